@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -132,16 +133,12 @@ TEST_F(BehaviourListTest, EveryPassCallsInsideAScratchMemoryScope)
         scoped.push_back(scope != nullptr && scope->GetAllocator().Contains(scope->GetAllocator().Allocate(64, 16)));
     };
     ASSERT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
-    for (BaseBehaviourManager* manager : {static_cast<BaseBehaviourManager*>(&m_Manager), static_cast<BaseBehaviourManager*>(&fixed),
-                                          static_cast<BaseBehaviourManager*>(&late)})
+    const std::pair<BaseBehaviourManager*, std::function<void()>> passes[] = {
+        {&m_Manager, [&] { m_Manager.Update(); }}, {&fixed, [&] { fixed.Update(); }}, {&late, [&] { late.Update(); }}};
+    for (const auto& pass : passes)
     {
-        manager->AddBehaviour(a->node, 0);
-        if (manager == &m_Manager)
-            m_Manager.Update();
-        else if (manager == &fixed)
-            fixed.Update();
-        else
-            late.Update();
+        pass.first->AddBehaviour(a->node, 0);
+        pass.second();
         a->node.RemoveFromList();
         EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr) << "the pass leaves its scope";
     }
