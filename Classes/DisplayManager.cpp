@@ -7,6 +7,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -288,10 +289,15 @@ void DisplayConnection::releaseSurface()
     if (_surface->api != apiMetal)
     {
         auto* gles = static_cast<ZeruzDisplaySurfaceGLES*>(_surface);
+        ScopedGfxDeviceOwnership ownership;
         ReleaseSystemBuffersGLES(gles);
         ReleaseTargetBuffersGLES(gles);
         ReleaseDepthBufferGLES(gles);
         ReleaseEngineSurfacesGLES(gles);
+        // The names deleted above are shared with the engine's context, whose
+        // cached bindings may still hold them.
+        if (GfxDeviceGLES* device = PeekGlesDevice())
+            device->InvalidateState();
     }
     // The engine may still hold the back-buffer pointers.
     if (GetBackBufferColorSurface() == _surface->engineColorBuffer || GetBackBufferDepthSurface() == _surface->engineDepthBuffer)
