@@ -7,6 +7,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -288,10 +289,15 @@ void DisplayConnection::releaseSurface()
     if (_surface->api != apiMetal)
     {
         auto* gles = static_cast<ZeruzDisplaySurfaceGLES*>(_surface);
+        ScopedGfxDeviceOwnership ownership;
         ReleaseSystemBuffersGLES(gles);
         ReleaseTargetBuffersGLES(gles);
         ReleaseDepthBufferGLES(gles);
         ReleaseEngineSurfacesGLES(gles);
+        // The names deleted above are shared with the engine's context, whose
+        // cached bindings may still hold them.
+        if (GfxDeviceGLES* device = PeekGlesDevice())
+            device->InvalidateState();
     }
     // The engine may still hold the back-buffer pointers.
     if (GetBackBufferColorSurface() == _surface->engineColorBuffer || GetBackBufferDepthSurface() == _surface->engineDepthBuffer)
@@ -449,6 +455,25 @@ void DisplayManager::screenDidDisconnect(const app::ScreenInfo* screen)
 
 // ---- C interface ----
 
+namespace
+{
+// On Metal the main display's frame starts again on its proxy once another
+// surface has been built.  A main display that already took its drawable
+// this frame keeps it: releasing it would throw away what was drawn.
+void RestartMainFrameAfterRebuildMTL()
+{
+    DisplayConnection* main = g_DisplayManager != nullptr ? g_DisplayManager->mainDisplay() : nullptr;
+    ZeruzDisplaySurfaceBase* s = main != nullptr ? main->surface() : nullptr;
+    if (s == nullptr || s->api != apiMetal || static_cast<ZeruzDisplaySurfaceMTL*>(s)->drawableProxy[0] == nullptr)
+        return;
+    // The render thread touches the surface record while it presents.
+    ScopedGfxDeviceOwnership ownership;
+    auto* metal = static_cast<ZeruzDisplaySurfaceMTL*>(s);
+    if (metal->drawable == nullptr)
+        StartFrameRenderingMTL(metal);
+}
+}
+
 void EnsureDisplaySurface(DisplayConnection* connection)
 {
     if (connection == nullptr)
@@ -474,6 +499,8 @@ void EnsureDisplaySurface(DisplayConnection* connection)
         connection->recreateSurface(r);
         if (gles && engineContext)
             MakeEAGLContextCurrent(engineContext);
+        if (!gles)
+            RestartMainFrameAfterRebuildMTL();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 
 namespace
 {
@@ -104,6 +105,8 @@ void BaseBehaviourManager::IntegrateLists()
 
 void BaseBehaviourManager::CommonUpdate(void (*operation)(Behaviour&))
 {
+    // Scratch memory of the managed calls the pass makes lasts for the pass.
+    ManagedTempMemScope scratch;
     IntegrateLists();
     for (auto& entry : m_Buckets)
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 
 RuntimeTypeRecord DelayedCallManager::s_TypeRecord;
 
@@ -82,6 +83,8 @@ DelayedCallManager::Records::iterator DelayedCallManager::Remove(Records::iterat
 
 void DelayedCallManager::Update(int32_t mask)
 {
+    // Scratch memory of the managed calls the pass makes lasts for the pass.
+    ManagedTempMemScope scratch;
     const double now = TimeForMode(mask);
     const int64_t frame = FrameCount();
     ++m_PassCounter;

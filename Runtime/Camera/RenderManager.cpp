@@ -16,6 +16,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
@@ -56,6 +57,14 @@ bool RenderManagerHasCurrentCamera()
 
 RenderManagerPipelineActiveQuery g_RenderManagerPipelineActive = nullptr;
 RenderManagerPipelineFrame g_RenderManagerPipelineFrame = nullptr;
+
+// The engine's camera-rendered listeners hear of each camera the loops
+// rendered that is still there afterwards.
+void AfterCameraRendered(int32_t id)
+{
+    if (Camera* camera = RenderManagerLookUpCamera(id))
+        GetEngineCallbackRegistry().cameraRendered.Invoke(camera);
+}
 
 void RenderManagerRenderCameraForPipeline(Camera& camera, void* value)
 {
@@ -225,6 +234,7 @@ void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
             if (stereoDevice != nullptr && stereoDevice->GetActive() && camera->IsStereoEnabled())
             {
                 camera->RenderStereo(*stereoDevice, Camera::kRenderFlagSetRenderTarget, 0);
+                AfterCameraRendered(id);
                 GetRendererScene().ApplyPendingChanges();
                 continue;
             }
@@ -232,7 +242,10 @@ void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
             if (camera->GetEnabled())
                 camera->Cull(results, 0);
             if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
+            {
                 camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+                AfterCameraRendered(id);
+            }
             // Changes queued while the camera culled and rendered.
             GetRendererScene().ApplyPendingChanges();
         }
@@ -250,7 +263,10 @@ void RenderManager::RenderSingleCamera(Camera& camera)
     CullResults results;
     camera.Cull(results, 0);
     if (RenderManagerLookUpCamera(id) == &camera && camera.GetEnabled())
+    {
         camera.Render(results, Camera::kRenderFlagSetRenderTarget);
+        AfterCameraRendered(id);
+    }
     GetRendererScene().ApplyPendingChanges();
 }
 

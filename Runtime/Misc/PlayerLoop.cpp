@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 #include <cstdlib>
@@ -210,7 +211,10 @@ void RunLoopSystemTree(const PlayerLoopNode* node)
             else if (child->updateMethod != nullptr)
             {
                 if (g_ManagedHooks.invoke != nullptr)
+                {
+                    ManagedTempMemScope scratch;
                     g_ManagedHooks.invoke(child->updateDelegate, child->updateMethod);
+                }
             }
             else
             {

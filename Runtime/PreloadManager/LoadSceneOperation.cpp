@@ -233,7 +233,7 @@ void LoadSceneOperation::IntegrateMainThread()
     }
     else
     {
-        if (m_Mode == kSceneLoadSingle && s_ModuleHooks != nullptr && s_ModuleHooks->textInputLostFocus != nullptr)
+        if (s_ModuleHooks != nullptr && s_ModuleHooks->textInputLostFocus != nullptr)
             s_ModuleHooks->textInputLostFocus();
         // The objects kept across the load are hidden from the world's
         // destruction for its duration.

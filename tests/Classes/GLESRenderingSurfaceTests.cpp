@@ -5,6 +5,7 @@
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "platform/app/Screen.h"
 #include "platform/metal/Metal.h"
@@ -503,6 +504,20 @@ TEST(MainDisplaySurface, RebuildDecisionsMatchTheRecordedGLCallsAndThePresentedP
 
 namespace
 {
+// The shell on OpenGL ES 3 with the engine's context current; null when the
+// context cannot be made current.
+std::unique_ptr<ZeruzAppController> StartGlesShell()
+{
+    GetBuildSettings().m_GraphicsAPIs = {11};
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    if (!SetCurrentEAGLContext(GetEAGLContext()))
+        return nullptr;
+    InitRenderingGLES();
+    return controller;
+}
+
 TEST(DisplayManager, ScreensConnectAndDisconnectAndOtherDisplaysGetASurfaceWhenFirstAskedForTheirSize)
 {
     ASSERT_TRUE(IsEGLAvailable());
@@ -510,12 +525,8 @@ TEST(DisplayManager, ScreensConnectAndDisconnectAndOtherDisplaysGetASurfaceWhenF
     app::MainScreen().widthPoints = 80;
     app::MainScreen().heightPoints = 45;
     app::MainScreen().scale = 2.0f;
-    GetBuildSettings().m_GraphicsAPIs = {11};
-    auto controller = std::make_unique<ZeruzAppController>();
-    controller->init(WithdrawnHooksOf<ZeruzAppController>());
-    controller->selectRenderingAPI();
-    ASSERT_TRUE(SetCurrentEAGLContext(GetEAGLContext()));
-    InitRenderingGLES();
+    auto controller = StartGlesShell();
+    ASSERT_NE(controller, nullptr);
     DisplayManager* dm = DisplayManager::Instance();
     dm->mainDisplay()->createWithWindow(nullptr, nullptr);
     dm->updateDisplayListCacheInZeruz();
@@ -587,6 +598,46 @@ TEST(DisplayManager, ScreensConnectAndDisconnectAndOtherDisplaysGetASurfaceWhenF
     EXPECT_EQ(dm->displayCount(), 1);
 
     CleanupDisplays();
+    SetCurrentEAGLContext(nullptr);
+    controller.reset();
+    GetBuildSettings().m_GraphicsAPIs.clear();
+    app::MainScreen() = savedScreen;
+}
+}
+
+namespace
+{
+// Releasing another display deletes its names in a context that shares them
+// with the engine's: the engine's device forgets its cached bindings.
+TEST(DisplayManager, ADisconnectedDisplaysReleaseResetsTheEnginesDeviceState)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    const app::ScreenInfo savedScreen = app::MainScreen();
+    auto controller = StartGlesShell();
+    ASSERT_NE(controller, nullptr);
+    RegisterGlesBackend();
+    std::unique_ptr<GfxDeviceGLES> device(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11)));
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(PeekGlesDevice(), device.get());
+    DisplayManager* dm = DisplayManager::Instance();
+    dm->mainDisplay()->createWithWindow(nullptr, nullptr);
+    app::ScreenInfo tv;
+    tv.widthPoints = 40;
+    tv.heightPoints = 30;
+    tv.scale = 1.0f;
+    ui::ConnectScreen(&tv);
+    int width = -1, height = -1;
+    GetDisplaySystemSize(&tv, &width, &height);
+    ASSERT_NE(dm->display(&tv)->surface(), nullptr);
+
+    const unsigned long long resets = device->GetCallCount(2);
+    ui::DisconnectScreen(&tv);
+    EXPECT_EQ(dm->display(&tv), nullptr);
+    EXPECT_EQ(device->GetCallCount(2), resets + 1);
+    EXPECT_EQ(GetCurrentEAGLContext(), GetEAGLContext()) << "the engine's context is current again";
+
+    CleanupDisplays();
+    device.reset();
     SetCurrentEAGLContext(nullptr);
     controller.reset();
     GetBuildSettings().m_GraphicsAPIs.clear();

@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "platform/app/Screen.h"
 #include "platform/metal/Metal.h"
+#include "platform/ui/UIKit.h"
 #include "tests/Classes/MetalStandInScenario.h"
 #include "tests/Classes/ScenarioCheck.h"
 #include "tests/support/DeathTest.h"
@@ -240,4 +242,58 @@ void ViewSizeScenario()
 TEST(MetalRenderingSurface, TheEngineViewsNewSizeReachesTheLayersDrawablesBeforeTheRebuild)
 {
     ZERUZ_EXPECT_EXIT(ViewSizeScenario(), testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+// Another display's surface, built when the engine first asks for its size,
+// starts the main display's frame again on its proxy, unless the main
+// display already took its drawable this frame: that one is kept.
+void OtherDisplayRebuildScenario()
+{
+    auto controller = MakeMetalStandInController();
+    ZeruzDisplaySurfaceMTL* main = BuildMainMetalSurface(false);
+    CHECK(main != nullptr && main->drawableProxy[0] != nullptr);
+    DisplayManager* dm = DisplayManager::Instance();
+    auto screenOf = [](int w, int h) {
+        app::ScreenInfo screen;
+        screen.widthPoints = w;
+        screen.heightPoints = h;
+        screen.scale = 1.0f;
+        return screen;
+    };
+    app::ScreenInfo tv = screenOf(64, 36), projector = screenOf(32, 24);
+    ui::ConnectScreen(&tv);
+    ui::ConnectScreen(&projector);
+    CHECK(dm->display(&tv) != nullptr && dm->display(&tv)->surface() == nullptr);
+
+    MTLAutoreleasePool pool;
+    EndFrameRenderingMTL(main);
+    CHECK(main->systemColorTexture == nullptr);
+    int width = -1, height = -1;
+    GetDisplaySystemSize(&tv, &width, &height);
+    CHECK(width == 64 && height == 36);
+    CHECK(dm->display(&tv)->surface() != nullptr && dm->display(&tv)->surface()->api == apiMetal);
+    CHECK(main->systemColorTexture == main->drawableProxy[0]);
+    CHECK(AsMetal(main->engineColorBuffer)->texture == main->drawableProxy[0]);
+
+    // Drawing has begun on the main display: its drawable stays.
+    MTLTexture* drawn = GetNextDrawableTexture(main);
+    CHECK(drawn != nullptr);
+    CAMetalDrawable* drawable = main->drawable;
+    GetDisplayRenderingSize(&projector, &width, &height);
+    CHECK(width == 32 && height == 24);
+    CHECK(main->drawable == drawable && main->systemColorTexture == drawn);
+
+    // A display that has its surface builds nothing and restarts nothing.
+    EndFrameRenderingMTL(main);
+    GetDisplaySystemSize(&tv, &width, &height);
+    CHECK(main->systemColorTexture == nullptr);
+    exit(0);
+}
+}
+
+TEST(MetalRenderingSurface, AnotherDisplaysNewSurfaceRestartsTheMainFrameUnlessItsDrawableIsTaken)
+{
+    ZERUZ_EXPECT_EXIT(OtherDisplayRebuildScenario(), testing::ExitedWithCode(0), "");
 }

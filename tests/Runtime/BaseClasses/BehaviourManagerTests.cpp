@@ -1,10 +1,12 @@
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 
 namespace
 {
@@ -116,6 +118,32 @@ TEST_F(BehaviourListTest, EachManagerCallsItsOwnOperation)
     EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:fixed", "b:late"}));
     a->node.RemoveFromList();
     b->node.RemoveFromList();
+}
+
+// Each of the three passes makes its calls with a scratch-memory scope of its
+// own current, and leaves it when it ends.
+TEST_F(BehaviourListTest, EveryPassCallsInsideAScratchMemoryScope)
+{
+    FixedBehaviourManager fixed;
+    LateBehaviourManager late;
+    ListedBehaviour* a = Make("a");
+    std::vector<bool> scoped;
+    a->during = [&] {
+        ManagedTempMemScope* scope = ManagedTempMemScope::GetCurrent();
+        scoped.push_back(scope != nullptr && scope->GetAllocator().Contains(scope->GetAllocator().Allocate(64, 16)));
+    };
+    ASSERT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
+    const std::pair<BaseBehaviourManager*, std::function<void()>> passes[] = {
+        {&m_Manager, [&] { m_Manager.Update(); }}, {&fixed, [&] { fixed.Update(); }}, {&late, [&] { late.Update(); }}};
+    for (const auto& pass : passes)
+    {
+        pass.first->AddBehaviour(a->node, 0);
+        pass.second();
+        a->node.RemoveFromList();
+        EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr) << "the pass leaves its scope";
+    }
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:update", "a:fixed", "a:late"}));
+    EXPECT_EQ(scoped, (std::vector<bool>{true, true, true}));
 }
 
 TEST(BehaviourManagers, CreatedWithTheBehaviourClass)

@@ -172,20 +172,29 @@ void RecordRenderStarting(Camera* camera)
     Events().push_back(std::string(camera->GetName()) + ":starting");
 }
 
+void RecordRendered(Camera* camera)
+{
+    Events().push_back(std::string(camera->GetName()) + ":rendered");
+}
+
 // The engine's camera-render-starting event runs once per camera render,
 // after culling and before the camera's own pre-render callbacks, for the
-// frame's cameras and for an on-demand render alike.
-TEST_F(CameraTest, EveryCameraRenderStartsWithTheEngineEventBeforeItsPreRender)
+// frame's cameras and for an on-demand render alike; its camera-rendered
+// event follows each camera the frame's loops rendered, after its
+// post-render callbacks, and no on-demand render.
+TEST_F(CameraTest, EveryCameraRenderStartsWithTheEngineEventAndTheLoopsRendersEndWithOne)
 {
     Make("A", 0);
     CameraObject b = Make("B", 1);
     GetEngineCallbackRegistry().cameraRenderStarting.Register(&RecordRenderStarting);
+    GetEngineCallbackRegistry().cameraRendered.Register(&RecordRendered);
     Frame();
-    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:starting", "A:prerender", "A:postrender", "B:precull",
-                            "B:starting", "B:prerender", "B:postrender"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:starting", "A:prerender", "A:postrender", "A:rendered", "B:precull",
+                            "B:starting", "B:prerender", "B:postrender", "B:rendered"}));
     Events().clear();
     b.camera->StandaloneRender(4);
     EXPECT_EQ(Events(), (std::vector<std::string>{"B:precull", "B:starting", "B:prerender", "B:postrender"}));
+    GetEngineCallbackRegistry().cameraRendered.Unregister(&RecordRendered);
     GetEngineCallbackRegistry().cameraRenderStarting.Unregister(&RecordRenderStarting);
 }
 

@@ -1,6 +1,6 @@
 // The managed temporary memory pool: its teardown, scopes nesting per thread,
 // and many threads taking and returning allocators at once.
-#include "Runtime/GfxDevice/ManagedTempMem.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // tree swaps.
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 
@@ -223,6 +224,37 @@ TEST(PlayerLoop, PendingTreesSwapAtTheNextFrameAndQuitRestoresTheDefault)
     g_Order.clear();
     PlayerLoop();
     EXPECT_EQ(g_Order.size(), static_cast<size_t>(kPlayerLoopSystemCount - 12)) << "rebuilt on the next frame";
+}
+
+// A node with a managed update method runs it inside a scratch-memory scope;
+// native steps run outside one.
+std::vector<bool> g_Scoped;
+
+void RecordScopeOfStep()
+{
+    g_Scoped.push_back(ManagedTempMemScope::GetCurrent() != nullptr);
+}
+
+PlayerLoopStepFunction g_ScopeStepSlot = &RecordScopeOfStep;
+
+TEST(PlayerLoop, AManagedUpdateRunsInsideAScratchMemoryScope)
+{
+    static const int kMethod = 0;
+    PlayerLoopNode nodes[3];
+    nodes[0].descendantCount = 2;
+    nodes[1].updateMethod = &kMethod;
+    nodes[2].nativeSlot = &g_ScopeStepSlot;
+    PlayerLoopManagedHooks hooks;
+    hooks.invoke = [](const PlayerLoopDelegateHandle&, const void* method) {
+        EXPECT_EQ(method, &kMethod);
+        RecordScopeOfStep();
+    };
+    SetPlayerLoopManagedHooks(hooks);
+    g_Scoped.clear();
+    RunLoopSystemTree(nodes);
+    SetPlayerLoopManagedHooks(PlayerLoopManagedHooks{});
+    EXPECT_EQ(g_Scoped, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
 }
 
 // A quit during a frame that runs a custom tree frees nothing under the runner.

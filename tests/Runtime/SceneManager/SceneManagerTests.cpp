@@ -227,7 +227,7 @@ TEST_F(ScenesTest, LevelLoadedMessageAndCallbackOrder)
              "changing:none->Beta (none active)", "active:none->Beta", "loaded:Beta:0"}},
         {"additive beside single", 0, kSceneLoadSingle, 1, kSceneLoadAdditive, {"Beta:awake3", "loaded:Beta:1"}},
         {"first scene sends no level-loaded message", 0, kSceneLoadAdditive, 2, kSceneLoadFirstScene,
-            {"unloaded:Alpha", "touches", "Gamma:awake3", "after-load", "finished", "changing:none->Gamma (none active)",
+            {"keyboard", "unloaded:Alpha", "touches", "Gamma:awake3", "after-load", "finished", "changing:none->Gamma (none active)",
              "active:none->Gamma", "loaded:Gamma:2"}},
     };
     for (const auto& c : cases)

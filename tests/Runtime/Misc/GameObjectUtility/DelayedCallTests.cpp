@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 
 using namespace goutest;
 
@@ -98,6 +99,22 @@ TEST_F(DelayedCallTest, EqualDueTimesRunInScheduleOrderAndLaterOnesWait)
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(s_Cleanups, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(s_Manager->GetRecordCount(), 1u);
+}
+
+TEST_F(DelayedCallTest, CallsRunInsideTheirPassesScratchMemoryScope)
+{
+    std::vector<ManagedTempMemScope*> seen;
+    Tag* a = NewTag("a");
+    Tag* b = NewTag("b");
+    a->during = b->during = [&] { seen.push_back(ManagedTempMemScope::GetCurrent()); };
+    Schedule(a, kRunDynamicFrameRate, 0.0f);
+    Schedule(b, kRunDynamicFrameRate, 0.0f);
+    ASSERT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
+    s_Manager->Update(kRunDynamicFrameRate);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[1], seen[0]) << "one scope for the whole pass";
+    EXPECT_EQ(ManagedTempMemScope::GetCurrent(), nullptr);
 }
 
 TEST_F(DelayedCallTest, CallsScheduledDuringAPassWaitForTheNextPass)

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/ManagedTempMem.h"
+#include "Runtime/Threads/ManagedTempMem.h"
 
 #include <pthread.h>
 
