@@ -675,16 +675,19 @@ std::vector<Probe> StackProbes(float rx, float ry, float rw, float rh)
 }
 
 // The shadow picture: floor and box top (albedo 0.5, normal up) lit by the
-// flat ambient 0.25 and the sun 45 degrees down (N.L = sin 45); where the
-// box hides the sun, the ambient alone.  The box's top, at height 1, shows
+// flat ambient 0.25, the sun 45 degrees down (N.L = sin 45) and the fill
+// sun (0.4, 0.2, 0) straight down (N.L = 1), which casts no shadow; where
+// the box hides the sun, the ambient and the fill.  The box's top, at height 1, shows
 // 10 / 9 larger than the floor and hides the shadow's part under it.
 // Floor points within 0.15 of the shadow's edges and beyond the floor are
 // not probed; the camera sees a floor point (x, 0, z) at pixel
 // (667 + 64.95 x, 375 - 64.95 z).
 std::vector<Probe> ShadowProbes()
 {
-    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f;
-    const float lit = 255 * albedo * (ambient + nDotL), shadowed = 255 * albedo * ambient;
+    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f, fill[3] = {0.4f, 0.2f, 0.0f};
+    float lit[3], shadowed[3];
+    for (int c = 0; c < 3; ++c)
+        lit[c] = 255 * albedo * (ambient + nDotL + fill[c]), shadowed[c] = 255 * albedo * (ambient + fill[c]);
     std::vector<Probe> p;
     for (float x = -9.0f; x <= 9.0f; x += 0.35f)
         for (float z = -5.2f; z <= 5.2f; z += 0.3f)
@@ -698,9 +701,9 @@ std::vector<Probe> ShadowProbes()
             if (nearTop || nearShadowSides || nearShadowEnd || nearTopEdge)
                 continue;
             const bool inShadow = !onTop && std::fabs(x) < 0.5f && z > -0.5f && z < 1.5f;
-            const float v = inShadow ? shadowed : lit;
+            const float* v = inShadow ? shadowed : lit;
             const int px = int(std::lround(667.0f + 64.95f * x)), py = int(std::lround(375.0f - 64.95f * z));
-            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v, v, v, 2.0f});
+            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v[0], v[1], v[2], 2.0f});
         }
     return p;
 }
