@@ -14,7 +14,7 @@ layout(std140, binding = 3) uniform ZeruzLighting
     vec4 _LightColor0;
     mat4 zeruz_WorldToLight;
 };
-#ifdef SPOT
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 layout(binding = 0) uniform sampler2D _LightTexture0;
 #endif
 #ifdef SHADOWS_SCREEN
@@ -82,11 +82,15 @@ float LightFalloff(float x)
 void main()
 {
     vec3 n = normalize(vs_NORMAL0);
-#ifdef DIRECTIONAL
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
     // A directional light's position holds the direction towards it; it
-    // does not fall off.
+    // does not fall off, and its cookie is tiled over the light's plane.
     vec3 l = normalize(_WorldSpaceLightPos0.xyz);
+#ifdef DIRECTIONAL_COOKIE
+    float atten = texture(_LightTexture0, (zeruz_WorldToLight * vec4(vs_WORLDPOS, 1.0)).xy).a;
+#else
     float atten = 1.0;
+#endif
 #else
     vec3 toLight = _WorldSpaceLightPos0.xyz - vs_WORLDPOS;
     vec3 l = normalize(toLight);
