@@ -604,6 +604,7 @@ struct ParticleSystemUpdater
             count = static_cast<size_t>(std::max(EvaluateEmissionBurstCount(random, sub.m_Modules->m_EmissionModule.bursts[0], u1), 0));
         if (count == 0)
             return;
+        step.elapsed = parent.m_Playback.subEmissionElapsed;
         stack.systems[stack.depth++] = &parent;
         link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate, step);
         --stack.depth;
@@ -978,11 +979,23 @@ struct ParticleSystemUpdater
         const size_t count = ps.GetParticleCount();
         if (count == 0)
             return;
+        ps.Resize(RoundUpParticles(count, 4));
+        StepRange(s, 0, count);
+        ps.Resize(count);
+        LoopRingBufferAges();
+        RemoveDead(0, nullptr);
+    }
+
+    // One step of s over the particles [first, end): first starts a group of
+    // four and the store holds the rest of the last group.
+    void StepRange(float s, size_t first, size_t end)
+    {
+        const size_t padded = first + RoundUpParticles(end - first, 4);
         const uint16_t gravityMode = initial.gravityModifier.GetState();
         if (!AnyChunkModule() && !AnyPostModule() && (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve))
         {
             // One gravity step for all: the four-lane kernel over whole
-            // groups (the store is padded to a multiple of 4).
+            // groups.
             Vector3f gravityStep(0.0f, 0.0f, 0.0f);
             if (initial.gravityModifier.GetScalar() != 0.0f)
             {
@@ -993,35 +1006,61 @@ struct ParticleSystemUpdater
                     gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
             }
             const float cap = AgeCap();
-            const size_t padded = RoundUpParticles(count, 4);
-            ps.Resize(padded);
             if (oneLane)
-                IntegrateParticles1(ps, 0, padded, s, gravityStep, cap);
+                IntegrateParticles1(ps, first, padded, s, gravityStep, cap);
             else
-                IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
-            ps.Resize(count);
-            LoopRingBufferAges();
-            RemoveDead(0, nullptr);
+                IntegrateParticles4(ps, first, padded, s, gravityStep, cap);
             return;
         }
-        // The chunk passes over the whole store in one call, then the
-        // integration with the animated velocity, speed modifier and spin.
-        const size_t padded = RoundUpParticles(count, 4);
-        ps.Resize(padded);
-        const std::vector<float> steps(padded, s);
+        // The chunk passes over the range in one call, then the integration
+        // with the animated velocity, speed modifier and spin.
+        const std::vector<float> steps(padded - first, s);
         const float dt4[4] = {s, s, s, s};
-        UpdateModulesChunk(0, padded, steps.data(), dt4);
-        HoldDeadWithTrails(0, padded);
+        UpdateModulesChunk(first, padded, steps.data(), dt4);
+        HoldDeadWithTrails(first, padded);
         const float cap = AgeCap();
         if (oneLane)
-            IntegrateChunk1(ps, 0, padded, s, cap);
+            IntegrateChunk1(ps, first, padded, s, cap);
         else
-            IntegrateChunk4(ps, 0, padded, s, cap);
-        particleCountAtStep = count;
-        UpdateModulesChunkPost(0, padded, s);
-        ps.Resize(count);
-        LoopRingBufferAges();
-        RemoveDead(0, nullptr);
+            IntegrateChunk4(ps, first, padded, s, cap);
+        particleCountAtStep = end;
+        UpdateModulesChunkPost(first, padded, s);
+    }
+
+    // A parent's event some time ago: its newborns [start, start + granted)
+    // catch up by whole sub-steps of the fixed step (longer ones over long
+    // spans, as the system's own update takes them), and those that die on
+    // the way are dropped.
+    void StepNewbornsForward(size_t start, size_t& granted)
+    {
+        float elapsed = parentStep.elapsed;
+        if (!(elapsed > 0.0f) || granted == 0)
+            return;
+        float h = IsWorldPlaying() ? ParticleHostFixedDeltaTime() : 0.02f;
+        if (elapsed > 10.0f)
+            h = h > 1.0f ? h : std::min(ro.lengthInSec, 1.0f);
+        else if (elapsed > 5.0f)
+            h = h > 0.2f ? h : std::min(ro.lengthInSec, 0.2f);
+        if (!(h > 0.0001f))
+            return;
+        // The newborns' own events happened as long ago as the step's end.
+        const float saved = state.subEmissionElapsed;
+        while (elapsed >= WholeStep(h) && granted > 0)
+        {
+            elapsed = std::max(elapsed - h, 0.0f);
+            state.subEmissionElapsed = elapsed;
+            StepRange(h, start, start + granted);
+            for (size_t i = start + granted; i-- > start;)
+                if (!(ps.agePercent[i] <= 100.0f))
+                {
+                    if (i + 1 != start + granted)
+                        ps.CopyParticle(i, start + granted - 1);
+                    --granted;
+                }
+        }
+        state.subEmissionElapsed = saved;
+        if (!AnyPostModule() && AnySizeModule())
+            UpdateCurrentSizes(start, start + granted);
     }
 
     // The integration's age cap: in ring-buffer mode 2 the ages stay
@@ -1362,7 +1401,10 @@ struct ParticleSystemUpdater
         // system's, which follows the parent's).
         if (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty())
             UpdateBirthSubEmitters(start, start + granted, steps.data(), 0.0f);
-        FinishRequest(start, c, granted, maxCount);
+        size_t kept = granted;
+        if (parentEmission)
+            StepNewbornsForward(start, kept);
+        FinishRequest(start, c, kept, maxCount);
     }
 
     void FinishRequest(size_t start, size_t c, size_t granted, size_t maxCount)
@@ -1450,6 +1492,9 @@ struct ParticleSystemUpdater
                 state.stopEmitting = true, emittingEndedThisStep = true;
             if (system.m_Modules->m_ShapeModule.enabled)
                 system.m_Modules->m_ShapeModule.UpdatePhases(ro, state, s);
+            // Alone, the events of this step lie what remains of the run
+            // before its end.
+            state.subEmissionElapsed = state.simulatingAlone ? std::max(state.accumulatedDt - s, 0.0f) : 0.0f;
             if (procedural)
                 for (ParticleProceduralEmission& record : state.proceduralEmissions)
                     record.age += s;
@@ -1479,6 +1524,7 @@ struct ParticleSystemUpdater
             if (!(state.accumulatedDt >= (fixedStep ? WholeStep(s) : 0.000001f)))
                 break;
         }
+        state.subEmissionElapsed = 0.0f;
     }
 
     // The closed-form run keeps only what each step emitted, up to the
@@ -1970,7 +2016,8 @@ void ParticleSystem::GatherSubEmitterLinks(bool scheduledOnly)
 void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
                                     size_t rateCount, const ParticleParentStep& step)
 {
-    if (count == 0)
+    // Particles of an event older than any of them could live are gone.
+    if (count == 0 || (IsWorldPlaying() && step.elapsed >= LongestLifetime()))
         return;
     ParticleSystemUpdater updater(*this, true);
     updater.EnsureModuleStreams();
@@ -2025,7 +2072,19 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     updater.parentStep = step;
     // Each newborn lives its share of the parent's step and starts where the
     // parent was when it emitted it, back along the parent's velocity.
+    // The newborns' own birth events lie as long ago as the parent's, and
+    // so do their first trail points: the trail clock runs from as far back
+    // through their catching up and is put back afterwards.
+    const float elapsed = std::isfinite(step.elapsed) ? std::max(step.elapsed, 0.0f) : 0.0f;
+    updater.parentStep.elapsed = elapsed;
+    const float saved = m_Playback.subEmissionElapsed;
+    float& trailClock = m_Modules->m_TrailModule.trailClock;
+    const float clock = trailClock;
+    m_Playback.subEmissionElapsed = elapsed;
+    trailClock = clock - elapsed;
     updater.Spawn(std::min(rateCount, count), count, time, std::isfinite(step.length) ? step.length : 0.0f, 0.0f);
+    trailClock = clock;
+    m_Playback.subEmissionElapsed = saved;
 }
 
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const
@@ -2647,7 +2706,10 @@ void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedSte
 {
     PrepareUpdate();
     GatherSubEmitterLinks(false);
+    // No update of the sub-emitters follows this one.
+    m_Playback.simulatingAlone = true;
     UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural, fixedStep);
+    m_Playback.simulatingAlone = false;
     m_Modules->m_ShapeModule.ReleaseEmissionData();
     PostUpdate();
 }

@@ -135,6 +135,11 @@ struct ParticleSystemPlayback
     // parent's work, not on its own.
     bool isSubEmitter = false;
     uint32_t subEmitterMarkFrame = 0;  // the manager frame that marked it
+    // While a simulation on the main thread runs a system alone (its
+    // sub-emitters' own updates do not follow), what remains of it after the
+    // step under way: the particles its events emit are stepped through it.
+    bool simulatingAlone = false;
+    float subEmissionElapsed = 0.0f;
     // Left out of the updates while its renderer is not seen; cullTime and
     // stopTime are game times.
     bool culled = false;
@@ -180,6 +185,9 @@ struct ParticleParentStep
     float length = 0.0f;
     float spacing = 1.0f;
     float accumulator = 0.0f;
+    // The time since the parent's event: the newborns are stepped forward
+    // through it.
+    float elapsed = 0.0f;
 };
 
 // One live sub-emitter of a system for the update under way.

@@ -14,8 +14,22 @@ layout(std140, binding = 3) uniform ZeruzLighting
     vec4 _LightColor0;
     mat4 zeruz_WorldToLight;
 };
-#ifdef SPOT
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 layout(binding = 0) uniform sampler2D _LightTexture0;
+#endif
+#ifdef SHADOWS_SCREEN
+// A directional light's cascades collected on the screen: the mask holds
+// how much of the light reaches each pixel.
+layout(location = 5) in vec4 vs_SCREENPOS;
+layout(binding = 1) uniform sampler2D _ShadowMapTexture;
+float LightShadow(vec3 world)
+{
+    vec2 screen = vs_SCREENPOS.xy / vs_SCREENPOS.w * 0.5 + 0.5;
+#ifdef ZERUZ_UV_STARTS_AT_TOP
+    screen.y = 1.0 - screen.y;
+#endif
+    return texture(_ShadowMapTexture, screen).r;
+}
 #endif
 #if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
 layout(std140, binding = 5) uniform ZeruzShadows
@@ -39,7 +53,8 @@ float LightShadow(vec3 world)
 }
 #elif defined(SHADOWS_DEPTH)
 layout(binding = 1) uniform sampler2D _ShadowMapTexture;
-// The spot's depth map, compared here.
+// The spot's depth map, or a directional light's single map, compared
+// here.
 float LightShadow(vec3 world)
 {
     vec4 c = zeruz_WorldToShadow0 * vec4(world, 1.0);
@@ -67,6 +82,16 @@ float LightFalloff(float x)
 void main()
 {
     vec3 n = normalize(vs_NORMAL0);
+#if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
+    // A directional light's position holds the direction towards it; it
+    // does not fall off, and its cookie is tiled over the light's plane.
+    vec3 l = normalize(_WorldSpaceLightPos0.xyz);
+#ifdef DIRECTIONAL_COOKIE
+    float atten = texture(_LightTexture0, (zeruz_WorldToLight * vec4(vs_WORLDPOS, 1.0)).xy).a;
+#else
+    float atten = 1.0;
+#endif
+#else
     vec3 toLight = _WorldSpaceLightPos0.xyz - vs_WORLDPOS;
     vec3 l = normalize(toLight);
     vec4 lightCoord = zeruz_WorldToLight * vec4(vs_WORLDPOS, 1.0);
@@ -79,7 +104,8 @@ void main()
     // The light's matrix scales by 1 / range: x = d^2 / range^2.
     float atten = LightFalloff(dot(lightCoord.xyz, lightCoord.xyz));
 #endif
-#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+#endif
+#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
     atten *= LightShadow(vs_WORLDPOS);
 #endif
     vec3 lit = _Color.rgb * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);

@@ -1,7 +1,8 @@
 # Diffuse (Lambert) lighting of a flat colour.  The base pass adds the main
 # directional light, the ambient spherical harmonics and up to four vertex
-# lights; each further point or spot light adds its own pass, falling off
-# with the light attenuation curve.  Fog (linear, exponential or
+# lights; each further light adds its own pass, a point or spot light
+# falling off with the light attenuation curve, a directional one (with
+# its cookie, or its shadows) undimmed by distance.  Fog (linear, exponential or
 # exponential squared) fades the base colour to the fog colour and the
 # additive light to nothing.  A lightmapped object
 # takes its indirect light from its lightmap instead of the ambient, a
@@ -119,6 +120,22 @@ SubShader
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
+    Keywords DIRECTIONAL
+    Keywords DIRECTIONAL FOG_LINEAR
+    Keywords DIRECTIONAL FOG_EXP
+    Keywords DIRECTIONAL FOG_EXP2
+    Keywords DIRECTIONAL_COOKIE
+    Keywords DIRECTIONAL_COOKIE FOG_LINEAR
+    Keywords DIRECTIONAL_COOKIE FOG_EXP
+    Keywords DIRECTIONAL_COOKIE FOG_EXP2
+    Keywords DIRECTIONAL SHADOWS_SCREEN
+    Keywords DIRECTIONAL SHADOWS_SCREEN FOG_LINEAR
+    Keywords DIRECTIONAL SHADOWS_SCREEN FOG_EXP
+    Keywords DIRECTIONAL SHADOWS_SCREEN FOG_EXP2
+    Keywords DIRECTIONAL SHADOWS_DEPTH
+    Keywords DIRECTIONAL SHADOWS_DEPTH FOG_LINEAR
+    Keywords DIRECTIONAL SHADOWS_DEPTH FOG_EXP
+    Keywords DIRECTIONAL SHADOWS_DEPTH FOG_EXP2
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
   Pass

@@ -181,18 +181,13 @@ inline bool Project(const Camera& c, V3 p, int width, int height, double* px, do
 }
 
 // The track's lit grey as the flow plays the level, in 0..255: the title's
-// scene stays loaded beside it, so its sun (colour (1, 0.95, 0.85), 50
-// degrees down) lights the track too, and, casting shadows, it weighs
-// sixteen times its brightness against the level's own unshadowed white
-// sun: it is the main light.  The level's sun is then an additional
-// directional light, and the diffuse shader's additive pass, made for
-// point and spot lights only, adds nothing of it to the track.  So the
-// track shows its colour (0.55, 0.55, 0.6) times the title sun's colour
-// times sin 50 degrees, plus the level's flat ambient of 0.25.
+// scene stays loaded beside it, but its sun and lamp light only the title's
+// own layer, so the level's white sun, 60 degrees from straight down, is
+// the track's main light: its colour (0.55, 0.55, 0.6) times the level's
+// flat ambient of 0.25 plus cos 30 degrees.
 inline double TrackLit(int channel)
 {
-    const double sun[3] = {1.0, 0.95, 0.85};
-    return 255.0 * (channel == 2 ? 0.6 : 0.55) * (0.25 + sun[channel] * std::sin(50.0 * M_PI / 180.0));
+    return 255.0 * (channel == 2 ? 0.6 : 0.55) * (0.25 + std::cos(30.0 * M_PI / 180.0));
 }
 // The backdrop behind the track at a pixel column: the game view's palette
 // target, the palette's two texels (red 0 and 255, blue 128) filtered

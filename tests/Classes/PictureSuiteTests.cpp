@@ -675,16 +675,16 @@ std::vector<Probe> StackProbes(float rx, float ry, float rw, float rh)
 }
 
 // The shadow picture: floor and box top (albedo 0.5, normal up) lit by the
-// flat ambient 0.25 and the sun 45 degrees down (N.L = sin 45); where the
-// box hides the sun, the ambient alone.  The box's top, at height 1, shows
-// 10 / 9 larger than the floor and hides the shadow's part under it.
-// Floor points within 0.15 of the shadow's edges and beyond the floor are
-// not probed; the camera sees a floor point (x, 0, z) at pixel
+// flat ambient 0.25, the sun 45 degrees down towards +z and the fill sun
+// (0.4, 0.2, 0) 45 degrees down towards -z (N.L = sin 45 for both); where
+// the box hides a sun, the floor loses that sun's light.  The box's top, at
+// height 1, shows 10 / 9 larger than the floor and hides the shadows' parts
+// under it.  Floor points within 0.15 of the shadows' edges and beyond the
+// floor are not probed; the camera sees a floor point (x, 0, z) at pixel
 // (667 + 64.95 x, 375 - 64.95 z).
 std::vector<Probe> ShadowProbes()
 {
-    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f;
-    const float lit = 255 * albedo * (ambient + nDotL), shadowed = 255 * albedo * ambient;
+    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f, fill[3] = {0.4f, 0.2f, 0.0f};
     std::vector<Probe> p;
     for (float x = -9.0f; x <= 9.0f; x += 0.35f)
         for (float z = -5.2f; z <= 5.2f; z += 0.3f)
@@ -692,15 +692,18 @@ std::vector<Probe> ShadowProbes()
             const float top = 0.5f * 10.0f / 9.0f;
             const bool onTop = std::fabs(x) < top && std::fabs(z) < top;
             const bool nearTop = std::fabs(std::fabs(x) - top) < 0.15f && std::fabs(z) < top + 0.15f;
-            const bool nearShadowSides = std::fabs(std::fabs(x) - 0.5f) < 0.15f && z > -0.65f && z < 1.65f;
-            const bool nearShadowEnd = std::fabs(z - 1.5f) < 0.15f && std::fabs(x) < 0.65f;
+            const bool nearShadowSides = std::fabs(std::fabs(x) - 0.5f) < 0.15f && z > -1.65f && z < 1.65f;
+            const bool nearShadowEnds = std::fabs(std::fabs(z) - 1.5f) < 0.15f && std::fabs(x) < 0.65f;
             const bool nearTopEdge = std::fabs(std::fabs(z) - top) < 0.15f && std::fabs(x) < top + 0.15f;
-            if (nearTop || nearShadowSides || nearShadowEnd || nearTopEdge)
+            if (nearTop || nearShadowSides || nearShadowEnds || nearTopEdge)
                 continue;
-            const bool inShadow = !onTop && std::fabs(x) < 0.5f && z > -0.5f && z < 1.5f;
-            const float v = inShadow ? shadowed : lit;
+            const bool underBox = !onTop && std::fabs(x) < 0.5f;
+            const bool sunHidden = underBox && z > -0.5f && z < 1.5f, fillHidden = underBox && z > -1.5f && z < 0.5f;
+            float v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = 255 * albedo * (ambient + (sunHidden ? 0.0f : nDotL) + (fillHidden ? 0.0f : nDotL * fill[c]));
             const int px = int(std::lround(667.0f + 64.95f * x)), py = int(std::lround(375.0f - 64.95f * z));
-            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v, v, v, 2.0f});
+            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v[0], v[1], v[2], 2.0f});
         }
     return p;
 }
@@ -1720,6 +1723,7 @@ const Picture kPictures[] = {
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},
+    {"PictureShadowsMaps", 5, ShadowProbes},
     {"PictureParticleShadow", 5, [] { return ParticleShadowProbes(false); }},
     {"PictureParticleShadowBias", 5, [] { return ParticleShadowProbes(true); }},
     {"PictureParticleLight", 5, ParticleLightProbes},

@@ -3851,6 +3851,76 @@ TEST(ParticleSubEmitters, SimulateEmitsIntoTheSubEmitters)
     EXPECT_EQ(sub->GetParticleCount(), 6u);
 }
 
+// A simulation run alone leaves no update of the sub-emitters to follow:
+// what a parent's event emitted is stepped through the rest of the run, in
+// fixed steps of 0.02 s, and an event older than the sub-emitter's longest
+// lifetime emits nothing.
+TEST(ParticleSubEmitters, ParticlesOfAnEarlyEventCatchUpWithTheRestOfASimulation)
+{
+    struct Case
+    {
+        const char* what;
+        float subLifetime;
+        float time;  // the run; the parents, at rest, die in its sixth step (at 0.12 s)
+        size_t expected;
+        float agePercent;  // of the sub-emitter's particles at the end
+        bool trails = false;
+    };
+    const Case cases[] = {
+        {"3 s ago, lifetime 2: nothing", 2.0f, 3.12f, 0u, 0.0f},
+        {"3 s ago, lifetime 5: aged 3 s", 5.0f, 3.12f, 6u, 60.0f},
+        {"0.5 s ago, lifetime 5: aged 0.5 s", 5.0f, 0.62f, 6u, 10.0f},
+        {"in the run's last step: not aged", 5.0f, 0.12f, 6u, 0.0f},
+        // Their trail points are as old as the steps that made them; the
+        // sub-emitter's trail clock, which its own updates run, stays.
+        {"3 s ago, with trails", 5.0f, 3.12f, 6u, 60.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        sub->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, c.subLifetime);
+        sub->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+        sub->GetReadOnlyState().moveWithTransform = 1;
+        sub->GetModules().m_TrailModule.enabled = c.trails;
+        GiveBurst(*sub, 3.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+        parent->Play();
+        EmitShortLived(*parent, 2);
+        parent->Simulate(c.time, false, true);
+        EXPECT_EQ(parent->GetParticleCount(), 0u);
+        EXPECT_EQ(sub->GetParticleCount(), c.expected);
+        if (sub->GetParticleCount() != c.expected)
+            continue;
+        const ParticleSystemParticles& ps = sub->GetParticles();
+        const float seconds = c.agePercent * 0.01f * c.subLifetime;
+        for (size_t i = 0; i < c.expected; ++i)
+        {
+            EXPECT_NEAR(ps.agePercent[i], c.agePercent, 0.01f) << i;
+            // Moved along its axis at 2 units a second from where its
+            // parent died, at the emitter.
+            EXPECT_NEAR(ps.position[0][i], 0.0f, 1e-5f) << i;
+            EXPECT_NEAR(ps.position[1][i], 0.0f, 1e-5f) << i;
+            EXPECT_NEAR(ps.position[2][i], 2.0f * seconds, 1e-3f) << i;
+            if (!c.trails)
+                continue;
+            // A point once it is more than 0.2 units from the last, from
+            // 3 s back; each as old as the way from it at 2 units a second.
+            const ParticleTrailHistory& h = ps.trailHistory;
+            ASSERT_GT(h.count[i], 25u) << i;
+            const ParticleTrailEntry* ring = h.entries.data() + i * h.entriesPerParticle;
+            const ParticleTrailEntry& oldest = ring[h.start[i]];
+            const ParticleTrailEntry& newest = ring[h.head[i]];
+            EXPECT_NEAR(oldest.time, -seconds, 1e-3f) << i;
+            EXPECT_NEAR(oldest.z, 0.0f, 1e-3f) << i;
+            EXPECT_LE(ps.position[2][i] - newest.z, 0.2f + 1e-3f) << i;
+            EXPECT_NEAR(newest.time, (newest.z - ps.position[2][i]) / 2.0f, 1e-3f) << i;
+        }
+        if (c.trails)
+            EXPECT_EQ(sub->GetModules().m_TrailModule.trailClock, 0.0f);
+    }
+}
+
 TEST(ParticleSubEmitters, ARingBufferFiresDeathSubEmittersForWhatItReplaces)
 {
     // Room for 2 in ring-buffer mode 1: emitting 5 replaces 3, and each

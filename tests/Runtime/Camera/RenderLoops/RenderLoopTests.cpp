@@ -2812,6 +2812,54 @@ TEST_F(RenderLoopOnGles, DeferredDepthNormalsAreCombinedFromTheirBuffersAsTheFor
     CleanupCombineDepthNormals();
 }
 
+// A second directional light is drawn by the diffuse shader's additive
+// pass: over the quad (albedo (0.8, 0.6, 0.2), facing both lights) lit by
+// the main light (0.3), a further light of 0.5 adds 0.5 x the albedo, and
+// through a cookie (which keeps it from being the main light) that times
+// the cookie's alpha.
+TEST_F(RenderLoopOnGles, ASecondDirectionalLightAddsItsLightThroughItsCookie)
+{
+    InstallLightCullingStage();
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    const float albedo[3] = {0.8f, 0.6f, 0.2f};
+    AddLitQuad(Vector3f(0, 0, 0), 6, MakeMaterial(lambert, albedo[0], albedo[1], albedo[2]));
+    const Vector3f probes[] = {{-1.5f, 1, 0}, {1.5f, -1, 0}};
+    struct Case
+    {
+        const char* what;
+        int cookieAlpha;  // -1: no cookie
+    };
+    const Case cases[] = {{"no cookie", -1}, {"clear cookie", 255}, {"half cookie", 128}, {"opaque cookie", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f)),
+                                            lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.5f))};
+        for (VisibleLight& e : lights)
+            e.screenRects[0] = e.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        if (c.cookieAlpha >= 0)
+        {
+            Object* cookie = MakeRenderLoopTestCookie(uint8_t(c.cookieAlpha), *lights[1].lightData, lights[1]);
+            ASSERT_NE(cookie, nullptr);
+            m_Owned.push_back(cookie);
+        }
+        GiveRenderLoopTestLights(*m_Data, lights);
+        const std::vector<RGBA8> frame = RenderPathPixels(1, probes, std::size(probes));
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+        const float through = c.cookieAlpha < 0 ? 1.0f : c.cookieAlpha / 255.0f;
+        for (size_t i = 0; i < frame.size(); ++i)
+        {
+            const float want[3] = {255 * albedo[0] * (0.3f + 0.5f * through), 255 * albedo[1] * (0.3f + 0.5f * through),
+                                   255 * albedo[2] * (0.3f + 0.5f * through)};
+            EXPECT_NEAR(frame[i].r, want[0], 2) << "probe " << i;
+            EXPECT_NEAR(frame[i].g, want[1], 2) << "probe " << i;
+            EXPECT_NEAR(frame[i].b, want[2], 2) << "probe " << i;
+        }
+    }
+}
+
 // Each spot light of a deferred frame lights through its own cookie, not
 // whichever one a forward pass bound last: two spots over the lit quad, each
 // through a clear or an opaque cookie, give the forward frame's pixels in
