@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -29,6 +30,24 @@ rt::Ref<LayoutOption> LayoutOption::ExpandHeight(bool expand) { return Make(kExp
 // --- entries ---------------------------------------------------------------------
 
 const Rect GUILayoutEntry::kPlaceholderRect(0, 0, 1, 1);
+int32_t GUILayoutEntry::debugIndent = 0;
+
+namespace
+{
+std::string EntryLine(GUILayoutEntry& e)
+{
+    std::string name = "<no style>";
+    if (e.style)
+        name = "\"" + rt::ToUtf8(static_cast<System::String*>(e.style->get_name())) + "\"";
+    char sizes[192];
+    std::snprintf(sizes, sizeof sizes, " (x %g-%g, y %g-%g)  W %g-%g%s  H %g-%g%s", e.rect.m_XMin, e.rect.m_XMin + e.rect.m_Width, e.rect.m_YMin,
+                  e.rect.m_YMin + e.rect.m_Height, e.minWidth, e.maxWidth, e.stretchWidth != 0 ? "+" : "", e.minHeight, e.maxHeight,
+                  e.stretchHeight != 0 ? "+" : "");
+    return std::string(static_cast<size_t>(std::max(0, GUILayoutEntry::debugIndent)), ' ') + name + " " + e.rt_class->name + sizes;
+}
+}  // namespace
+
+rt::Ref<System::String> GUILayoutEntry::ToString() { return rt::NewString(EntryLine(*this).c_str()); }
 
 void GUILayoutEntry::Ctor(float minW, float maxW, float minH, float maxH, rt::Ref<GUIStyle> s)
 {
@@ -117,6 +136,7 @@ void GUILayoutGroup::Ctor()
     cursor = 0;
     stretchSumX = stretchSumY = 100;
     heightOptionGiven = widthOptionGiven = false;
+    uniformSize = true;
     childrenMinWidth = childrenMaxWidth = childrenMinHeight = childrenMaxHeight = 100;
     ownLeftMargin = ownRightMargin = ownTopMargin = ownBottomMargin = 0;
     GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
@@ -351,6 +371,18 @@ void GUILayoutGroup::Place(bool horizontalAxis, float at, float length)
             childLength = std::clamp(childLength, a.Min(c), std::max(a.Min(c), a.Max(c)));
         a.Place(c, childAt, childLength);
     }
+}
+
+rt::Ref<System::String> GUILayoutGroup::ToString()
+{
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " children min height %g", childrenMinHeight);
+    std::string text = EntryLine(*this) + tail;
+    debugIndent += 4;
+    for (int32_t i = 0; i < Count(); ++i)
+        text += "\n" + rt::ToUtf8(At(i)->ToString().Get());
+    debugIndent -= 4;
+    return rt::NewString(text.c_str());
 }
 
 GUILayoutEntry* GUILayoutGroup::NextEntry()

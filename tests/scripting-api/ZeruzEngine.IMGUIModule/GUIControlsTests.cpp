@@ -733,6 +733,41 @@ TEST_F(GUIControls, GroupsShareTheSurplusByStretchWeightAndRoundPositionsToEven)
     EXPECT_EQ(g->At(1)->rect.m_XMin, 12.0f) << "11.5 goes to the even neighbour";
 }
 
+TEST_F(GUIControls, EntriesSumTheirMarginsAndGroupsDescribeTheirChildrenIndented)
+{
+    Ref<ZE::GUILayoutEntry> wide = Fixed(10, 30, 5, 5, 1, {2, 3, 4, 5});
+    EXPECT_EQ(wide->get_horizontalMargins(), 5);
+    EXPECT_EQ(wide->get_verticalMargins(), 9);
+    Ref<ZE::GUILayoutGroup> column = Group(true, {wide, Fixed(10, 10, 5, 5)});
+    EXPECT_TRUE(column->uniformSize);
+    column->ownLeftMargin = 1;
+    column->ownRightMargin = 6;
+    EXPECT_EQ(column->get_horizontalMargins(), 7) << "a group's margins are its own";
+
+    column->MeasureWidth();
+    column->MeasureHeight();
+    column->PlaceHorizontal(0, 40);
+    column->PlaceVertical(0, 20);
+    const std::string text = rt::ToUtf8(column->ToString().Get());
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at <= text.size(); at = next + 1)
+    {
+        next = text.find('\n', at);
+        if (next == std::string::npos)
+            next = text.size();
+        lines.push_back(text.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].compare(0, 17, "\"\" GUILayoutGroup"), 0) << "the unnamed style, then the class: " << lines[0];
+    EXPECT_NE(lines[0].find("children min height 15"), std::string::npos) << "5 + 5 with the larger of 5 and 0 between: " << lines[0];
+    EXPECT_EQ(lines[1].compare(0, 7, "    \"\" "), 0) << "children are indented by four: " << lines[1];
+    EXPECT_NE(lines[1].find("GUILayoutEntry"), std::string::npos);
+    EXPECT_NE(lines[1].find("x 2-37"), std::string::npos) << "placed inside its margins: " << lines[1];
+    EXPECT_NE(lines[1].find("W 10-30+"), std::string::npos) << "a stretching width is marked: " << lines[1];
+    EXPECT_NE(lines[2].find("W 10-10 "), std::string::npos) << lines[2];
+    EXPECT_EQ(ZE::GUILayoutEntry::debugIndent, 0) << "the indent is given back";
+}
+
 float Width320() { return 320; }
 float Height200() { return 200; }
 
