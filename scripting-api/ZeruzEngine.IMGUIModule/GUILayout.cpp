@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -543,16 +544,30 @@ void GUILayoutUtilityCalls::BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle
     FreshTree(record.Get(), root);
 }
 
+rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::CreateGroupOfType(rt::RuntimeClass* groupClass)
+{
+    rt::RuntimeClass* base = rt::ClassOf<GUILayoutGroup>();
+    if (groupClass == nullptr || (groupClass != base && !RuntimeClassIsSubclassOf(groupClass, base, false)))
+    {
+        const std::string message = "LayoutGroup of type " + (groupClass != nullptr ? groupClass->name : std::string("null")) +
+                                    " can't be created: it is not a GUILayoutGroup";
+        rt::RaiseNamed("System", "ArgumentException", message.c_str());
+    }
+    rt::Ref<System::Object> made = rt::NewObject(groupClass);
+    RuntimeException* raised = nullptr;
+    RuntimeObjectInit(made.Get(), &raised);
+    if (raised != nullptr)
+        rt::RaiseObject(raised);
+    return rt::Ref<GUILayoutGroup>(static_cast<GUILayoutGroup*>(made.Get()));
+}
+
 rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass)
 {
     const int32_t type = EventType();
     rt::Ref<GUILayoutGroup> group;
     if (type == Event::kLayout || type == Event::kUsed)
     {
-        if (groupClass == rt::ClassOf<GUIScrollGroup>())
-            group = rt::New<GUIScrollGroup>();
-        else
-            group = rt::New<GUILayoutGroup>();
+        group = CreateGroupOfType(groupClass);
         group->set_style(style);
         group->AdoptOptions(options);
         Root()->AddEntry(group);
@@ -571,14 +586,14 @@ rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> styl
     return group;
 }
 
-rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginAreaGroup(rt::Ref<GUIStyle> style)
+rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginAreaGroup(rt::Ref<GUIStyle> style, rt::RuntimeClass* groupClass)
 {
     const int32_t type = EventType();
     rt::Ref<GUILayoutGroup> group;
     GUILayoutGroup* holder = Current()->freeGroups.Get();
     if (type == Event::kLayout || type == Event::kUsed)
     {
-        group = rt::New<GUILayoutGroup>();
+        group = CreateGroupOfType(groupClass);
         group->set_style(style);
         holder->AddEntry(group);
     }
@@ -748,7 +763,7 @@ bool IsNone(const rt::Ref<GUIContent>& content, const rt::Ref<GUIStyle>& style)
 void BeginStack(bool vertical, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options)
 {
     GUIUtility::EnsureInsideOnGUI();
-    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginGroup(style, options);
+    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginGroup(style, options, rt::ClassOf<GUILayoutGroup>());
     group->vertical = vertical;
     if (!IsNone(content, style))
         GUI::Box(group->rect, content, style);
@@ -857,7 +872,7 @@ void GUILayout::BeginArea(Rect screenRect) { BeginArea(screenRect, GUIContent::g
 void GUILayout::BeginArea(Rect screenRect, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style)
 {
     GUIUtility::EnsureInsideOnGUI();
-    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginAreaGroup(style);
+    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginAreaGroup(style, rt::ClassOf<GUILayoutGroup>());
     if (EventType() == Event::kLayout)
     {
         group->originAtZero = true;

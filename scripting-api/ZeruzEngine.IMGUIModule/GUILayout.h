@@ -186,8 +186,11 @@ struct GUILayoutUtilityCalls
     static rt::Ref<LayoutRecord> SelectLayoutRecord(int32_t id, bool isWindow);
     static void BeginOwnerLayout(int32_t instanceID);
     static void BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle> style, LayoutOptions* options);
-    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass = nullptr);
-    static rt::Ref<GUILayoutGroup> BeginAreaGroup(rt::Ref<GUIStyle> style);
+    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass);
+    static rt::Ref<GUILayoutGroup> BeginAreaGroup(rt::Ref<GUIStyle> style, rt::RuntimeClass* groupClass);
+    // A new group of `groupClass`, made by its plain constructor; an
+    // argument error for a class that is no layout group.
+    static rt::Ref<GUILayoutGroup> CreateGroupOfType(rt::RuntimeClass* groupClass);
     static void EndGroup();
     static Rect GetRect(rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options);
     static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, rt::Ref<GUIStyle> style, LayoutOptions* options);

@@ -768,6 +768,19 @@ TEST_F(GUIControls, EntriesSumTheirMarginsAndGroupsDescribeTheirChildrenIndented
     EXPECT_EQ(ZE::GUILayoutEntry::debugIndent, 0) << "the indent is given back";
 }
 
+TEST_F(GUIControls, GroupsAreMadeOfTheAskedClassAndOtherClassesAreRefused)
+{
+    Ref<ZE::GUILayoutGroup> scroll = ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUIScrollGroup>());
+    ASSERT_EQ(scroll->rt_class, rt::ClassOf<ZE::GUIScrollGroup>());
+    EXPECT_EQ(scroll->windowId, -1) << "made by its constructor";
+    EXPECT_TRUE(scroll->vertical);
+    EXPECT_EQ(ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUILayoutGroup>())->rt_class, rt::ClassOf<ZE::GUILayoutGroup>());
+    std::string message;
+    EXPECT_EQ(apitest::Thrown([] { ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUILayoutEntry>()); }, &message),
+              "ArgumentException");
+    EXPECT_NE(message.find("GUILayoutEntry"), std::string::npos) << message;
+}
+
 float Width320() { return 320; }
 float Height200() { return 200; }
 
