@@ -256,8 +256,18 @@ TEST_F(GUIControls, TheHooksRecogniseTheExitExceptionAndStayInertWithoutCallback
     for (int32_t mode : {1, 3})
     {
         Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
+        ASSERT_NE(temp->m_Tooltip.Get(), nullptr);
+        EXPECT_EQ(temp->m_Tooltip->get_Length(), 0) << "a plain text has an empty tooltip";
+        temp->m_Tooltip = S("tip");
+        Ref<ZE::GUIContent> image = ZE::GUIContent::TempImage(nullptr);
+        image->m_Tooltip = S("tip");
         ZE::GUIUtility::EndGUI(mode);
         EXPECT_EQ(temp->m_Text.Get(), nullptr) << mode;
+        for (ZE::GUIContent* c : {temp.Get(), image.Get()})
+        {
+            ASSERT_NE(c->m_Tooltip.Get(), nullptr) << mode;
+            EXPECT_EQ(c->m_Tooltip->get_Length(), 0) << "the tooltip is emptied, not removed";
+        }
     }
 }
 
