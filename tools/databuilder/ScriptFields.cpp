@@ -291,22 +291,6 @@ bool Descend(const Slot& slot, Container& out, std::string& error)
     out = {static_cast<uint8_t*>(*holder), false, slot.klass};
     return true;
 }
-
-// Whether the engine's field commands write the field: what they skip (a
-// private field without the serialize mark, one marked not serialized)
-// would be set here and lost without a word.
-bool IsStoredField(ScriptingFieldPtr field)
-{
-    SerializationFieldInfo info;
-    info.field = field;
-    info.fieldType = ScriptingFieldGetType(field);
-    info.fieldClass = ScriptingClassFromType(info.fieldType);
-    info.typeKind = ScriptingTypeGetKind(info.fieldType);
-    info.attributes = ScriptingFieldGetFlags(field);
-    info.name = ScriptingFieldGetName(field);
-    SerializationCommandList list;
-    return IsFieldSerialized(list, ScriptingFieldGetParent(field), field, 0, &info);
-}
 }  // namespace
 
 bool SetScriptField(ScriptingObjectPtr instance, const std::string& path, const std::vector<std::string>& words,
@@ -334,7 +318,9 @@ bool SetScriptField(ScriptingObjectPtr instance, const std::string& path, const 
         ScriptingFieldPtr field = FindField(container.klass, segment);
         if (field == nullptr)
             return error = "no field '" + segment + "' in " + ScriptingClassGetName(container.klass), false;
-        if (!IsStoredField(field))
+        // What the engine's field commands skip would be set here and lost
+        // without a word.
+        if (!IsFieldStoredAtTopLevel(field))
             return error = "'" + segment + "' is not stored with the scene, so the game would not load it", false;
         Slot slot{container.FieldAddress(field), ScriptingClassFromType(ScriptingFieldGetType(field))};
         if (index >= 0)
