@@ -862,6 +862,21 @@ void SetGfxReloadHooks(const GfxReloadHooks& hooks)
     g_ReloadHooks = hooks;
 }
 
+namespace
+{
+GfxRenderTargetHooks g_RenderTargetHooks;
+}
+
+void SetGfxRenderTargetHooks(const GfxRenderTargetHooks& hooks)
+{
+    g_RenderTargetHooks = hooks;
+}
+
+const GfxRenderTargetHooks& GetGfxRenderTargetHooks()
+{
+    return g_RenderTargetHooks;
+}
+
 void GfxDevice::ReloadResources(uint32_t flags)
 {
     if ((flags & 4) != 0 && g_ReloadHooks.reloadTextures != nullptr)
@@ -1000,6 +1015,8 @@ void DestroyGfxDevice()
                            &caps.driverLibraryString})
         s->clear();
     GetResourceIdMap().FreePages();
+    if (g_RenderTargetHooks.destroyGlobals != nullptr)
+        g_RenderTargetHooks.destroyGlobals();
     DestroyGPUFenceManager();
 }
 

@@ -347,6 +347,18 @@ struct GfxReloadHooks
     void (*recreateRenderTextures)() = nullptr;
 };
 void SetGfxReloadHooks(const GfxReloadHooks& hooks);
+// What device start-up and destruction ask of the render-texture code, which
+// sits above the device: the registry of the surfaces render textures own,
+// made before anything draws and freed with the device, and the back buffer
+// made the current target before the first frame.
+struct GfxRenderTargetHooks
+{
+    void (*createGlobals)() = nullptr;
+    void (*activateBackBuffer)() = nullptr;
+    void (*destroyGlobals)() = nullptr;
+};
+void SetGfxRenderTargetHooks(const GfxRenderTargetHooks& hooks);
+const GfxRenderTargetHooks& GetGfxRenderTargetHooks();
 // Modules that keep device resources of their own (the custom render texture
 // manager, the text renderer) make them again here; ReloadResources runs the
 // list with flag 1, after the render textures.

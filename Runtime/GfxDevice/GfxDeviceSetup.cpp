@@ -136,8 +136,15 @@ bool InitializeGfxDevice()
         // Engine-drawn layouts (extra vertex streams, blits, sky, GUI) get
         // their format records now that a device can declare them.
         ResolveStaticVertexFormats();
+        const GfxRenderTargetHooks& targets = GetGfxRenderTargetHooks();
+        if (targets.createGlobals != nullptr)
+            targets.createGlobals();
         if (GetGraphicsCaps().hasGPUFences)
             CreateGPUFenceManager(*device);
+        // Whatever draws before the first camera (a splash, a script's GL
+        // calls) lands on the screen with the screen's viewport.
+        if (targets.activateBackBuffer != nullptr)
+            targets.activateBackBuffer();
     }
     g_API = api;
     if (g_Hooks.notifyGfxInited != nullptr)

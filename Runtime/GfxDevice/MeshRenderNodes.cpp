@@ -210,27 +210,6 @@ void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32
     GetGfxDevice().DrawBuffers(mesh.indexBuffer, kIndexFormat16, &stream, 1, &draw, 1, mesh.declaration);
 }
 
-uint32_t PrepareRenderNodeMeshInstancedGeometry(void*, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
-{
-    if (node.mesh == nullptr || node.mesh->subMeshes.empty())
-        return 0;
-    const RenderNodeMesh& mesh = *node.mesh;
-    const MeshSubMeshRecord& s = ClampedSubMesh(mesh, subMesh);
-    geometry.indexBuffer = mesh.indexBuffer;
-    geometry.streams[0].buffer = mesh.vertexBuffer;
-    geometry.streams[0].stride = mesh.vertexStride;
-    geometry.streamCount = 1;
-    geometry.declaration = mesh.declaration;
-    geometry.range = DrawBuffersRange();
-    geometry.range.topology = s.topology;
-    geometry.range.firstIndexByte = s.firstIndexByte;
-    geometry.range.indexCount = s.indexCount;
-    geometry.range.firstVertex = s.firstVertex;
-    geometry.range.vertexCount = s.vertexCount;
-    geometry.range.instanceCount = 1;
-    return 1;
-}
-
 void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transformType, const RenderNodeMesh& mesh,
                         const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count)
 {

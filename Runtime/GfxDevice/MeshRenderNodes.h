@@ -35,8 +35,6 @@ void ApplyRendererCustomProperties(GfxDevice& device, const RenderNode& node, in
 // The node draw function of plain mesh renderers: one sub-mesh from the
 // mesh's buffers.
 void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh);
-// The instanced geometry of such a node: the sub-mesh of its mesh's buffers.
-uint32_t PrepareRenderNodeMeshInstancedGeometry(void* userData, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry);
 
 void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transformType, const RenderNodeMesh& mesh,
                         const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count);

@@ -1027,6 +1027,11 @@ void RegisterRenderTextureClass()
     hooks.reloadTextures = [] { Texture::ReloadAll(true, true, false); };
     hooks.recreateRenderTextures = [] { RenderTexture::ReleaseAll(); };
     SetGfxReloadHooks(hooks);
+    GfxRenderTargetHooks targets;
+    targets.createGlobals = &CreateRenderSurfaceRegistry;
+    targets.activateBackBuffer = [] { RenderTexture::SetActive(nullptr, 0, -1, 0, 0); };
+    targets.destroyGlobals = &DestroyRenderSurfaceRegistry;
+    SetGfxRenderTargetHooks(targets);
     RegisterObjectClass(&RenderTexture::s_TypeRecord, {"RenderTexture", "", 84, TypeOf<Texture>(), false, false},
                         &ProduceObjectOfClass<RenderTexture>, sizeof(RenderTexture), "Core");
 }

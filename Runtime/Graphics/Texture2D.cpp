@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -236,7 +237,9 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
     }
     if (!IsValidTextureFormat(format))
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Invalid texture format (%d) for Texture2D", int(format));
+        char message[64];
+        std::snprintf(message, sizeof(message), "Invalid texture format (%d) for Texture2D", int(format));
+        DebugStringToFile(message, 0, __FILE__, __LINE__, kError, GetInstanceID());
         return false;
     }
     if (format >= 15 && format <= 22)
@@ -245,7 +248,9 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
         // Usage 0 is sampling.
         if (!GetGraphicsCaps().IsFormatSupported(int(linear), 0))
         {
-            DebugStringToFileFormat(__FILE__, __LINE__, kError, "TextureFormat %d is not supported on this platform", int(format));
+            char message[64];
+            std::snprintf(message, sizeof(message), "TextureFormat %d is not supported on this platform", int(format));
+            DebugStringToFile(message, 0, __FILE__, __LINE__, kError, GetInstanceID());
             return false;
         }
     }

@@ -3,6 +3,8 @@
 // Every write makes the pixels private first, so an upload already handed
 // to the render thread keeps reading the old copy.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +21,17 @@
 
 namespace
 {
+// Pixel errors name the texture they concern.
+__attribute__((format(printf, 2, 3))) void TexturePixelsError(const Texture2D& texture, const char* format, ...)
+{
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kError, texture.GetInstanceID());
+}
+
 const ColorRGBAf kTexturePixelsWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // Where mip `mip` of image `image` lies in a store, and its size.
@@ -87,7 +100,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
         return;
     if (image < 0 || image >= m_ImageCount)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        TexturePixelsError(*this, "SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return;
     }
     ImageReference view;
@@ -116,7 +129,7 @@ void Texture2D::SetPixels(int x, int y, int width, int height, int colorCount, c
     }
     if (image < 0 || image >= m_ImageCount)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
+        TexturePixelsError(*this, "SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
         return;
     }
     UnshareTextureData();
@@ -132,7 +145,7 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v)
         return kTexturePixelsWhite;
     if (image < 0 || image >= m_ImageCount)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
+        TexturePixelsError(*this, "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
                                 m_ImageCount - 1);
         return kTexturePixelsWhite;
     }
@@ -159,8 +172,7 @@ bool TexturePixelsReadRect(Texture2D& texture, int x, int y, int width, int heig
     }
     if (image < 0 || image >= data.GetImageCount())
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "GetPixels called on an undefined image (valid values are 0 - %d",
-                                data.GetImageCount() - 1);
+        TexturePixelsError(texture, "GetPixels called on an undefined image (valid values are 0 - %d", data.GetImageCount() - 1);
         return false;
     }
     const ImageAccess access = TexturePixelsMipAccess(data, image, mip);
@@ -186,7 +198,7 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors, int colorCount)
         return false;
     if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "GetPixels32 called on a degenerate image (dimensions %dx%d)", m_TexData->GetWidth(),
+        TexturePixelsError(*this, "GetPixels32 called on a degenerate image (dimensions %dx%d)", m_TexData->GetWidth(),
                                 m_TexData->GetHeight());
         return false;
     }
@@ -198,7 +210,7 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors, int colorCount)
         const ImageAccess access = TexturePixelsMipAccess(*m_TexData, 0, mip);
         if (int64_t(access.width) * access.height > colorCount)
         {
-            DebugStringToFileFormat(__FILE__, __LINE__, kError, "GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+            TexturePixelsError(*this, "GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
                                     colorCount, access.width, access.height);
             return false;
         }
@@ -236,7 +248,7 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors, int colorCount)
     bool ok = false;
     if (int64_t(decodeWidth) * decodeHeight > colorCount)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+        TexturePixelsError(*this, "GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
                                 colorCount, decodeWidth, decodeHeight);
     }
     else if (offset >= 0 && offset < blockBytes)
@@ -277,16 +289,16 @@ void Texture2D::SetPixels32(int mip, const ColorRGBA32* colors, int colorCount)
         case kTexFormatR8:
             break;
         default:
-            DebugStringToFileFormat(__FILE__, __LINE__, kError,
-                                    "SetPixels32 can only be called on a RGBA32, BGRA32, ARGB32, RGB24, BGR24 or Alpha8 texture but is being called "
-                                    "on TextureFormat(%d)",
-                                    int(format));
+            TexturePixelsError(*this,
+                               "SetPixels32 can only be called on a RGBA32, BGRA32, ARGB32, RGB24, BGR24 or Alpha8 texture but is being called "
+                               "on TextureFormat(%d)",
+                               int(format));
             return;
     }
     ImageReference view;
     if (!GetWritableImageReference(view, 0, mip))
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "Invalid texture format (%d) for Texture2D::SetPixels32", int(format));
+        TexturePixelsError(*this, "Invalid texture format (%d) for Texture2D::SetPixels32", int(format));
         return;
     }
     if (int64_t(view.GetWidth()) * view.GetHeight() != colorCount)
@@ -319,7 +331,7 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
                           kError, GetInstanceID());
     if (image < 0 || image >= m_ImageCount)
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "ReadPixels called on undefined image %d (valid values are 0 - %d", image,
+        TexturePixelsError(*this, "ReadPixels called on undefined image %d (valid values are 0 - %d", image,
                                 m_ImageCount - 1);
         return;
     }

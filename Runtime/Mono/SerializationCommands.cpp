@@ -1599,6 +1599,24 @@ bool IsListOrArray(const SerializationFieldInfo& info)
 }
 }  // namespace
 
+void DescribeSerializationField(SerializationFieldInfo& info, ScriptingFieldPtr field)
+{
+    info.field = field;
+    info.fieldType = ScriptingFieldGetType(field);
+    info.fieldClass = ScriptingClassFromType(info.fieldType);
+    info.typeKind = ScriptingTypeGetKind(info.fieldType);
+    info.attributes = ScriptingFieldGetFlags(field);
+    info.name = ScriptingFieldGetName(field);
+}
+
+bool IsFieldStoredAtTopLevel(ScriptingFieldPtr field)
+{
+    SerializationFieldInfo info;
+    DescribeSerializationField(info, field);
+    SerializationCommandList list;
+    return IsFieldSerialized(list, ScriptingFieldGetParent(field), field, 0, &info);
+}
+
 bool IsFieldSerialized(SerializationCommandList& list, ScriptingClassPtr declaringClass, ScriptingFieldPtr field, int depth,
                        const SerializationFieldInfo* info)
 {
@@ -1790,12 +1808,7 @@ void AppendClassCommands(const BuildContext& context, SerializationCommandList& 
     for (ScriptingFieldPtr field : fields)
     {
         SerializationFieldInfo info;
-        info.field = field;
-        info.fieldType = ScriptingFieldGetType(field);
-        info.fieldClass = ScriptingClassFromType(info.fieldType);
-        info.typeKind = ScriptingTypeGetKind(info.fieldType);
-        info.attributes = ScriptingFieldGetFlags(field);
-        info.name = ScriptingFieldGetName(field);
+        DescribeSerializationField(info, field);
         info.key = context.key;
         info.depth = context.depth;
         info.enclosing = enclosing;

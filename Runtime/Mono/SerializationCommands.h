@@ -154,6 +154,10 @@ const BuiltinSerializationEntry* FindBuiltinSerializationEntry(const BuiltinSeri
 bool IsFieldSerialized(SerializationCommandList& list, ScriptingClassPtr declaringClass, ScriptingFieldPtr field, int depth,
                        const struct SerializationFieldInfo* enclosing);
 bool IsSerializableNestedClass(ScriptingClassPtr klass);
+// The field's type, kind, flags and name, as the rules read them.
+void DescribeSerializationField(struct SerializationFieldInfo& info, ScriptingFieldPtr field);
+// Whether the rules serialize the field of a stored object itself (depth 0).
+bool IsFieldStoredAtTopLevel(ScriptingFieldPtr field);
 
 // Builds one list of a class for a key; reportedFlag carries whether the
 // depth-limit message was logged already.

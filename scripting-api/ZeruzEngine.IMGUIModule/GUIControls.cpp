@@ -237,7 +237,7 @@ rt::Ref<GUIContent> GUIContent::TempText(rt::Ref<System::String> text)
 {
     EnsureContents();
     g_TempText->m_Text = text;
-    g_TempText->m_Tooltip = nullptr;
+    g_TempText->m_Tooltip = rt::NewString("");
     return g_TempText;
 }
 
@@ -245,17 +245,18 @@ rt::Ref<GUIContent> GUIContent::TempImage(rt::Ref<Texture> image)
 {
     EnsureContents();
     g_TempImage->m_Image = image;
-    g_TempImage->m_Tooltip = nullptr;
+    g_TempImage->m_Tooltip = rt::NewString("");
     return g_TempImage;
 }
 
 void GUIContent::ClearTempContents()
 {
     EnsureContents();
+    // No text or image, but a tooltip that reads as empty, as a new content's does.
     g_TempText->m_Text = nullptr;
-    g_TempText->m_Tooltip = nullptr;
+    g_TempText->m_Tooltip = rt::NewString("");
     g_TempImage->m_Image = nullptr;
-    g_TempImage->m_Tooltip = nullptr;
+    g_TempImage->m_Tooltip = rt::NewString("");
 }
 
 // --- GUIStyle ---------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -29,6 +31,24 @@ rt::Ref<LayoutOption> LayoutOption::ExpandHeight(bool expand) { return Make(kExp
 // --- entries ---------------------------------------------------------------------
 
 const Rect GUILayoutEntry::kPlaceholderRect(0, 0, 1, 1);
+int32_t GUILayoutEntry::debugIndent = 0;
+
+namespace
+{
+std::string EntryLine(GUILayoutEntry& e)
+{
+    std::string name = "<no style>";
+    if (e.style)
+        name = "\"" + rt::ToUtf8(static_cast<System::String*>(e.style->get_name())) + "\"";
+    char sizes[192];
+    std::snprintf(sizes, sizeof sizes, " (x %g-%g, y %g-%g)  W %g-%g%s  H %g-%g%s", e.rect.m_XMin, e.rect.m_XMin + e.rect.m_Width, e.rect.m_YMin,
+                  e.rect.m_YMin + e.rect.m_Height, e.minWidth, e.maxWidth, e.stretchWidth != 0 ? "+" : "", e.minHeight, e.maxHeight,
+                  e.stretchHeight != 0 ? "+" : "");
+    return std::string(static_cast<size_t>(std::max(0, GUILayoutEntry::debugIndent)), ' ') + name + " " + e.rt_class->name + sizes;
+}
+}  // namespace
+
+rt::Ref<System::String> GUILayoutEntry::ToString() { return rt::NewString(EntryLine(*this).c_str()); }
 
 void GUILayoutEntry::Ctor(float minW, float maxW, float minH, float maxH, rt::Ref<GUIStyle> s)
 {
@@ -117,6 +137,7 @@ void GUILayoutGroup::Ctor()
     cursor = 0;
     stretchSumX = stretchSumY = 100;
     heightOptionGiven = widthOptionGiven = false;
+    uniformSize = true;
     childrenMinWidth = childrenMaxWidth = childrenMinHeight = childrenMaxHeight = 100;
     ownLeftMargin = ownRightMargin = ownTopMargin = ownBottomMargin = 0;
     GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
@@ -353,6 +374,18 @@ void GUILayoutGroup::Place(bool horizontalAxis, float at, float length)
     }
 }
 
+rt::Ref<System::String> GUILayoutGroup::ToString()
+{
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " children min height %g", childrenMinHeight);
+    std::string text = EntryLine(*this) + tail;
+    debugIndent += 4;
+    for (int32_t i = 0; i < Count(); ++i)
+        text += "\n" + rt::ToUtf8(At(i)->ToString().Get());
+    debugIndent -= 4;
+    return rt::NewString(text.c_str());
+}
+
 GUILayoutEntry* GUILayoutGroup::NextEntry()
 {
     if (cursor >= Count())
@@ -511,16 +544,30 @@ void GUILayoutUtilityCalls::BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle
     FreshTree(record.Get(), root);
 }
 
+rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::CreateGroupOfType(rt::RuntimeClass* groupClass)
+{
+    rt::RuntimeClass* base = rt::ClassOf<GUILayoutGroup>();
+    if (groupClass == nullptr || (groupClass != base && !RuntimeClassIsSubclassOf(groupClass, base, false)))
+    {
+        const std::string message = "LayoutGroup of type " + (groupClass != nullptr ? groupClass->name : std::string("null")) +
+                                    " can't be created: it is not a GUILayoutGroup";
+        rt::RaiseNamed("System", "ArgumentException", message.c_str());
+    }
+    rt::Ref<System::Object> made = rt::NewObject(groupClass);
+    RuntimeException* raised = nullptr;
+    RuntimeObjectInit(made.Get(), &raised);
+    if (raised != nullptr)
+        rt::RaiseObject(raised);
+    return rt::Ref<GUILayoutGroup>(static_cast<GUILayoutGroup*>(made.Get()));
+}
+
 rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass)
 {
     const int32_t type = EventType();
     rt::Ref<GUILayoutGroup> group;
     if (type == Event::kLayout || type == Event::kUsed)
     {
-        if (groupClass == rt::ClassOf<GUIScrollGroup>())
-            group = rt::New<GUIScrollGroup>();
-        else
-            group = rt::New<GUILayoutGroup>();
+        group = CreateGroupOfType(groupClass);
         group->set_style(style);
         group->AdoptOptions(options);
         Root()->AddEntry(group);
@@ -539,14 +586,14 @@ rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> styl
     return group;
 }
 
-rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginAreaGroup(rt::Ref<GUIStyle> style)
+rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginAreaGroup(rt::Ref<GUIStyle> style, rt::RuntimeClass* groupClass)
 {
     const int32_t type = EventType();
     rt::Ref<GUILayoutGroup> group;
     GUILayoutGroup* holder = Current()->freeGroups.Get();
     if (type == Event::kLayout || type == Event::kUsed)
     {
-        group = rt::New<GUILayoutGroup>();
+        group = CreateGroupOfType(groupClass);
         group->set_style(style);
         holder->AddEntry(group);
     }
@@ -716,7 +763,7 @@ bool IsNone(const rt::Ref<GUIContent>& content, const rt::Ref<GUIStyle>& style)
 void BeginStack(bool vertical, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options)
 {
     GUIUtility::EnsureInsideOnGUI();
-    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginGroup(style, options);
+    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginGroup(style, options, rt::ClassOf<GUILayoutGroup>());
     group->vertical = vertical;
     if (!IsNone(content, style))
         GUI::Box(group->rect, content, style);
@@ -825,7 +872,7 @@ void GUILayout::BeginArea(Rect screenRect) { BeginArea(screenRect, GUIContent::g
 void GUILayout::BeginArea(Rect screenRect, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style)
 {
     GUIUtility::EnsureInsideOnGUI();
-    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginAreaGroup(style);
+    rt::Ref<GUILayoutGroup> group = GUILayoutUtilityCalls::BeginAreaGroup(style, rt::ClassOf<GUILayoutGroup>());
     if (EventType() == Event::kLayout)
     {
         group->originAtZero = true;

@@ -38,6 +38,8 @@ struct GUILayoutEntry : System::Object
     rt::Ref<GUIStyle> style;
 
     static const Rect kPlaceholderRect;
+    // Spaces before an entry's debug text; a group raises it for its children.
+    static int32_t debugIndent;
 
     void Ctor(float minW, float maxW, float minH, float maxH, rt::Ref<GUIStyle> s);
     void Ctor(float minW, float maxW, float minH, float maxH, rt::Ref<GUIStyle> s, LayoutOptions* options);
@@ -52,6 +54,11 @@ struct GUILayoutEntry : System::Object
     virtual void AdoptStyle(rt::Ref<GUIStyle> s);
     virtual void AdoptOptions(LayoutOptions* options);
     void set_style(rt::Ref<GUIStyle> s) { AdoptStyle(s); }
+    int32_t get_horizontalMargins() { return leftMargin() + rightMargin(); }
+    int32_t get_verticalMargins() { return topMargin() + bottomMargin(); }
+    // One line: style name, class, placed edges and size ranges, "+" on an
+    // axis that stretches.
+    virtual rt::Ref<System::String> ToString();
     ZERUZ_CLASS(GUILayoutEntry, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUILayoutEntry")
     {
         b.Field("minWidth", &GUILayoutEntry::minWidth)
@@ -72,6 +79,7 @@ struct GUILayoutGroup : GUILayoutEntry
     bool vertical;
     bool originAtZero;
     float spacing;
+    bool uniformSize;
     bool isWindowRoot;
     int32_t windowId;
     int32_t cursor;
@@ -91,6 +99,8 @@ struct GUILayoutGroup : GUILayoutEntry
     void MeasureHeight() override;
     void PlaceHorizontal(float x, float width) override;
     void PlaceVertical(float y, float height) override;
+    // Its own line and its children's below it, indented four more.
+    rt::Ref<System::String> ToString() override;
 
     int32_t Count() { return entries->get_Count(); }
     GUILayoutEntry* At(int32_t i) { return entries->get_Item(i).Get(); }
@@ -104,6 +114,7 @@ struct GUILayoutGroup : GUILayoutEntry
             .Field("vertical", &GUILayoutGroup::vertical)
             .Field("originAtZero", &GUILayoutGroup::originAtZero)
             .Field("spacing", &GUILayoutGroup::spacing)
+            .Field("uniformSize", &GUILayoutGroup::uniformSize)
             .Field("isWindowRoot", &GUILayoutGroup::isWindowRoot)
             .Field("windowId", &GUILayoutGroup::windowId)
             .Field("cursor", &GUILayoutGroup::cursor)
@@ -175,8 +186,11 @@ struct GUILayoutUtilityCalls
     static rt::Ref<LayoutRecord> SelectLayoutRecord(int32_t id, bool isWindow);
     static void BeginOwnerLayout(int32_t instanceID);
     static void BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle> style, LayoutOptions* options);
-    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass = nullptr);
-    static rt::Ref<GUILayoutGroup> BeginAreaGroup(rt::Ref<GUIStyle> style);
+    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass);
+    static rt::Ref<GUILayoutGroup> BeginAreaGroup(rt::Ref<GUIStyle> style, rt::RuntimeClass* groupClass);
+    // A new group of `groupClass`, made by its plain constructor; an
+    // argument error for a class that is no layout group.
+    static rt::Ref<GUILayoutGroup> CreateGroupOfType(rt::RuntimeClass* groupClass);
     static void EndGroup();
     static Rect GetRect(rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options);
     static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, rt::Ref<GUIStyle> style, LayoutOptions* options);

@@ -12,6 +12,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "tests/support/CollectorBytes.h"
 #include "tests/ui/UITestScripts.h"
+#include "ui/EventSystem/Raycasters.h"
 
 namespace uitest
 {
@@ -226,6 +227,49 @@ protected:
     Ref<EventSystem> system;
     Ref<PointerInputModuleBase> module;
 };
+
+// The settings a scene stores with its event system, input module and
+// physics raycaster come back when it is loaded.
+TEST_F(Modules, StoredSettingsOfTheSystemModuleAndRaycasterComeBack)
+{
+    GameObject* a = MakeGameObject("Stored");
+    GameObject* b = MakeGameObject("Loaded");
+    Ref<EventSystem> storedSystem = Managed<EventSystem>(AddScript(*a, rt::ClassOf<EventSystem>()));
+    Ref<EventSystem> loadedSystem = Managed<EventSystem>(AddScript(*b, rt::ClassOf<EventSystem>()));
+    storedSystem->set_sendNavigationEvents(false);
+    storedSystem->set_dragThreshold(25);
+    storedSystem->set_firstSelectedObject(Wrap<ZeruzEngine::GameObject>(a));
+    EXPECT_TRUE(CopyStoredFields(storedSystem.Get(), loadedSystem.Get()));
+    EXPECT_FALSE(loadedSystem->get_sendNavigationEvents());
+    EXPECT_EQ(loadedSystem->get_dragThreshold(), 25);
+    EXPECT_EQ(loadedSystem->get_firstSelectedObject().Get(), Wrap<ZeruzEngine::GameObject>(a));
+
+    Ref<StandaloneInputModule> storedModule = Managed<StandaloneInputModule>(AddScript(*a, rt::ClassOf<StandaloneInputModule>()));
+    Ref<StandaloneInputModule> loadedModule = Managed<StandaloneInputModule>(AddScript(*b, rt::ClassOf<StandaloneInputModule>()));
+    storedModule->set_horizontalAxis(rt::NewString("Steer"));
+    storedModule->set_verticalAxis(rt::NewString("Lean"));
+    storedModule->set_submitButton(rt::NewString("Go"));
+    storedModule->set_cancelButton(rt::NewString("Back"));
+    storedModule->set_movesPerSecond(4);
+    storedModule->set_repeatDelay(0.25f);
+    storedModule->set_forceModuleActive(true);
+    EXPECT_TRUE(CopyStoredFields(storedModule.Get(), loadedModule.Get()));
+    EXPECT_EQ(rt::ToUtf8(loadedModule->get_horizontalAxis().Get()), "Steer");
+    EXPECT_EQ(rt::ToUtf8(loadedModule->get_verticalAxis().Get()), "Lean");
+    EXPECT_EQ(rt::ToUtf8(loadedModule->get_submitButton().Get()), "Go");
+    EXPECT_EQ(rt::ToUtf8(loadedModule->get_cancelButton().Get()), "Back");
+    EXPECT_EQ(loadedModule->get_movesPerSecond(), 4.0f);
+    EXPECT_EQ(loadedModule->get_repeatDelay(), 0.25f);
+    EXPECT_TRUE(loadedModule->get_forceModuleActive());
+
+    Ref<PhysicsRaycaster> storedCaster = Managed<PhysicsRaycaster>(AddScript(*a, rt::ClassOf<PhysicsRaycaster>()));
+    Ref<PhysicsRaycaster> loadedCaster = Managed<PhysicsRaycaster>(AddScript(*b, rt::ClassOf<PhysicsRaycaster>()));
+    storedCaster->set_eventMask(5);
+    storedCaster->set_maxRayIntersections(3);
+    EXPECT_TRUE(CopyStoredFields(storedCaster.Get(), loadedCaster.Get()));
+    EXPECT_EQ(loadedCaster->get_eventMask(), 5);
+    EXPECT_EQ(loadedCaster->get_maxRayIntersections(), 3);
+}
 
 TEST_F(Modules, MoveDirectionOfAnInputVector)
 {

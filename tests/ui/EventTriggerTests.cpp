@@ -1,6 +1,7 @@
 // The event trigger's entries: every entry of a kind runs in list order, a
 // null callback is passed over, and a trigger without entries still stops
-// the walk up the hierarchy at its object.
+// the walk up the hierarchy at its object; the entries are stored with the
+// trigger.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +64,22 @@ TEST_F(Triggers, EntriesOfTheKindRunInOrderAndNullCallbacksArePassedOver)
     ClearEvents();
     EXPECT_TRUE(EventDispatch::Execute<IPointerDownReceiver>(Wrap<ZeruzEngine::GameObject>(go), record.Get(), EventDispatch::get_pointerDownFunction()));
     EXPECT_EQ(Joined(), "listener.first listener.second");
+}
+
+TEST_F(Triggers, StoredEntriesComeBackWithTheirKinds)
+{
+    GameObject* a = MakeGameObject("Stored");
+    Ref<EventTrigger> from = Managed<EventTrigger>(AddScript(*a, rt::ClassOf<EventTrigger>()));
+    from->get_triggers()->Add(Entry(EventKind::PointerDown, "down"));
+    from->get_triggers()->Add(Entry(EventKind::Submit, "submit"));
+    GameObject* b = MakeGameObject("Loaded");
+    Ref<EventTrigger> to = Managed<EventTrigger>(AddScript(*b, rt::ClassOf<EventTrigger>()));
+
+    EXPECT_TRUE(CopyStoredFields(from.Get(), to.Get()));
+    ASSERT_EQ(to->get_triggers()->get_Count(), 2);
+    EXPECT_EQ(to->get_triggers()->get_Item(0)->eventKind, static_cast<int32_t>(EventKind::PointerDown));
+    EXPECT_EQ(to->get_triggers()->get_Item(1)->eventKind, static_cast<int32_t>(EventKind::Submit));
+    EXPECT_NE(to->get_triggers()->get_Item(1)->callback.Get(), nullptr);
 }
 
 TEST_F(Triggers, AnEmptyTriggerStillStopsTheHierarchyWalk)

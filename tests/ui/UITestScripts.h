@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/SerializationCommands.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/StreamedBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryWriter.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "ui/EventSystem/EventTrigger.h"
 #include "ui/EventSystem/InputModules.h"
@@ -22,6 +26,25 @@ using behaviourtest::Reached;
     X(OnDragBegin, PointerEventInfo) X(OnDrag, PointerEventInfo) X(OnDragEnd, PointerEventInfo) X(OnDrop, PointerEventInfo) \
     X(OnScroll, PointerEventInfo) X(OnSelectedUpdate, BaseEventInfo) X(OnSelect, BaseEventInfo) X(OnDeselect, BaseEventInfo) \
     X(OnMove, AxisEventInfo) X(OnSubmit, BaseEventInfo) X(OnCancel, BaseEventInfo)
+
+// Writes the stored fields of one component as a scene stores them and
+// reads them into another of its class; false when the reader did not end
+// where the writer did.
+template<class T>
+bool CopyStoredFields(T* from, T* to)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter out(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(out);
+    TransferScriptingObject(writer, static_cast<System::Object*>(from), rt::ClassOf<T>(), nullptr);
+    writer.GetCachedWriter().CompleteWriting();
+    MemoryCacheReader in(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(in, 0, bytes.size());
+    TransferScriptingObject(reader, static_cast<System::Object*>(to), rt::ClassOf<T>(), nullptr);
+    return reader.GetCachedReader().End() == bytes.size();
+}
 
 // The record the last operation of any receiver saw.
 inline Ref<BaseEventInfo>& LastRecord()

@@ -9,6 +9,7 @@
 #include "Runtime/Math/AnimationCurveKeys.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/SerializationCommands.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "platform/managed/Metadata.h"
 
@@ -317,6 +318,10 @@ bool SetScriptField(ScriptingObjectPtr instance, const std::string& path, const 
         ScriptingFieldPtr field = FindField(container.klass, segment);
         if (field == nullptr)
             return error = "no field '" + segment + "' in " + ScriptingClassGetName(container.klass), false;
+        // What the engine's field commands skip would be set here and lost
+        // without a word.
+        if (!IsFieldStoredAtTopLevel(field))
+            return error = "'" + segment + "' is not stored with the scene, so the game would not load it", false;
         Slot slot{container.FieldAddress(field), ScriptingClassFromType(ScriptingFieldGetType(field))};
         if (index >= 0)
         {

@@ -6,7 +6,9 @@ namespace ZeruzUI
 {
 void EventTrigger::rt_Describe(rt::ClassBuilder<EventTrigger>& b)
 {
+    // Private, so stored with the trigger only by its serialize mark.
     b.Field("m_Entries", &EventTrigger::m_Entries, rt::kFieldPrivate)
+        .Attribute<ZeruzEngine::SerializeField>()
         .Attribute<ZeruzEngine::Serialization::FormerlySerializedAsAttribute>()
         .FormerName("delegates");
 #define ZERUZ_UI_TRIGGER_IMPLEMENTS(Kind, Iface, Op, Record, fn) b.Implements<Iface>().Method<&EventTrigger::Op>(#Op);

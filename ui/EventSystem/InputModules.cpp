@@ -28,15 +28,17 @@ bool Same(const Ref<GameObject>& a, const Ref<GameObject>& b)
 
 // --- event system ----------------------------------------------------------------
 
+// The settings are private fields: each is stored with the scene by its
+// serialize mark, as the widgets' are.
 void EventSystem::rt_Describe(rt::ClassBuilder<EventSystem>& b)
 {
     b.Field("m_InputModules", &EventSystem::m_InputModules, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_CurrentInputModule", &EventSystem::m_CurrentInputModule, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_FirstSelected", &EventSystem::m_FirstSelected, rt::kFieldPrivate)
+        .Field("m_FirstSelected", &EventSystem::m_FirstSelected, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Attribute<ZeruzEngine::Serialization::FormerlySerializedAsAttribute>()
         .FormerName("m_Selected")
-        .Field("m_SendNavigationEvents", &EventSystem::m_SendNavigationEvents, rt::kFieldPrivate)
-        .Field("m_DragThreshold", &EventSystem::m_DragThreshold, rt::kFieldPrivate)
+        .Field("m_SendNavigationEvents", &EventSystem::m_SendNavigationEvents, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_DragThreshold", &EventSystem::m_DragThreshold, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Field("m_CurrentSelected", &EventSystem::m_CurrentSelected, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_HasFocus", &EventSystem::m_HasFocus, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_IsSelecting", &EventSystem::m_IsSelecting, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -767,13 +769,13 @@ void StandaloneInputModule::rt_Describe(rt::ClassBuilder<StandaloneInputModule>&
         .Field("m_MousePosition", &StandaloneInputModule::m_MousePosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_FocusedObject", &StandaloneInputModule::m_FocusedObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_LastPointerRecord", &StandaloneInputModule::m_LastPointerRecord, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_HorizontalAxis", &StandaloneInputModule::m_HorizontalAxis, rt::kFieldPrivate)
-        .Field("m_VerticalAxis", &StandaloneInputModule::m_VerticalAxis, rt::kFieldPrivate)
-        .Field("m_SubmitButton", &StandaloneInputModule::m_SubmitButton, rt::kFieldPrivate)
-        .Field("m_CancelButton", &StandaloneInputModule::m_CancelButton, rt::kFieldPrivate)
-        .Field("m_MovesPerSecond", &StandaloneInputModule::m_MovesPerSecond, rt::kFieldPrivate)
-        .Field("m_RepeatDelay", &StandaloneInputModule::m_RepeatDelay, rt::kFieldPrivate)
-        .Field("m_ForceModuleActive", &StandaloneInputModule::m_ForceModuleActive, rt::kFieldPrivate)
+        .Field("m_HorizontalAxis", &StandaloneInputModule::m_HorizontalAxis, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_VerticalAxis", &StandaloneInputModule::m_VerticalAxis, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_SubmitButton", &StandaloneInputModule::m_SubmitButton, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_CancelButton", &StandaloneInputModule::m_CancelButton, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_MovesPerSecond", &StandaloneInputModule::m_MovesPerSecond, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_RepeatDelay", &StandaloneInputModule::m_RepeatDelay, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
+        .Field("m_ForceModuleActive", &StandaloneInputModule::m_ForceModuleActive, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Attribute<ZeruzEngine::Serialization::FormerlySerializedAsAttribute>()
         .FormerName("m_AllowActivationOnMobileDevice")
         .Ctor<&StandaloneInputModule::Ctor>();
@@ -993,7 +995,7 @@ void TouchInputModule::rt_Describe(rt::ClassBuilder<TouchInputModule>& b)
     b.Field("m_LastMousePosition", &TouchInputModule::m_LastMousePosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_MousePosition", &TouchInputModule::m_MousePosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_LastPointerRecord", &TouchInputModule::m_LastPointerRecord, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_ForceModuleActive", &TouchInputModule::m_ForceModuleActive, rt::kFieldPrivate)
+        .Field("m_ForceModuleActive", &TouchInputModule::m_ForceModuleActive, rt::kFieldPrivate).Attribute<ZeruzEngine::SerializeField>()
         .Attribute<ZeruzEngine::Serialization::FormerlySerializedAsAttribute>()
         .FormerName("m_AllowActivationOnStandalone");
 }

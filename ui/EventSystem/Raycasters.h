@@ -6,6 +6,7 @@
 // Thread rule: main thread.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "ui/Core/Collections.h"
 #include "ui/EventSystem/EventRecords.h"
@@ -99,8 +100,8 @@ struct PhysicsRaycaster : RaycasterBase
     ZERUZ_CLASS(PhysicsRaycaster, RaycasterBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_EVENTS_NS, "PhysicsRaycaster")
     {
         b.Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera, rt::kFieldFamily | rt::kFieldNotSerialized)
-            .Field("m_EventMask", &PhysicsRaycaster::m_EventMask, rt::kFieldFamily)
-            .Field("m_MaxRayIntersections", &PhysicsRaycaster::m_MaxRayIntersections, rt::kFieldFamily)
+            .Field("m_EventMask", &PhysicsRaycaster::m_EventMask, rt::kFieldFamily).Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_MaxRayIntersections", &PhysicsRaycaster::m_MaxRayIntersections, rt::kFieldFamily).Attribute<ZeruzEngine::SerializeField>()
             .Field("m_LastMaxRayIntersections", &PhysicsRaycaster::m_LastMaxRayIntersections, rt::kFieldFamily | rt::kFieldNotSerialized)
             .Field("m_Hits", &PhysicsRaycaster::m_Hits, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Ctor<&PhysicsRaycaster::Ctor>();

@@ -93,6 +93,8 @@ void GfxDeviceMetal::SetRenderTargets(const RenderTargetSetup& setup)
 {
     if (!SameTargets(setup, m_Targets))
     {
+        // A switch of targets is counted, as every device counts it.
+        ++m_FrameStats.stateChanges.count;
         MetalSetRenderTargetsImpl(setup, nullptr, nullptr);
         // Each change of targets may start a new command buffer.
         CommitFrame();
@@ -589,6 +591,7 @@ void GfxDeviceMetal::BeginRenderPass(const RenderPassSetup& pass)
         setup.mipLevel = SignExtend(location >> 20, 8);
         setup.depthSlice = SignExtend(location, 20);
     }
+    ++m_FrameStats.stateChanges.count;
     MetalSetRenderTargetsImpl(setup, clearColors, depthStencil);
     CommitFrame();
     NextSubPass();

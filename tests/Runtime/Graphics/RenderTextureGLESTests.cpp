@@ -305,3 +305,58 @@ TEST_F(RenderTextureOnGles, ARenderPassBindsItsInputAttachmentAsAGlobalTexture)
     SetGlobalShaderTextureSetter(nullptr);
 }
 } // namespace
+
+namespace
+{
+std::shared_ptr<EAGLContext> g_StartContext;
+std::shared_ptr<EAGLContext> StartContext() { return g_StartContext; }
+int SelectGles3() { return 3; }
+bool GlesRenderer(int renderer) { return renderer == 8 || renderer == 11 || renderer == 17; }
+bool StartScreenSize(int& width, int& height)
+{
+    width = 64;
+    height = 32;
+    return true;
+}
+} // namespace
+
+// The device the shell starts holds the back buffer as its target, with the
+// screen's viewport, before any frame; the registry of the surfaces render
+// textures own lives exactly as long as the device.
+TEST(RenderTextureStartUp, TheStartedDeviceTargetsTheBackBufferAndOwnsTheSurfaceRegistry)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    DestroyRenderSurfaceRegistry();
+    g_StartContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(g_StartContext, nullptr);
+    GlesPlatformHooks platform;
+    platform.eaglContext = &StartContext;
+    SetGlesPlatformHooks(platform);
+    GfxDeviceShellHooks shell;
+    shell.selectedRenderingAPI = &SelectGles3;
+    SetGfxDeviceShellHooks(shell);
+    RegisterGfxDeviceBackend(GfxDeviceBackend{"gles", &GlesRenderer, &CreateGfxDeviceGLES});
+    GetRenderTextureEnvironment() = RenderTextureEnvironment();
+    GetRenderTextureEnvironment().screenSize = &StartScreenSize;
+
+    ASSERT_TRUE(InitializeGfxDevice());
+    GfxDevice& device = GetGfxDevice();
+    EXPECT_EQ(device.GetRenderer(), 11);
+    EXPECT_NE(GetRenderSurfaceRegistry(), nullptr);
+    EXPECT_EQ(device.GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+    EXPECT_EQ(device.GetActiveRenderDepthSurface(), device.GetBackBufferDepthSurface());
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 64, 32}));
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+
+    DestroyGfxDevice();
+    EXPECT_EQ(GetRenderSurfaceRegistry(), nullptr);
+    GetRenderTextureEnvironment() = RenderTextureEnvironment();
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetGlesPlatformHooks(GlesPlatformHooks());
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+    SetCurrentEAGLContext(nullptr);
+    g_StartContext.reset();
+    GetGraphicsCaps() = savedCaps;
+}

@@ -69,6 +69,7 @@ TEST_F(TexturePixels, SetPixelChecksTheImageAndFollowsTheWrapModes)
     LogCapture log;
     t->SetPixel(1, 0, 0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_EQ(LogLast(), "SetPixel called on an undefined image (valid values are 0 - 0");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
 
     const ColorRGBAf red(1, 0, 0, 1);
     t->GetSettings().m_WrapU = 0;
@@ -133,6 +134,7 @@ TEST_F(TexturePixels, RectanglesRoundTripThroughFloatColoursPerMip)
     EXPECT_EQ(LogLast(), "Invalid mip level");
     EXPECT_FALSE(t->GetPixels(0, 0, 1, 1, 0, back.data(), 2));
     EXPECT_EQ(LogLast(), "GetPixels called on an undefined image (valid values are 0 - 0");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
     EXPECT_TRUE(t->GetPixels(0, 0, 0, 5, 9, back.data(), 7)) << "an empty rectangle succeeds at once";
 }
 
@@ -153,6 +155,7 @@ TEST_F(TexturePixels, Pixels32AcceptTheByteFormatsOnly)
     half->SetPixels32(0, colors, 4);
     EXPECT_EQ(LogLast(), "SetPixels32 can only be called on a RGBA32, BGRA32, ARGB32, RGB24, BGR24 or Alpha8 texture but is being called on "
                          "TextureFormat(17)");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, half->GetInstanceID());
 }
 
 TEST_F(TexturePixels, BlockTexturesDecodeInWholeBlocksForPixels32)
@@ -162,6 +165,7 @@ TEST_F(TexturePixels, BlockTexturesDecodeInWholeBlocksForPixels32)
     LogCapture log;
     EXPECT_FALSE(t->GetPixels32(0, colors.data(), 25));
     EXPECT_EQ(LogLast(), "GetPixels32 failed: insufficent pixel buffer size (25), must be at least 8 x 8");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
     ASSERT_TRUE(t->GetPixels32(0, colors.data(), 64));
     for (int i = 0; i < 25; ++i)
     {
@@ -197,6 +201,7 @@ TEST_F(TexturePixels, ReadPixelsClipsTheSourceAndFlipsWhenAsked)
     EXPECT_EQ(LogLast(), "Negative read pixels rectangle width|height");
     t->ReadPixels(1, 0, 0, 4, 4, 0, 0, 0);
     EXPECT_EQ(LogLast(), "ReadPixels called on undefined image 1 (valid values are 0 - 0");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
     Texture2D* alpha = Make();
     ASSERT_TRUE(alpha->InitTexture(4, 4, kTexFormatAlpha8, 0));
     alpha->ReadPixels(0, 0, 0, 4, 4, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -213,10 +214,13 @@ TEST_F(Texture2DInit, SizeAndFormatLimits)
         EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
         EXPECT_EQ(t->GetTextureData(), nullptr);
     }
-    EXPECT_FALSE(Make()->InitTexture(4, 4, TextureFormat(36), 0));
-    EXPECT_EQ(LogLast(), "Invalid texture format (36) for Texture2D");
-    EXPECT_FALSE(Make()->InitTexture(4, 4, TextureFormat(60), 0));
-    EXPECT_EQ(LogLast(), "Invalid texture format (60) for Texture2D");
+    for (int bad : {36, 60})
+    {
+        Texture2D* t = Make();
+        EXPECT_FALSE(t->InitTexture(4, 4, TextureFormat(bad), 0));
+        EXPECT_EQ(LogLast(), "Invalid texture format (" + std::to_string(bad) + ") for Texture2D");
+        EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
+    }
 
     // Half formats are checked against the device; the float formats 6 and
     // 23 are not.
@@ -226,8 +230,10 @@ TEST_F(Texture2DInit, SizeAndFormatLimits)
     EXPECT_TRUE(Make()->InitTexture(4, 4, kTexFormatRGBFloat, 0));
     EXPECT_TRUE(Make()->InitTexture(4, 4, kTexFormatARGBFloat, 0));
     EXPECT_EQ(LogCount(), before);
-    EXPECT_FALSE(Make()->InitTexture(4, 4, kTexFormatRHalf, 0));
+    Texture2D* half = Make();
+    EXPECT_FALSE(half->InitTexture(4, 4, kTexFormatRHalf, 0));
     EXPECT_EQ(LogLast(), "TextureFormat 15 is not supported on this platform");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, half->GetInstanceID());
 }
 
 TEST_F(Texture2DInit, MipCountsAndGPUSizes)

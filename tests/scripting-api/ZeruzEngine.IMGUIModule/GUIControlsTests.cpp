@@ -256,8 +256,18 @@ TEST_F(GUIControls, TheHooksRecogniseTheExitExceptionAndStayInertWithoutCallback
     for (int32_t mode : {1, 3})
     {
         Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
+        ASSERT_NE(temp->m_Tooltip.Get(), nullptr);
+        EXPECT_EQ(temp->m_Tooltip->get_Length(), 0) << "a plain text has an empty tooltip";
+        temp->m_Tooltip = S("tip");
+        Ref<ZE::GUIContent> image = ZE::GUIContent::TempImage(nullptr);
+        image->m_Tooltip = S("tip");
         ZE::GUIUtility::EndGUI(mode);
         EXPECT_EQ(temp->m_Text.Get(), nullptr) << mode;
+        for (ZE::GUIContent* c : {temp.Get(), image.Get()})
+        {
+            ASSERT_NE(c->m_Tooltip.Get(), nullptr) << mode;
+            EXPECT_EQ(c->m_Tooltip->get_Length(), 0) << "the tooltip is emptied, not removed";
+        }
     }
 }
 
@@ -731,6 +741,54 @@ TEST_F(GUIControls, GroupsShareTheSurplusByStretchWeightAndRoundPositionsToEven)
     g->PlaceHorizontal(10.5f, 2);
     EXPECT_EQ(g->At(0)->rect.m_XMin, 10.0f);
     EXPECT_EQ(g->At(1)->rect.m_XMin, 12.0f) << "11.5 goes to the even neighbour";
+}
+
+TEST_F(GUIControls, EntriesSumTheirMarginsAndGroupsDescribeTheirChildrenIndented)
+{
+    Ref<ZE::GUILayoutEntry> wide = Fixed(10, 30, 5, 5, 1, {2, 3, 4, 5});
+    EXPECT_EQ(wide->get_horizontalMargins(), 5);
+    EXPECT_EQ(wide->get_verticalMargins(), 9);
+    Ref<ZE::GUILayoutGroup> column = Group(true, {wide, Fixed(10, 10, 5, 5)});
+    EXPECT_TRUE(column->uniformSize);
+    column->ownLeftMargin = 1;
+    column->ownRightMargin = 6;
+    EXPECT_EQ(column->get_horizontalMargins(), 7) << "a group's margins are its own";
+
+    column->MeasureWidth();
+    column->MeasureHeight();
+    column->PlaceHorizontal(0, 40);
+    column->PlaceVertical(0, 20);
+    const std::string text = rt::ToUtf8(column->ToString().Get());
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at <= text.size(); at = next + 1)
+    {
+        next = text.find('\n', at);
+        if (next == std::string::npos)
+            next = text.size();
+        lines.push_back(text.substr(at, next - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0].compare(0, 17, "\"\" GUILayoutGroup"), 0) << "the unnamed style, then the class: " << lines[0];
+    EXPECT_NE(lines[0].find("children min height 15"), std::string::npos) << "5 + 5 with the larger of 5 and 0 between: " << lines[0];
+    EXPECT_EQ(lines[1].compare(0, 7, "    \"\" "), 0) << "children are indented by four: " << lines[1];
+    EXPECT_NE(lines[1].find("GUILayoutEntry"), std::string::npos);
+    EXPECT_NE(lines[1].find("x 2-37"), std::string::npos) << "placed inside its margins: " << lines[1];
+    EXPECT_NE(lines[1].find("W 10-30+"), std::string::npos) << "a stretching width is marked: " << lines[1];
+    EXPECT_NE(lines[2].find("W 10-10 "), std::string::npos) << lines[2];
+    EXPECT_EQ(ZE::GUILayoutEntry::debugIndent, 0) << "the indent is given back";
+}
+
+TEST_F(GUIControls, GroupsAreMadeOfTheAskedClassAndOtherClassesAreRefused)
+{
+    Ref<ZE::GUILayoutGroup> scroll = ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUIScrollGroup>());
+    ASSERT_EQ(scroll->rt_class, rt::ClassOf<ZE::GUIScrollGroup>());
+    EXPECT_EQ(scroll->windowId, -1) << "made by its constructor";
+    EXPECT_TRUE(scroll->vertical);
+    EXPECT_EQ(ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUILayoutGroup>())->rt_class, rt::ClassOf<ZE::GUILayoutGroup>());
+    std::string message;
+    EXPECT_EQ(apitest::Thrown([] { ZE::GUILayoutUtilityCalls::CreateGroupOfType(rt::ClassOf<ZE::GUILayoutEntry>()); }, &message),
+              "ArgumentException");
+    EXPECT_NE(message.find("GUILayoutEntry"), std::string::npos) << message;
 }
 
 float Width320() { return 320; }

@@ -557,12 +557,28 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
 }
 
 // The geometry step of instanced batches, counted: each call begins one
-// instanced draw of a run of nodes.
+// instanced draw of a run of nodes, the sub-mesh of the first node's mesh.
 int g_InstancedGeometryCalls = 0;
-uint32_t CountingInstancedGeometry(void* userData, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
+uint32_t CountingInstancedGeometry(void*, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
 {
     ++g_InstancedGeometryCalls;
-    return PrepareRenderNodeMeshInstancedGeometry(userData, node, subMesh, geometry);
+    if (node.mesh == nullptr || subMesh >= node.mesh->subMeshes.size())
+        return 0;
+    const RenderNodeMesh& mesh = *node.mesh;
+    const MeshSubMeshRecord& s = mesh.subMeshes[subMesh];
+    geometry.indexBuffer = mesh.indexBuffer;
+    geometry.streams[0].buffer = mesh.vertexBuffer;
+    geometry.streams[0].stride = mesh.vertexStride;
+    geometry.streamCount = 1;
+    geometry.declaration = mesh.declaration;
+    geometry.range = DrawBuffersRange();
+    geometry.range.topology = s.topology;
+    geometry.range.firstIndexByte = s.firstIndexByte;
+    geometry.range.indexCount = s.indexCount;
+    geometry.range.firstVertex = s.firstVertex;
+    geometry.range.vertexCount = s.vertexCount;
+    geometry.range.instanceCount = 1;
+    return 1;
 }
 
 // Three quads of one material whose pass compiles an instancing variant:

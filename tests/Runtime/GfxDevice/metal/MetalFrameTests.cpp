@@ -255,6 +255,32 @@ TEST_F(MetalFrameTest, WithSplittingEachChangeOfTargetsCommitsABufferBeforeTheFr
     EXPECT_EQ(CompleteAll(), 0);
 }
 
+// The frame statistics count each switch of targets, as the GLES device's
+// do; setting the same targets again keeps the open pass and counts nothing,
+// and an engine render pass is a switch of its own.
+TEST_F(MetalFrameTest, EachSwitchOfTargetsCountsOneStateChangeAndTheSameTargetsNone)
+{
+    RenderSurfaceMetal* a = Surface(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4));
+    RenderSurfaceMetal* b = Surface(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4));
+    uint32_t& count = m_Device->GetFrameStats().stateChanges.count;
+    count = 0;
+    Target(a);
+    EXPECT_EQ(count, 1u);
+    Target(a);
+    EXPECT_EQ(count, 1u) << "the same targets";
+    Target(b);
+    EXPECT_EQ(count, 2u);
+    RenderPassSetup pass;
+    pass.attachmentCount = 1;
+    pass.attachments[0].surface = a;
+    pass.subPassCount = 1;
+    pass.subPasses[0].colorCount = 1;
+    pass.subPasses[0].colors[0] = 0;
+    m_Device->ValidateAndBeginRenderPass(pass);
+    EXPECT_EQ(count, 3u);
+    m_Device->ValidateAndEndRenderPass();
+}
+
 TEST_F(MetalFrameTest, ASplitAskedForInsideAPassCommitsWhenThePassEnds)
 {
     GetGraphicsCaps().metal.splitCommandBufferCommits = true;

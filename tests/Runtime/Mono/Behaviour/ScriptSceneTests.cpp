@@ -72,6 +72,8 @@ struct Loadout : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> target;
     Ref<List<Ref<ZeruzEngine::GameObject>>> allies;
     Ref<ZeruzEngine::Transform> anchor;
+    int32_t hidden;
+    int32_t scratch;
     void Ctor() { g_ConstructedOffMain = !CurrentThreadIsMainThread(); }
     void Awake() { g_CountSeenInAwake = count; }
     ZERUZ_CLASS(Loadout, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "Loadout")
@@ -87,6 +89,8 @@ struct Loadout : ZeruzEngine::MonoBehaviour
             .Field("target", &Loadout::target)
             .Field("allies", &Loadout::allies)
             .Field("anchor", &Loadout::anchor)
+            .Field("hidden", &Loadout::hidden, rt::kFieldPrivate)
+            .Field("scratch", &Loadout::scratch, rt::kFieldNotSerialized)
             .Ctor<&Loadout::Ctor>()
             .Method<&Loadout::Awake>("Awake");
     }
@@ -644,6 +648,8 @@ TEST_F(ScriptSceneTest, TheBuilderRefusesFieldsItCannotSet)
         {"script 1:1\nfield count[0] 1\n", "'count' is no array or list"},
         {"script 1:1\nfield route[x].id 1\n", "bad element index in 'route[x]'"},
         {"script 1:1\nfield count.level 1\n", "'count': cannot go into a value field"},
+        {"script 1:1\nfield hidden 1\n", "'hidden' is not stored with the scene"},
+        {"script 1:1\nfield scratch 1\n", "'scratch' is not stored with the scene"},
         {"script 2:1\n", "no external object 2:1 in this file"},
     };
     for (const auto& c : cases)
