@@ -10,7 +10,6 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadSmallScreenRun.h"
 #include "tests/support/TempDir.h"
@@ -2496,14 +2495,16 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
 // The song level's timed trigger at 3 s shows the gate beside the track,
 // lifts it 3 over a second on its straight curve and turns it at 180
 // degrees a second, the turn starting over every 2 s: logged each level
-// second, and seen through the game camera where the camera maths puts
-// the lifted cube (nothing of its green before it shows).
+// second by the probe of the stick run (bin/DemoRiderRoad, played from the
+// title through the flow; the gate does not depend on the rider), and seen
+// through the game camera where the camera maths puts the lifted cube in
+// the plain road's shots (nothing of its green before it shows).
 TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 {
-    const int hiddenTick = 75, shownTick = 150;
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 200);
-    ASSERT_FALSE(log.empty()) << song.log;
+    const int hiddenTick = kSongRoadShots[0], shownTick = kSongRoadShots[1];
+    const zeruz_test::SharedRun stick = StickPushRun();
+    ASSERT_TRUE(stick.Succeeded()) << stick.log;
+    const std::string& log = stick.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     int seconds = 0;
@@ -2513,6 +2514,7 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
         double level = 0, x = 0, y = 0, z = 0, angle = 0;
         if (std::sscanf(line.c_str(), "gate second %d level=%lf active=%d position=%lf,%lf,%lf angle=%lf", &s, &level, &active, &x, &y, &z, &angle) != 7)
             continue;
+        EXPECT_EQ(s, seconds) << line;
         ++seconds;
         EXPECT_EQ(x, 4.5) << line;
         EXPECT_EQ(z, 40.0) << line;
@@ -2522,14 +2524,23 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
         const double turn = local >= 0.0 ? 180.0 * std::fmod(local, 2.0) : 0.0;
         EXPECT_NEAR(std::remainder(angle - turn, 360.0), 0.0, 1e-2) << line;
     }
-    EXPECT_GE(seconds, 6) << log;
+    // The run's 355 ticks reach past 5 s of level time: seconds 0 to 5,
+    // three of them with the gate shown.
+    EXPECT_EQ(seconds, 6) << log;
 
     // The cube's screen rectangle: its box, turned any way about its up
     // axis (half a diagonal each side), at its height at the tick.
-    auto count = [&](const char* file, int tick, double lift, int* inside, int* outside) {
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    auto count = [&](int tick, double lift, int* inside, int* outside) {
+        const std::string file = std::to_string(tick) + ".png";
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(file));
         ASSERT_TRUE(png.read) << file;
-        const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
+        const double level = SongRoadLevelAt(song, tick);
+        ASSERT_GT(level, 0.0) << song.log;
+        ASSERT_EQ(level >= 3.0, lift > 0.0) << file << " at " << level << " s";
+        ASSERT_TRUE(lift == 0.0 || level >= 4.0) << file << ": the gate fully lifted";
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         levelview::ScreenBox box;
         ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box)) << file;
         const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
@@ -2546,13 +2557,13 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
             }
     };
     int inside = 0, outside = 0;
-    count("75.png", hiddenTick, 0.0, &inside, &outside);
+    count(hiddenTick, 0.0, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "hidden before 3 s";
-    count("150.png", shownTick, 3.0, &inside, &outside);
+    count(shownTick, 3.0, &inside, &outside);
     // Some 25 units ahead at some 6.2 pixels a unit on the 180-high screen
     // (26 on the 750-high one) a face of the cube covers some 38 pixels
     // (hundreds there); more than the 750-high screen's 100, 5.8 here.
-    const zeruz_test::Png shown = zeruz_test::ReadPng(song.File("150.png"));
+    const zeruz_test::Png shown = zeruz_test::ReadPng(song.File(std::to_string(shownTick) + ".png"));
     EXPECT_GT(inside, Area(shown, 100));
     EXPECT_EQ(outside, 0);
 }
