@@ -8,6 +8,7 @@
 // its log, its screenshots and its engine in the capture.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/LevelEffectsRoadRun.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
@@ -2092,21 +2093,22 @@ static int RowShakesAt(const std::vector<double>& rows, double level, double fra
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
 // 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
 // zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
-// its box, so the rider (at z = 100 times its slot distance, 30 frames a
-// second) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
+// its box, so the rider (at z = 100 times its slot distance, 60 frames a
+// second through the flow) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
 // hit starts the pad's curve set, whose camera shake (amplitude 10, 2 s)
 // turns the drawn camera off the pose its drive gave it, fading, by at
 // most 7.5 degrees per axis, and is gone 2 s after the hit.
 TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
 {
-    const double frame = 1.0 / 30.0, shake = 2.0;
+    const double frame = 1.0 / 60.0, shake = 2.0;
     double earliest = 0.0, latest = 0.0;
     levelview::PadHitWindow(frame, &earliest, &latest);
 
-    // 360 ticks at 30 a second: 12 s, past the shake's end.
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 360);
-    ASSERT_FALSE(log.empty()) << song.log;
+    // The level effects road through the flow at 60 frames a second, to
+    // some 10.5 s of level time, past the shake's end.
+    const zeruz_test::SharedRun song = zeruz_test::LevelEffectsRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int seconds = 0, shaken = 0;
     double hitAt = -1.0;
@@ -2172,15 +2174,16 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
 // offset before the hit plus the marker's.
 TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 {
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     double earliest = 0.0, latest = 0.0;
     levelview::PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
-    // 300 ticks of the song level's run: 10 s.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    // The level effects road through the flow at 60 frames a second, to
+    // some 10.5 s of level time.
+    const zeruz_test::SharedRun song = zeruz_test::LevelEffectsRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
     const std::string wav = song.File("out.wav");
-    const std::string log = SongLevelLog(song, 300);
-    ASSERT_FALSE(log.empty()) << song.log;
+    const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // The hit time from the pad lines, the offsets from the camera lines.
     double hitAt = -1.0;
@@ -2240,7 +2243,16 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     // not placed) once, on the first frame its weight passes 0.8: the ramp
     // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
     // ahead of the level's.
-    const std::vector<double> left = LeftSamples(dir, wav);
+    // The capture from the level's start on: the title's own clicks come
+    // before it, the song's first click after it is level time 0.
+    std::vector<double> left = LeftSamples(dir, wav);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_LT(start, left.size()) << "no click in the capture";
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
     const double weighed = hitAt + 0.7236 * 0.3;
     std::vector<std::pair<double, double>> chimes;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))

@@ -66,9 +66,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever
-  PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
-  PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
+  PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen, which the riders', the body
@@ -92,6 +90,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
   PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
+# The level effects road (LevelEffectsRoadRun.h): its speed pad's hit,
+# shake, camera effect and hit spark.
+zeruz_take_turns(zeruz_shell_tests shared-run-level-effects
+  PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
+  PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
+  PlayerBinary.TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGivesItBack)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
