@@ -101,14 +101,39 @@ double Area(const zeruz_test::Png& png, double on750)
     return on750 * (png.height / 750.0) * (png.height / 750.0);
 }
 
-// A second run of the song level without input for the cases that check
-// that two runs end the same: 330 ticks (11 s), on the smallest screen,
-// without shots; its sound ({run}/out.wav) is heard against the first
-// run's.
-zeruz_test::SharedRun SongLevelSecondRun()
+// The song level as the flow plays it with all of its content
+// (bin/DemoWeaveRoad: the road's title tapped at 0.5 s into the level,
+// its rider riding the weave, the probe tracing each frame), one run for
+// every case that watches it: 1500 ticks at 60 frames a second, to some
+// 24 s of level time (4 s past the 20 s song), on the smallest screen,
+// with its sound ({run}/out.wav) and the spawned effect's shots
+// ({run}/TICK.png).  A shot at tick k shows level time (k + 1) / 60 less
+// the level's start, 0.8033 s (RoadLevelAtTick).
+constexpr int kWeaveRoadFrames = 1500;
+constexpr int kWeaveEffectShots[] = {1103, 1146, 1181, 1217};
+zeruz_test::SharedRun SongWeaveRun()
 {
-    return zeruz_test::RunSharedPlayer("DemoLevel", std::string("--frames 330 --trace-time --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
-                                       {zeruz_test::SharedSmallDeviceInput()});
+    std::string options = "--frames " + std::to_string(kWeaveRoadFrames) + " --trace-time --events {run}/tap.events --audio-wav {run}/out.wav";
+    for (int tick : kWeaveEffectShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoWeaveRoad", options + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// A second run of it for the cases that check that two runs end the same:
+// 720 ticks (some 11.2 s of level time), without shots; its sound
+// ({run}/out.wav) is heard against the first run's.
+zeruz_test::SharedRun SongWeaveSecondRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoWeaveRoad", std::string("--frames 720 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav") +
+                                                            zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The tick of a weave run whose frame first reaches a level time.
+int WeaveTickAt(double level)
+{
+    return static_cast<int>(std::ceil((level + 0.8033) * 60.0));
 }
 
 // The sample bytes of a WAV file's data chunk; empty when it has none.
@@ -1187,9 +1212,9 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        // 240 ticks at 30 a second: 8 s, past the last coin the rider reaches.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 240);
+        // To 8 s of level time, past the last coin the rider reaches.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(8.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::string last, lastShown;
@@ -1315,9 +1340,9 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        // 330 ticks at 30 a second: 11 s, past the row and the fan's flights.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 330);
+        // To 11 s of level time, past the row and the fan's flights.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(11.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         int lastCount = 0, maxCount = 0;
@@ -1433,9 +1458,9 @@ TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
     std::vector<std::vector<std::string>> runs;
     for (int run = 0; run < 2; ++run)
     {
-        // 330 ticks at 30 a second: 11 s, past the fan's flights.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 330);
+        // To 11 s of level time, past the fan's flights.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(11.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::vector<std::string> names;
@@ -1523,9 +1548,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
         int tick;
         bool shows;
     };
-    const Shot shots[] = {{528, false}, {550, true}, {567, true}, {585, false}};
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 590);
+    // 17.59 s, 18.31 s, 18.89 s and 19.49 s of level time.
+    const Shot shots[] = {{kWeaveEffectShots[0], false}, {kWeaveEffectShots[1], true}, {kWeaveEffectShots[2], true}, {kWeaveEffectShots[3], false}};
+    const zeruz_test::SharedRun song = SongWeaveRun();
+    const std::string log = SongLevelLog(song, kWeaveEffectShots[3] + 5);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -1556,7 +1582,7 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             seen.push_back(e);
     }
     ASSERT_FALSE(seen.empty()) << log;
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     EXPECT_GE(seen.front().level, 18.0 - 1e-4);
     EXPECT_LT(seen.front().level, 18.0 + frame + 1e-4);
     EXPECT_GT(seen.back().level, 19.0 - 2.0 * frame);
@@ -1618,10 +1644,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             continue;
         }
         ASSERT_GE(count, Area(png, 40));
-        // The shot's frame: the level clock (kept on the music) runs up to
-        // a few frames off the tick's nominal time this late in the song,
-        // so the ball and camera of the nearest of those frames.
-        const double level = levelview::LevelTimeAtTick(s.tick);
+        // The shot's frame: the ball and camera of the logged frames about
+        // the shot's level time, the nearest of them.
+        const double level = SongRoadLevelAt(song, s.tick);
+        ASSERT_GT(level, 0.0) << song.log;
         double best = 1e9, bx = 0, by = 0;
         int candidates = 0;
         for (const Seen& e : seen)
@@ -3757,24 +3783,25 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
 
 // The headless host replays a run exactly: the song level's sounds (some
 // picked and pitched at random) and the camera's random shakes come out
-// the same on a second run, byte for byte and line for line.  The second
-// run (330 ticks, no shots) is shorter than the first (720 ticks with its
-// shots): its samples are the first ones of the first run's, and its
-// level lines those of the first run to the same tick, past the speed
-// pad's shakes at frame 210 (7 s).
+// the same on a second run of the level played through the flow, byte for
+// byte and line for line.  The second run (720 ticks, no shots) is
+// shorter than the first (1500 ticks with its shots): its samples are the
+// first ones of the first run's, and its level lines those of the first
+// run to the same tick, past the speed pad's shakes near 7 s of level
+// time.
 TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
 {
-    const zeruz_test::SharedRun first = SongLevelRun(), second = SongLevelSecondRun();
+    const zeruz_test::SharedRun first = SongWeaveRun(), second = SongWeaveSecondRun();
     ASSERT_TRUE(first.Succeeded()) << first.log;
     ASSERT_TRUE(second.Succeeded()) << second.log;
     const std::string once = WavSampleBytes(first.File("out.wav")), again = WavSampleBytes(second.File("out.wav"));
-    // 330 ticks at 30 a second: 11 s of 48 kHz stereo float samples, to
+    // 720 ticks at 60 a second: 12 s of 48 kHz stereo float samples, to
     // the mixer's last whole block.
-    ASSERT_GT(again.size(), size_t(10.9 * 48000) * 8);
+    ASSERT_GT(again.size(), size_t(11.9 * 48000) * 8);
     ASSERT_GT(once.size(), again.size());
     EXPECT_TRUE(once.compare(0, again.size(), again) == 0) << "the two runs' sound differs";
-    const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 330), "[DemoLevel"),
-                                              zeruz_test::ScriptLines(SongLevelLog(second, 330), "[DemoLevel")};
+    const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 720), "[DemoLevel"),
+                                              zeruz_test::ScriptLines(SongLevelLog(second, 720), "[DemoLevel")};
     ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("second 7 level=") != std::string::npos; }))
         << first.log;
     EXPECT_EQ(logs[0], logs[1]);

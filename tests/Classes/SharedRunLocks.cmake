@@ -56,15 +56,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
-# The song level played without input and its second run.
+# The song level played by itself without input.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
-  PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
-  PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
   PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
-  PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
-  PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
-  PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
   PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
@@ -90,6 +85,14 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
   PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
+# The song level played through the flow with its weave (bin/DemoWeaveRoad)
+# and its second run.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
+  PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
+  PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
+  PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
+  PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
+  PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
 # The level effects road (LevelEffectsRoadRun.h): its speed pad's hit,
 # shake, camera effect and hit spark.
 zeruz_take_turns(zeruz_shell_tests shared-run-level-effects
