@@ -107,27 +107,44 @@ double Area(const zeruz_test::Png& png, double on750)
 // every case that watches it: 1500 ticks at 60 frames a second, to some
 // 24 s of level time (4 s past the 20 s song), on the smallest screen,
 // with its sound ({run}/out.wav) and the spawned effect's shots
-// ({run}/TICK.png).  A shot at tick k shows level time (k + 1) / 60 less
+// ({run}/TICK.png).  A pad's A (the play action) is pressed for 0.05 s on
+// each of the four timed actions' moments (3.5 s and every 4 s), a
+// millisecond and a frame early on the host's clock, as the action-frame
+// cases press theirs (the level starts 0.8 s into the run), so each is
+// judged perfect.  A shot at tick k shows level time (k + 1) / 60 less
 // the level's start, 0.8033 s (RoadLevelAtTick).
 constexpr int kWeaveRoadFrames = 1500;
 constexpr int kWeaveEffectShots[] = {1103, 1146, 1181, 1217};
+std::string WeaveRoadEvents()
+{
+    std::string events = "0.2 controller-connect 0 extended wired no-motion Script Pad\n" + std::string(kSongRoadTap);
+    for (int k = 0; k < 4; ++k)
+    {
+        const double u = 0.8 + 3.5 + 4.0 * k - 1.0 / 60.0 - 0.001;
+        char line[96];
+        std::snprintf(line, sizeof line, "%.6f controller-button 0 a 1\n%.6f controller-button 0 a 0\n", u, u + 0.05);
+        events += line;
+    }
+    return events;
+}
 zeruz_test::SharedRun SongWeaveRun()
 {
     std::string options = "--frames " + std::to_string(kWeaveRoadFrames) + " --trace-time --events {run}/tap.events --audio-wav {run}/out.wav";
     for (int tick : kWeaveEffectShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoWeaveRoad", options + zeruz_test::kSharedSmallDeviceOption,
-                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+                                       {{"tap.events", WeaveRoadEvents()}, zeruz_test::SharedSmallDeviceInput()});
 }
 
 // A second run of it for the cases that check that two runs end the same:
-// 720 ticks (some 11.2 s of level time), without shots; its sound
+// 720 ticks (some 11.2 s of level time), the same presses, without shots;
+// its sound
 // ({run}/out.wav) is heard against the first run's.
 zeruz_test::SharedRun SongWeaveSecondRun()
 {
     return zeruz_test::RunSharedPlayer("DemoWeaveRoad", std::string("--frames 720 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav") +
                                                             zeruz_test::kSharedSmallDeviceOption,
-                                       {{"tap.events", kSongRoadTap}, zeruz_test::SharedSmallDeviceInput()});
+                                       {{"tap.events", WeaveRoadEvents()}, zeruz_test::SharedSmallDeviceInput()});
 }
 
 // The tick of a weave run whose frame first reaches a level time.
@@ -1280,28 +1297,36 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 }
 }  // namespace
 
-// The score HUD's sounds in the song level's capture: each of the five beat
-// cues (frames 120 + 240 k: 2, 6, .. 18 s) is a perfectly judged action and
-// plays the perfect tone (1760 Hz, 0.12 s, amplitude 0.05, as the clip is
-// described), and the level result when the 20 s timeline ends plays the
-// no-rank tone (660 Hz, 0.4 s, amplitude 0.1): the level sets no rank
-// thresholds.  Windows of 10 ms give the runs to one window.
+// The score HUD's sounds in the song level's capture, played through the
+// flow: each of the four timed actions (moments 3.5 s and every 4 s),
+// pressed on its moment, is judged perfect and plays the perfect tone
+// (1760 Hz, 0.12 s, amplitude 0.05, as the clip is described), and the
+// level result when the 20 s timeline ends plays the no-rank tone (660 Hz,
+// 0.4 s, amplitude 0.1): the level sets no rank thresholds.  Windows of
+// 10 ms give the runs to one window, on the level's clock: the capture
+// from the song's first click after the level's start (the title's own
+// clicks come before it).
 TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
 {
     zeruz_test::TempDir dir;
-    // 660 ticks at 30 a second: 22 s of the song level's run.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const zeruz_test::SharedRun song = SongWeaveRun();
     const std::string& log = song.log;
     ASSERT_TRUE(song.Succeeded()) << log;
     std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
-    ASSERT_GT(left.size(), size_t(48000 * 22)) << log;
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_GT(left.size(), start + size_t(48000 * 22)) << log;
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
     left.resize(48000 * 22);
     const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.05);
-    ASSERT_EQ(perfect.size(), 5u) << log;
+    ASSERT_EQ(perfect.size(), 4u) << log;
     for (size_t k = 0; k < perfect.size(); ++k)
     {
-        EXPECT_NEAR(perfect[k].first, 2.0 + 4.0 * double(k), 0.1) << "cue " << k;
-        EXPECT_NEAR(perfect[k].second, 0.12, 0.02) << "cue " << k;
+        EXPECT_NEAR(perfect[k].first, 3.5 + 4.0 * double(k), 0.1) << "action " << k;
+        EXPECT_NEAR(perfect[k].second, 0.12, 0.02) << "action " << k;
     }
     const auto result = ToneRuns(left, 48000.0, 660.0, 0.1);
     ASSERT_EQ(result.size(), 1u) << log;

@@ -59,7 +59,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
 # The song level played by itself without input.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
-  PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
   PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
@@ -89,6 +88,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
 # and its second run.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
+  PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
   PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
   PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
   PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
