@@ -115,6 +115,8 @@ double Area(const zeruz_test::Png& png, double on750)
 // the level's start, 0.8033 s (RoadLevelAtTick).
 constexpr int kWeaveRoadFrames = 1500;
 constexpr int kWeaveEffectShots[] = {1103, 1146, 1181, 1217};
+// The rider at 4.25 s on the centre line and at 9.80 s shifted 1.5 left.
+constexpr int kWeaveRiderShots[] = {302, 635};
 std::string WeaveRoadEvents()
 {
     std::string events = "0.2 controller-connect 0 extended wired no-motion Script Pad\n" + std::string(kSongRoadTap);
@@ -131,6 +133,8 @@ zeruz_test::SharedRun SongWeaveRun()
 {
     std::string options = "--frames " + std::to_string(kWeaveRoadFrames) + " --trace-time --events {run}/tap.events --audio-wav {run}/out.wav";
     for (int tick : kWeaveEffectShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    for (int tick : kWeaveRiderShots)
         options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
     return zeruz_test::RunSharedPlayer("DemoWeaveRoad", options + zeruz_test::kSharedSmallDeviceOption,
                                        {{"tap.events", WeaveRoadEvents()}, zeruz_test::SharedSmallDeviceInput()});
@@ -307,8 +311,9 @@ TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
 {
     zeruz_test::TempDir dir;
-    // 720 ticks at the player's 30 a second: 24 s, 4 s past the 20 s song.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    // The level played through the flow at 60 frames a second to some 24 s
+    // of level time, 4 s past the 20 s song.
+    const zeruz_test::SharedRun song = SongWeaveRun();
     const std::string& log = song.log;
     const std::string wav = song.File("out.wav");
     ASSERT_TRUE(song.Succeeded()) << log;
@@ -339,9 +344,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // mesh sequence make one element each; the gate's timed trigger makes
     // the one trigger; the caption joins the level's captions instead; the
     // spawned effect makes one element, and so does each of the weave's
-    // seven shifts.
+    // seven shifts.  The runner makes no music source of its own: the
+    // flow's music player plays the level's song.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=1");
+                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=0");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -389,8 +395,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[at++], "checkpoint " + std::to_string(i) + " at " + Num(Seconds(300 * (i + 1))));
     // The runner's object declares three hit sparks: a level pool made at
-    // set-up (after the three pools of the managers' data), all parked.
-    EXPECT_EQ(lines[at++], "declared pool HitSpark index=3 level=1 free=3");
+    // set-up (after the three pools of the managers' data and the
+    // after-image pool the flow's set-up makes), all parked.
+    EXPECT_EQ(lines[at++], "declared pool HitSpark index=4 level=1 free=3");
     // The track from the bundle's resources: 21 points at curve times 0 to
     // 20, x = 0.1 (t - 10)^2, z = 5 t, in four entries with one platform,
     // over the level's ground box (top at 0), so the runner can ride it and
@@ -421,16 +428,19 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // straight run at x = 2, z = 5 t in two entries over the same ground.
     EXPECT_EQ(lines[at++], "alternate track=own usable=1 entries=2 at 5.5 position=2,0,27.5 library=0");
     EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
-    // The run starts once the level's start-up frame has passed: on the
-    // player's second frame, at 0.02 s (frame n runs at 0.02 + (n - 2) / 30).
-    EXPECT_EQ(lines[at++], "playing at time " + Num(0.02f));
+    // The run starts on the frame the title driver logs the level started
+    // on.
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.0) << log;
+    double playing = -1.0;
+    ASSERT_EQ(std::sscanf(lines[at++].c_str(), "playing at time %lf", &playing), 1) << lines[at - 1];
+    EXPECT_NEAR(playing, started, 1e-6);
 
-    // Each whole level second: the timeline follows the game clock one
-    // frame behind (the animator steps after the scripts), the music source
-    // plays within the re-seek threshold of it until the song's end and is
-    // silent after it, and the beat clock counts half seconds with its
-    // falling pulse.
-    const float songEnd = 40 * 0.5f;
+    // Each whole level second, on its first frame: the level clock is the
+    // game clock less the level's start and a frame (the probe reads it
+    // before the flow steps the runner in the frame), the runner has no
+    // music source (the song is heard below), and the beat clock counts
+    // half seconds with its falling pulse.
     int second = 0;
     for (; at < lines.size(); ++at, ++second)
     {
@@ -450,8 +460,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         else if (second >= 2 && second <= 20)
         {
-            // On a state's own second, the lamp is that far into its beat.
-            const double into = 2.0 * (level - second) / 0.5;
+            // On a state's own second, the lamp is that far into its beat:
+            // its state started on the frame the level passed the second,
+            // and its animator stepped a frame after it before the probe
+            // read this frame's level time.
+            const double into = 2.0 * (level + 1.0 / 60.0 - second) / 0.5;
             EXPECT_NEAR(lamp, second % 4 == 2 ? into : 2.0 - into, 1e-3) << lines[at];
         }
         if (second != 5)
@@ -460,20 +473,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         EXPECT_EQ(s, second);
         EXPECT_GE(level, second);
-        EXPECT_LT(level, second + 1.0 / 30 + 1e-4) << lines[at];
-        if (second > 0)
-        {
-            EXPECT_NEAR(time - level, 1.0 / 30, 1e-4) << lines[at];
-        }
-        if (level < songEnd - 0.01)
-        {
-            EXPECT_EQ(playing, 1) << lines[at];
-            EXPECT_LE(std::fabs(music - level), 0.1) << lines[at];
-        }
-        else if (level > songEnd + 0.1)
-        {
-            EXPECT_EQ(playing, 0) << lines[at];
-        }
+        EXPECT_LT(level, second + 1.0 / 60 + 1e-4) << lines[at];
+        EXPECT_NEAR(time - level, started + 1.0 / 60, 1e-4) << lines[at];
+        EXPECT_EQ(music, -1.0) << lines[at];
+        EXPECT_EQ(playing, 0) << lines[at];
         EXPECT_EQ(beat, static_cast<int>(std::floor(level / 0.5)));
         EXPECT_NEAR(pulse, 1.0 - (level / 0.5 - std::floor(level / 0.5)), 1e-4) << lines[at];
         // The beat lights on the same music time: A is the beat's saw, B two
@@ -485,26 +488,50 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         double lm = 0, a = 0, b = 0, c = 0, ambient = 0;
         ASSERT_EQ(std::sscanf(lines[at].c_str(), "lights second %d music=%lf a=%lf b=%lf c=%lf ambient=%lf", &ls, &lm, &a, &b, &c, &ambient), 6) << lines[at];
         EXPECT_EQ(ls, second);
+        if (second == 0)
+        {
+            // The level's first frame: the runner has not lit them yet.
+            EXPECT_EQ(a, 0.0) << lines[at];
+            EXPECT_EQ(c, 0.0) << lines[at];
+            EXPECT_EQ(ambient, 1.0) << lines[at];
+            continue;
+        }
         EXPECT_NEAR(a, pulse, 1e-5) << lines[at];
         const double halfBeats = 2.0 * (1.0 - pulse);
         EXPECT_NEAR(b, 0.25 + 0.75 * (1.0 - (halfBeats - std::floor(halfBeats))), 1e-4) << lines[at];
         EXPECT_NEAR(c, 0.6, 1e-6);
         EXPECT_NEAR(ambient, 0.4, 1e-6);
     }
-    EXPECT_EQ(second, 24) << "the level reaches its 23rd second";
+    // Seconds 0 to 20: the flow leaves the level once its song has ended
+    // (half a second after its 20 s end), and the runner's clock stops.
+    EXPECT_EQ(second, 21) << "the level reaches its 20th second";
 
-    // The song as it sounded: a click each half second, no re-seek moving
-    // one, all 40 beats there, and nothing after the song's end.
+    // The song as it sounded, from the level's start in the capture (the
+    // title's own clicks come before it) until the flow is back on the
+    // title after the level's leave (the title's music plays again then):
+    // a click each half second, no re-seek moving one, all 40 beats there,
+    // and nothing after the song's end.
     const std::vector<double> left = LeftSamples(dir, wav);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    double back = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (std::sscanf(line.c_str(), "back on the title at %lf", &back) == 1)
+            break;
+    ASSERT_GT(back, started + 20.5) << log;
     std::vector<size_t> onsets;
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = static_cast<size_t>(dsp * 48000.0); i < left.size(); ++i)
         if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
             onsets.push_back(i);
-    ASSERT_EQ(onsets.size(), 40u);
-    for (size_t i = 1; i < onsets.size(); ++i)
+    ASSERT_GE(onsets.size(), 40u);
+    for (size_t i = 1; i < 40; ++i)
         EXPECT_EQ(onsets[i] - onsets[i - 1], 24000u) << i;
     const size_t end = onsets[0] + 40 * 24000;
-    ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
+    // The title, back at that game time, is heard from its level time on
+    // the capture's clock.
+    const size_t title = onsets[0] + static_cast<size_t>((back - started) * 48000.0);
+    ASSERT_GT(title, end + 24000) << log;
+    ASSERT_GT(onsets.size() == 40u ? left.size() : onsets[40], title) << "no click between the song's end and the title's return";
     // Past it (and past the level result's 0.4 s tone, which starts with
     // the song's end) only the rider's loops sound, fully spatial from the
     // bike to the listener on the game camera, 6 behind and 2 above the
@@ -515,7 +542,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // song's whole level.
     const double loopClick = 0.8 * 0.15 / std::hypot(6.0, 2.0 - 0.42) * std::sqrt(0.5);
     double after = 0;
-    for (size_t i = end + 24000; i < left.size(); ++i)
+    for (size_t i = end + 24000; i < title && i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
     EXPECT_LT(after, 4.0 * loopClick + 0.005) << "the song's end replayed";
 
@@ -536,13 +563,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_NEAR(toneAt(10.05, 10.45), 0.25 * 0.4, 0.005) << "the hum sounds at its level";
     EXPECT_LT(toneAt(11.05, 11.45), 0.01) << "the hum ended with its clip";
 
-    // The rider: placed at the start, then each level second on slot 0's
-    // distance, at the track's centre (a radius, 0.42, above the ground)
+    // The rider: each level second on slot 0's distance, at the track's
+    // centre (a radius, 0.42, above the ground, once the flow's first step
+    // of the level has placed it: the level's first line comes before it)
     // until the weave at 6 s shifts it 1.5 to either side, moving at the
     // curve's rate times the track's time scale of 20.
-    const std::vector<std::string> placed = zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix);
-    ASSERT_FALSE(placed.empty()) << log;
-    EXPECT_EQ(placed[0], "rider placed at 0 distance=0");
     const std::vector<std::string> rider = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     int riderSeconds = 0;
     std::vector<double> engineRises;
@@ -567,8 +592,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         {
             EXPECT_NEAR(speed, SlotSpeed(level), 0.01) << line;
         }
-        EXPECT_NEAR(height, 0.42, 1e-5) << line;
-        EXPECT_NEAR(y, 0.42, 1e-4) << line;
+        EXPECT_NEAR(height, s > 0 ? 0.42 : 0.0, 1e-5) << line;
+        EXPECT_NEAR(y, s > 0 ? 0.42 : 0.0, 1e-4) << line;
         double cx = 0, cz = 0, rx = 0, rz = 0;
         TrackAt(distance, &cx, &cz, &rx, &rz);
         if (level < 6.0)
@@ -626,19 +651,21 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         std::sort(g.begin(), g.end());
         return g;
     };
-    const std::vector<double> before = gaps(1.0, 5.9);
+    // On the level's clock: from its first click in the capture.
+    const double t0 = double(onsets[0]) / 48000.0;
+    const std::vector<double> before = gaps(t0 + 1.0, t0 + 5.9);
     ASSERT_FALSE(before.empty());
     EXPECT_GT(before[before.size() / 2], 0.15) << "no engine before the weave";
     for (double from : {8.2, 12.2})
     {
-        const std::vector<double> during = gaps(from, from + 1.2);
+        const std::vector<double> during = gaps(t0 + from, t0 + from + 1.2);
         ASSERT_GE(during.size(), 10u) << from;
         EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0, 0.0006) << from;
     }
 
     // Seen through the game camera, 2 above and 6 behind the rider's track
     // position: the rider at level 4.25 s on the centre line and at 9.79 s
-    // shifted 1.5 to the left (frame n's level time), as tall as the camera
+    // shifted 1.5 to the left (the flow's clock), as tall as the camera
     // maths makes its wheel and head and about its centre's column: over
     // 1000 pixels and within 45 columns on the 750-high screen, in
     // proportion on this one (58 pixels, 10.8 columns).
@@ -647,12 +674,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         const char* file;
         int tick;
         double lateral;
-    } shots[] = {{"130.png", 130, 0.0}, {"296.png", 296, -1.5}};
+    } shots[] = {{"302.png", kWeaveRiderShots[0], 0.0}, {"635.png", kWeaveRiderShots[1], -1.5}};
     for (const auto& shot : shots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(shot.file));
         ASSERT_TRUE(png.read) << shot.file;
-        const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
+        const double level = SongRoadLevelAt(song, shot.tick);
+        ASSERT_GT(level, 0.0) << log;
+        const levelview::RiderView want = levelview::ExpectedRider(level, shot.lateral, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
         ASSERT_GT(got.count, Area(png, 1000)) << shot.file;

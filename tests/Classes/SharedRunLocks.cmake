@@ -58,7 +58,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
 # The song level played by itself without input.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
-  PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
   PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
@@ -87,6 +86,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
 # The song level played through the flow with its weave (bin/DemoWeaveRoad)
 # and its second run.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
+  PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
   PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
   PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
   PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
