@@ -9,6 +9,7 @@
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelEffectsRoadRun.h"
+#include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
@@ -1230,6 +1231,91 @@ bool InCoinBox(double x, double z)
     return crosses;
 }
 }  // namespace
+
+// The song level played from the title through the flow with a required
+// action its main actor opens at frame 980 (moment 30 frames on, 10 late
+// frames: bin/DemoWeaveRestartRoad), which nothing presses: the flow fails
+// the run as the late span runs out, 17 s in, and restarts it at the last
+// checkpoint passed, the 15 s one (the level's third).  Level time and the
+// flow's music go back to it at once, the rider rides on from slot 0's
+// distance there a radius above the ground, and the level clock's seconds
+// 15 and 16 come again, the first on the restart's own frame.  Cut before
+// the restarted run fails again.
+TEST(PlayerBinary, AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAndTheFlowRestartsItAtTheCheckpointPassed)
+{
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string log = RunBundleWithShots(dir, "DemoWeaveRestartRoad", 1200, {}, &raw,
+                                               " --events " + zeruz_test::Quote(dir.Write("tap.events", WeaveRoadEvents())) +
+                                                   zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double frame = 1.0 / 60.0;
+
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(log);
+    ASSERT_EQ(runs.failTimes.size(), 1u) << log;
+    // The moment at frame 1010 (16.83 s), the late span's 10 frames on.
+    EXPECT_GE(runs.failTimes[0], 17.0 - 0.5 * frame) << "not before the late span runs out";
+    EXPECT_LE(runs.failTimes[0], 17.0 + 1.5 * frame);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.requiredFrames.size(), 1u) << "the restarted run's comes after the cut";
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    double restartMusic = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        int state = -1, at = -1;
+        double music = 0.0, level = 0.0;
+        if (std::sscanf(line.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &at, &music, &level) == 4 && state == 3)
+            restartMusic = music;
+    }
+
+    int restarts = 0, after = 0;
+    double from = 0, to = 0, level = 0;
+    std::vector<std::pair<int, double>> seconds;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int checkpoint = -2;
+        double at = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
+                        &music, &distance) == 7)
+        {
+            ++restarts;
+            EXPECT_EQ(checkpoint, 2) << line;
+            EXPECT_NEAR(distance, SlotDistance(to), 1e-5) << line;
+            continue;
+        }
+        double l = 0, lateral = 0, height = 0;
+        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &l, &distance, &lateral, &height, &x, &y,
+                        &z) == 7)
+        {
+            // The first two frames on from the checkpoint's place.
+            ++after;
+            EXPECT_GE(l, to) << line;
+            EXPECT_LT(l, to + 2.0 * frame) << line;
+            EXPECT_NEAR(distance, SlotDistance(l), 1e-4) << line;
+            EXPECT_NEAR(height, 0.42, 1e-4) << line;
+            EXPECT_NEAR(y, 0.42, 1e-4) << line;
+            continue;
+        }
+        int s = 0;
+        if (restarts > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
+            seconds.emplace_back(s, l);
+    }
+    ASSERT_EQ(restarts, 1) << log;
+    EXPECT_EQ(after, 2) << log;
+    // From the last frame the failed run played.
+    EXPECT_NEAR(from, runs.failTimes[0], 1.5 * frame);
+    // Logged to nine digits, the time reads back as the same float.
+    EXPECT_EQ(static_cast<float>(to), Seconds(900));
+    EXPECT_EQ(level, to);
+    EXPECT_NEAR(runs.restartTimes[0], to, 1e-4);
+    EXPECT_NEAR(restartMusic, to, 1e-3) << "the music is sought with the level";
+    ASSERT_GE(seconds.size(), 2u) << log;
+    EXPECT_EQ(seconds[0].first, 15);
+    EXPECT_EQ(seconds[0].second, to);
+    EXPECT_EQ(seconds[1].first, 16);
+}
 
 // The level's coins (descriptions/level-props.txt): three on the track's
 // centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
