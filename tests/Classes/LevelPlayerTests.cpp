@@ -1087,6 +1087,50 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
 }
 }  // namespace
 
+namespace
+{
+// What the level probe logged of a restart: the restart's line, the rider
+// on the two frames after it and the level seconds from it on.
+struct ProbeAfterRestart
+{
+    double level, distance, lateral, height, x, y, z;
+};
+struct ProbeRestarts
+{
+    int count = 0, checkpoint = -2;
+    double started = -1, from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0;
+    std::vector<ProbeAfterRestart> after;
+    std::vector<std::pair<int, double>> seconds;
+};
+ProbeRestarts ReadProbeRestarts(const std::string& log)
+{
+    ProbeRestarts r;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        if (std::sscanf(line.c_str(), "playing at time %lf", &r.started) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &r.from, &r.to, &r.at, &r.checkpoint,
+                        &r.level, &r.music, &r.distance) == 7)
+        {
+            ++r.count;
+            continue;
+        }
+        ProbeAfterRestart a{};
+        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &a.level, &a.distance, &a.lateral,
+                        &a.height, &a.x, &a.y, &a.z) == 7)
+        {
+            r.after.push_back(a);
+            continue;
+        }
+        int s = 0;
+        double l = 0;
+        if (r.count > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
+            r.seconds.emplace_back(s, l);
+    }
+    return r;
+}
+}  // namespace
+
 // A pad's A button at 17 s restarts the run at the last checkpoint passed:
 // the 15 s one (the level's third, after 5 and 10 s).  Level time and the
 // music go back to it at once, and the rider rides on from slot 0's
@@ -1117,47 +1161,28 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
-    int restarts = 0, after = 0;
-    double started = -1;
-    double from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
-    std::vector<std::pair<int, double>> seconds;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    const ProbeRestarts restart = ReadProbeRestarts(log);
+    ASSERT_EQ(restart.count, 1) << log;
+    EXPECT_EQ(restart.checkpoint, 2);
+    const double from = restart.from, to = restart.to, at = restart.at, level = restart.level, music = restart.music;
+    const double started = restart.started;
+    EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
+    EXPECT_EQ(restart.after.size(), 2u) << log;
+    for (const ProbeAfterRestart& a : restart.after)
     {
-        int checkpoint = -2;
-        if (std::sscanf(line.c_str(), "playing at time %lf", &started) == 1)
-            continue;
-        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
-                        &music, &distance) == 7)
-        {
-            ++restarts;
-            EXPECT_EQ(checkpoint, 2) << line;
-            EXPECT_NEAR(distance, SlotDistance(to), 1e-5) << line;
-            continue;
-        }
-        double l = 0, lateral = 0, height = 0;
-        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &l, &distance, &lateral, &height, &x, &y,
-                        &z) == 7)
-        {
-            // Each frame on from the checkpoint's place, at the track's
-            // centre a radius above the ground.
-            ++after;
-            EXPECT_GT(l, to) << line;
-            EXPECT_LT(l, to + 3.0 / 30.0) << line;
-            EXPECT_NEAR(distance, SlotDistance(l), 1e-4) << line;
-            EXPECT_EQ(lateral, 0.0) << line;
-            double cx = 0, cz = 0, rx = 0, rz = 0;
-            TrackAt(distance, &cx, &cz, &rx, &rz);
-            EXPECT_NEAR(x, cx, 0.06) << line;
-            EXPECT_NEAR(y, 0.42, 1e-4) << line;
-            EXPECT_NEAR(z, cz, 0.06) << line;
-            continue;
-        }
-        int s = 0;
-        if (restarts > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
-            seconds.emplace_back(s, l);
+        // Each frame on from the checkpoint's place, at the track's
+        // centre a radius above the ground.
+        EXPECT_GT(a.level, to);
+        EXPECT_LT(a.level, to + 3.0 / 30.0);
+        EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
+        EXPECT_EQ(a.lateral, 0.0) << a.level;
+        double cx = 0, cz = 0, rx = 0, rz = 0;
+        TrackAt(a.distance, &cx, &cz, &rx, &rz);
+        EXPECT_NEAR(a.x, cx, 0.06) << a.level;
+        EXPECT_NEAR(a.y, 0.42, 1e-4) << a.level;
+        EXPECT_NEAR(a.z, cz, 0.06) << a.level;
     }
-    ASSERT_EQ(restarts, 1) << log;
-    EXPECT_EQ(after, 2) << log;
+    const std::vector<std::pair<int, double>>& seconds = restart.seconds;
     // Pressed at 17 s (read on the next frame), back to frame 900.
     EXPECT_GE(from, 17.0 - 2.0 / 30.0);
     EXPECT_LT(from, 17.0 + 2.0 / 30.0);
@@ -1270,40 +1295,22 @@ TEST(PlayerBinary, AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAn
             restartMusic = music;
     }
 
-    int restarts = 0, after = 0;
-    double from = 0, to = 0, level = 0;
-    std::vector<std::pair<int, double>> seconds;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    const ProbeRestarts restart = ReadProbeRestarts(log);
+    ASSERT_EQ(restart.count, 1) << log;
+    EXPECT_EQ(restart.checkpoint, 2);
+    const double from = restart.from, to = restart.to, level = restart.level;
+    EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
+    EXPECT_EQ(restart.after.size(), 2u) << log;
+    for (const ProbeAfterRestart& a : restart.after)
     {
-        int checkpoint = -2;
-        double at = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
-        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
-                        &music, &distance) == 7)
-        {
-            ++restarts;
-            EXPECT_EQ(checkpoint, 2) << line;
-            EXPECT_NEAR(distance, SlotDistance(to), 1e-5) << line;
-            continue;
-        }
-        double l = 0, lateral = 0, height = 0;
-        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &l, &distance, &lateral, &height, &x, &y,
-                        &z) == 7)
-        {
-            // The first two frames on from the checkpoint's place.
-            ++after;
-            EXPECT_GE(l, to) << line;
-            EXPECT_LT(l, to + 2.0 * frame) << line;
-            EXPECT_NEAR(distance, SlotDistance(l), 1e-4) << line;
-            EXPECT_NEAR(height, 0.42, 1e-4) << line;
-            EXPECT_NEAR(y, 0.42, 1e-4) << line;
-            continue;
-        }
-        int s = 0;
-        if (restarts > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
-            seconds.emplace_back(s, l);
+        // The first two frames on from the checkpoint's place.
+        EXPECT_GE(a.level, to);
+        EXPECT_LT(a.level, to + 2.0 * frame);
+        EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
+        EXPECT_NEAR(a.height, 0.42, 1e-4) << a.level;
+        EXPECT_NEAR(a.y, 0.42, 1e-4) << a.level;
     }
-    ASSERT_EQ(restarts, 1) << log;
-    EXPECT_EQ(after, 2) << log;
+    const std::vector<std::pair<int, double>>& seconds = restart.seconds;
     // From the last frame the failed run played.
     EXPECT_NEAR(from, runs.failTimes[0], 1.5 * frame);
     // Logged to nine digits, the time reads back as the same float.
