@@ -443,7 +443,7 @@ TEST(PlayerBinary, TheGamesJudgedHitRingsTheGameViewAtThePromptPoint)
     EXPECT_EQ(DifferingPixels(Shot("rung.png"), plainShot("rung.png")).size(), 0u) << "the wave outlives its 1.5 s";
 }
 
-// A crash (the first song's required action left unpressed, frame 1344)
+// A crash (the first song's required action left unpressed, frame 1354)
 // starts the game's wave number 6 on the rider (player slot 0, where a
 // wave that names no point follows): a ring whose radius grows from 0.04
 // of the view's width and whose band reaches 0.06 of the width either
