@@ -139,24 +139,35 @@ void DemoLevelProbe::Update()
     bool action = false;
     for (const std::shared_ptr<gc::GCController>& pad : gc::GCController::controllers())
         action = action || (!m_bFlowPlays && pad->extendedGamepad() != nullptr && pad->extendedGamepad()->buttonA().isPressed());
-    if (action && !m_bActionDown)
-    {
-        const float from = r->GetLevelTime(false);
-        const int32_t frame = FrameTime::ToFrames(r->GetRestartTime(from));
+    // Where a restart left the run: the checkpoint's record, the level and
+    // music time and the rider.
+    const auto logRestart = [&](float from) {
         Ref<GameSessionState> session = r->GetSession();
-        session->BeginRun(runner, frame, -1, false, false, 1);
         Ref<CheckpointRecord> record = session->m_hCheckpoint;
-        const int32_t checkpoint = record->marker != nullptr ? record->marker->eventId : -1;
+        const int32_t checkpoint = record != nullptr && record->marker != nullptr ? record->marker->eventId : -1;
         Ref<Character> rider = session->GetPlayer();
         const ZeruzEngine::Vector3 p = rider.Get() != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
         DemoLogF(kLevelProbeLogPrefix, "restart from %.9g at %.9g time=%.9g checkpoint=%d level=%.9g music=%.9g distance=%.9g position=%.9g,%.9g,%.9g",
-                 DemoLogNumber(from), DemoLogNumber(record->time), DemoLogNumber(ZeruzEngine::Time::get_time()), static_cast<int>(checkpoint),
-                 DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f),
+                 DemoLogNumber(from), DemoLogNumber(record != nullptr ? record->time : -1.0f), DemoLogNumber(ZeruzEngine::Time::get_time()),
+                 static_cast<int>(checkpoint), DemoLogNumber(r->GetLevelTime(false)),
+                 DemoLogNumber(r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f),
                  DemoLogNumber(rider.Get() != nullptr ? rider->GetTrackDistance() : -1.0f), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
         m_iRestartFrames = 3;
         // The level seconds are logged again from the restart on.
         m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
+    };
+    if (action && !m_bActionDown)
+    {
+        const float from = r->GetLevelTime(false);
+        r->GetSession()->BeginRun(runner, FrameTime::ToFrames(r->GetRestartTime(from)), -1, false, false, 1);
+        logRestart(from);
     }
+    else if (m_bFlowPlays && r->IsTimelineRunning() && r->GetLevelTime(false) < m_fLevelSeen)
+        // The flow's restart (or seek) took the level time back.
+        logRestart(m_fLevelSeen);
+    // A stopped run's level time is its resume time, not a time it played.
+    if (r->IsTimelineRunning())
+        m_fLevelSeen = r->GetLevelTime(false);
     TraceFrame(action && !m_bActionDown);
     m_bActionDown = action;
     LogCoinEvents(r);
@@ -578,6 +589,7 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("marker", &DemoLevelProbe::marker)
         .Field("m_bStarted", &DemoLevelProbe::m_bStarted, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelProbe::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLevelSeen", &DemoLevelProbe::m_fLevelSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bActionDown", &DemoLevelProbe::m_bActionDown, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRunning", &DemoLevelProbe::m_bRunning, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRestartFrames", &DemoLevelProbe::m_iRestartFrames, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -4,7 +4,8 @@
 // as the game flow does, and logs the level and music time at each whole
 // level second, so a headless run shows the level clock, the music and the
 // beat keeping together.  A pad's A button restarts the run at the last
-// checkpoint passed.  In a level the game flow plays, it only logs.
+// checkpoint passed.  In a level the game flow plays, it only logs, the
+// flow's restarts included.
 #pragma once
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -24,8 +25,10 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::Transform> lamp;
     rt::Ref<ZeruzEngine::GameObject> marker;
     bool m_bStarted;
-    // The last whole level second logged.
+    // The last whole level second logged, and the level time of the last
+    // frame (a restart or seek takes it back).
     int32_t m_iLastSecond;
+    float m_fLevelSeen;
     bool m_bActionDown;
     bool m_bRunning;
     int32_t m_iRestartFrames;

@@ -28,7 +28,11 @@ struct ActionTiming
     float reuseLimit = 0.5f;  // a button prompt is free below this time left
     float screenLead = 0.5f;  // kind 2: lead added to the span
     float screenAppear = 0.25f;
-    int32_t requiredFrames = 30;  // T of the required windows, in frames
+    // T of the required windows, in frames: a required window fails T
+    // before its late span and fail delay have run out.  None, so that a
+    // press anywhere in the late span, which the judge still grades, can
+    // save the run.
+    int32_t requiredFrames = 0;
     // The aim strike: a strike waits for the button's release unless set;
     // effect choice 0 is the named effect, k the 2D effect k - 1.
     bool strikeOnRelease = false;

@@ -157,10 +157,10 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
 // action and played again (data/events/demo-level-fail.events) on the
 // smallest screen: 2700 ticks (45 s), past the restarted level's result
 // and the carousel's return, with its sound.  Shots of the level just
-// before its crash (frame 1344), just after it and once it has restarted
+// before its crash (frame 1354, as the action's late span runs out), just after it and once it has restarted
 // (kGameCrashShots: prompt.png, crash.png, restarted.png).  `frames`
 // shortens the run, `bundle` plays another build of the game.
-inline constexpr int kGameCrashShots[3] = {1340, 1350, 1420};
+inline constexpr int kGameCrashShots[3] = {1350, 1360, 1430};
 inline RoadRunMaking GameFailRoadMaking(int frames = 2700, const std::string& bundle = "Game")
 {
     const std::string shots = RoadShots({{kGameCrashShots[0], "prompt.png"}, {kGameCrashShots[1], "crash.png"}, {kGameCrashShots[2], "restarted.png"}});

@@ -443,7 +443,7 @@ TEST(PlayerBinary, TheGamesJudgedHitRingsTheGameViewAtThePromptPoint)
     EXPECT_EQ(DifferingPixels(Shot("rung.png"), plainShot("rung.png")).size(), 0u) << "the wave outlives its 1.5 s";
 }
 
-// A crash (the first song's required action left unpressed, frame 1344)
+// A crash (the first song's required action left unpressed, frame 1354)
 // starts the game's wave number 6 on the rider (player slot 0, where a
 // wave that names no point follows): a ring whose radius grows from 0.04
 // of the view's width and whose band reaches 0.06 of the width either
@@ -701,7 +701,8 @@ TEST(PlayerBinary, TheGamesRoadMeetsTheFirstSongsRequiredAction)
 }
 
 // Left unpressed, the required action (its moment 6 s into the level, 10
-// frames either side) fails the run within its late span; the flow
+// frames either side) fails the run as its late span runs out, not before,
+// since a press until then still counts; the flow
 // restarts the level at the checkpoint the run passed 5 s in (the level's
 // checkpoints are at 5, 10 and 15 s), whose required action opens again
 // and, pressed this time, lets the level play out to its result, whose
@@ -713,8 +714,8 @@ TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
     ASSERT_EQ(runs.failFrames.size(), 1u) << run.log;
-    EXPECT_GE(runs.failTimes[0], 6.0 - 1.0 / 60.0);
-    EXPECT_LE(runs.failTimes[0], 6.0 + 11.0 / 60.0);
+    EXPECT_GE(runs.failTimes[0], 6.0 + 9.5 / 60.0);
+    EXPECT_LE(runs.failTimes[0], 6.0 + 11.5 / 60.0);
     ASSERT_EQ(runs.requiredFrames.size(), 2u) << run.log;
     EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
     ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;

@@ -5,6 +5,7 @@
 // level played the same way (DemoLevelRoad), which draws the same frames
 // without the wave and the spark.
 #include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/LevelEffectsRoadRun.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/ScreenWaveCheck.h"
 #include "tests/Classes/SharedPlayerRun.h"
@@ -204,14 +205,11 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
         int tick;
         bool shows;
     };
-    const Shot shots[] = {{448, false}, {476, true}, {488, true}, {528, false}};
-    zeruz_test::TempDir dir;
-    int status = 0;
-    std::vector<int> ticks;
-    for (const Shot& s : shots)
-        ticks.push_back(s.tick);
-    const std::string log = RunRoad(dir, "DemoLevelEffects", 535, ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const int* ticks = zeruz_test::kLevelEffectsSparkShots;
+    const Shot shots[] = {{ticks[0], false}, {ticks[1], true}, {ticks[2], true}, {ticks[3], false}};
+    const zeruz_test::SharedRun run = zeruz_test::LevelEffectsRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::string& log = run.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     int declaredFree = -1, taken = 0, returned = 0, takenFree = -1, returnedFree = -1, released = 0;
@@ -277,7 +275,7 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
     for (const Shot& s : shots)
     {
         SCOPED_TRACE(testing::Message() << "tick " << s.tick);
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(s.tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(std::to_string(s.tick) + ".png"));
         ASSERT_TRUE(png.read);
         const levelview::Centroid centroid = levelview::OverlaidCentroid(png, [](const uint8_t* p, double keeps) {
             return std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 229.5 * keeps) <= 2.5 && std::fabs(p[2] - 25.5 * keeps) <= 2.5;

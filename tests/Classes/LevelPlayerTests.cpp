@@ -8,9 +8,10 @@
 // its log, its screenshots and its engine in the capture.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/LevelEffectsRoadRun.h"
+#include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadSmallScreenRun.h"
 #include "tests/support/TempDir.h"
@@ -101,14 +102,60 @@ double Area(const zeruz_test::Png& png, double on750)
     return on750 * (png.height / 750.0) * (png.height / 750.0);
 }
 
-// A second run of the song level without input for the cases that check
-// that two runs end the same: 330 ticks (11 s), on the smallest screen,
-// without shots; its sound ({run}/out.wav) is heard against the first
-// run's.
-zeruz_test::SharedRun SongLevelSecondRun()
+// The song level as the flow plays it with all of its content
+// (bin/DemoWeaveRoad: the road's title tapped at 0.5 s into the level,
+// its rider riding the weave, the probe tracing each frame), one run for
+// every case that watches it: 1500 ticks at 60 frames a second, to some
+// 24 s of level time (4 s past the 20 s song), on the smallest screen,
+// with its sound ({run}/out.wav) and the spawned effect's shots
+// ({run}/TICK.png).  A pad's A (the play action) is pressed for 0.05 s on
+// each of the four timed actions' moments (3.5 s and every 4 s), a
+// millisecond and a frame early on the host's clock, as the action-frame
+// cases press theirs (the level starts 0.8 s into the run), so each is
+// judged perfect.  A shot at tick k shows level time (k + 1) / 60 less
+// the level's start, 0.8033 s (RoadLevelAtTick).
+constexpr int kWeaveRoadFrames = 1500;
+constexpr int kWeaveEffectShots[] = {1103, 1146, 1181, 1217};
+// The rider at 4.25 s on the centre line and at 9.80 s shifted 1.5 left.
+constexpr int kWeaveRiderShots[] = {302, 635};
+std::string WeaveRoadEvents()
 {
-    return zeruz_test::RunSharedPlayer("DemoLevel", std::string("--frames 330 --trace-time --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption,
-                                       {zeruz_test::SharedSmallDeviceInput()});
+    std::string events = "0.2 controller-connect 0 extended wired no-motion Script Pad\n" + std::string(kSongRoadTap);
+    for (int k = 0; k < 4; ++k)
+    {
+        const double u = 0.8 + 3.5 + 4.0 * k - 1.0 / 60.0 - 0.001;
+        char line[96];
+        std::snprintf(line, sizeof line, "%.6f controller-button 0 a 1\n%.6f controller-button 0 a 0\n", u, u + 0.05);
+        events += line;
+    }
+    return events;
+}
+zeruz_test::SharedRun SongWeaveRun()
+{
+    std::string options = "--frames " + std::to_string(kWeaveRoadFrames) + " --trace-time --events {run}/tap.events --audio-wav {run}/out.wav";
+    for (int tick : kWeaveEffectShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    for (int tick : kWeaveRiderShots)
+        options += " --screenshot-at " + std::to_string(tick) + ":{run}/" + std::to_string(tick) + ".png";
+    return zeruz_test::RunSharedPlayer("DemoWeaveRoad", options + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", WeaveRoadEvents()}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// A second run of it for the cases that check that two runs end the same:
+// 720 ticks (some 11.2 s of level time), the same presses, without shots;
+// its sound
+// ({run}/out.wav) is heard against the first run's.
+zeruz_test::SharedRun SongWeaveSecondRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoWeaveRoad", std::string("--frames 720 --trace-time --events {run}/tap.events --audio-wav {run}/out.wav") +
+                                                            zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", WeaveRoadEvents()}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// The tick of a weave run whose frame first reaches a level time.
+int WeaveTickAt(double level)
+{
+    return static_cast<int>(std::ceil((level + 0.8033) * 60.0));
 }
 
 // The sample bytes of a WAV file's data chunk; empty when it has none.
@@ -265,8 +312,9 @@ TEST(PlayerBinary, TheScreenshotAtATickShowsTheFrameOfThatTickAtItsLevelTime)
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
 {
     zeruz_test::TempDir dir;
-    // 720 ticks at the player's 30 a second: 24 s, 4 s past the 20 s song.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    // The level played through the flow at 60 frames a second to some 24 s
+    // of level time, 4 s past the 20 s song.
+    const zeruz_test::SharedRun song = SongWeaveRun();
     const std::string& log = song.log;
     const std::string wav = song.File("out.wav");
     ASSERT_TRUE(song.Succeeded()) << log;
@@ -297,9 +345,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // mesh sequence make one element each; the gate's timed trigger makes
     // the one trigger; the caption joins the level's captions instead; the
     // spawned effect makes one element, and so does each of the weave's
-    // seven shifts.
+    // seven shifts.  The runner makes no music source of its own: the
+    // flow's music player plays the level's song.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=1");
+                               " length=20 frames=1200 events=40 cues=9 checkpoints=3 elements=28 triggers=1 music=0");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -347,8 +396,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[at++], "checkpoint " + std::to_string(i) + " at " + Num(Seconds(300 * (i + 1))));
     // The runner's object declares three hit sparks: a level pool made at
-    // set-up (after the three pools of the managers' data), all parked.
-    EXPECT_EQ(lines[at++], "declared pool HitSpark index=3 level=1 free=3");
+    // set-up (after the three pools of the managers' data and the
+    // after-image pool the flow's set-up makes), all parked.
+    EXPECT_EQ(lines[at++], "declared pool HitSpark index=4 level=1 free=3");
     // The track from the bundle's resources: 21 points at curve times 0 to
     // 20, x = 0.1 (t - 10)^2, z = 5 t, in four entries with one platform,
     // over the level's ground box (top at 0), so the runner can ride it and
@@ -379,16 +429,19 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // straight run at x = 2, z = 5 t in two entries over the same ground.
     EXPECT_EQ(lines[at++], "alternate track=own usable=1 entries=2 at 5.5 position=2,0,27.5 library=0");
     EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
-    // The run starts once the level's start-up frame has passed: on the
-    // player's second frame, at 0.02 s (frame n runs at 0.02 + (n - 2) / 30).
-    EXPECT_EQ(lines[at++], "playing at time " + Num(0.02f));
+    // The run starts on the frame the title driver logs the level started
+    // on.
+    const double started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(started, 0.0) << log;
+    double playing = -1.0;
+    ASSERT_EQ(std::sscanf(lines[at++].c_str(), "playing at time %lf", &playing), 1) << lines[at - 1];
+    EXPECT_NEAR(playing, started, 1e-6);
 
-    // Each whole level second: the timeline follows the game clock one
-    // frame behind (the animator steps after the scripts), the music source
-    // plays within the re-seek threshold of it until the song's end and is
-    // silent after it, and the beat clock counts half seconds with its
-    // falling pulse.
-    const float songEnd = 40 * 0.5f;
+    // Each whole level second, on its first frame: the level clock is the
+    // game clock less the level's start and a frame (the probe reads it
+    // before the flow steps the runner in the frame), the runner has no
+    // music source (the song is heard below), and the beat clock counts
+    // half seconds with its falling pulse.
     int second = 0;
     for (; at < lines.size(); ++at, ++second)
     {
@@ -408,8 +461,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         else if (second >= 2 && second <= 20)
         {
-            // On a state's own second, the lamp is that far into its beat.
-            const double into = 2.0 * (level - second) / 0.5;
+            // On a state's own second, the lamp is that far into its beat:
+            // its state started on the frame the level passed the second,
+            // and its animator stepped a frame after it before the probe
+            // read this frame's level time.
+            const double into = 2.0 * (level + 1.0 / 60.0 - second) / 0.5;
             EXPECT_NEAR(lamp, second % 4 == 2 ? into : 2.0 - into, 1e-3) << lines[at];
         }
         if (second != 5)
@@ -418,20 +474,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         EXPECT_EQ(s, second);
         EXPECT_GE(level, second);
-        EXPECT_LT(level, second + 1.0 / 30 + 1e-4) << lines[at];
-        if (second > 0)
-        {
-            EXPECT_NEAR(time - level, 1.0 / 30, 1e-4) << lines[at];
-        }
-        if (level < songEnd - 0.01)
-        {
-            EXPECT_EQ(playing, 1) << lines[at];
-            EXPECT_LE(std::fabs(music - level), 0.1) << lines[at];
-        }
-        else if (level > songEnd + 0.1)
-        {
-            EXPECT_EQ(playing, 0) << lines[at];
-        }
+        EXPECT_LT(level, second + 1.0 / 60 + 1e-4) << lines[at];
+        EXPECT_NEAR(time - level, started + 1.0 / 60, 1e-4) << lines[at];
+        EXPECT_EQ(music, -1.0) << lines[at];
+        EXPECT_EQ(playing, 0) << lines[at];
         EXPECT_EQ(beat, static_cast<int>(std::floor(level / 0.5)));
         EXPECT_NEAR(pulse, 1.0 - (level / 0.5 - std::floor(level / 0.5)), 1e-4) << lines[at];
         // The beat lights on the same music time: A is the beat's saw, B two
@@ -443,26 +489,50 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         double lm = 0, a = 0, b = 0, c = 0, ambient = 0;
         ASSERT_EQ(std::sscanf(lines[at].c_str(), "lights second %d music=%lf a=%lf b=%lf c=%lf ambient=%lf", &ls, &lm, &a, &b, &c, &ambient), 6) << lines[at];
         EXPECT_EQ(ls, second);
+        if (second == 0)
+        {
+            // The level's first frame: the runner has not lit them yet.
+            EXPECT_EQ(a, 0.0) << lines[at];
+            EXPECT_EQ(c, 0.0) << lines[at];
+            EXPECT_EQ(ambient, 1.0) << lines[at];
+            continue;
+        }
         EXPECT_NEAR(a, pulse, 1e-5) << lines[at];
         const double halfBeats = 2.0 * (1.0 - pulse);
         EXPECT_NEAR(b, 0.25 + 0.75 * (1.0 - (halfBeats - std::floor(halfBeats))), 1e-4) << lines[at];
         EXPECT_NEAR(c, 0.6, 1e-6);
         EXPECT_NEAR(ambient, 0.4, 1e-6);
     }
-    EXPECT_EQ(second, 24) << "the level reaches its 23rd second";
+    // Seconds 0 to 20: the flow leaves the level once its song has ended
+    // (half a second after its 20 s end), and the runner's clock stops.
+    EXPECT_EQ(second, 21) << "the level reaches its 20th second";
 
-    // The song as it sounded: a click each half second, no re-seek moving
-    // one, all 40 beats there, and nothing after the song's end.
+    // The song as it sounded, from the level's start in the capture (the
+    // title's own clicks come before it) until the flow is back on the
+    // title after the level's leave (the title's music plays again then):
+    // a click each half second, no re-seek moving one, all 40 beats there,
+    // and nothing after the song's end.
     const std::vector<double> left = LeftSamples(dir, wav);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    double back = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (std::sscanf(line.c_str(), "back on the title at %lf", &back) == 1)
+            break;
+    ASSERT_GT(back, started + 20.5) << log;
     std::vector<size_t> onsets;
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = static_cast<size_t>(dsp * 48000.0); i < left.size(); ++i)
         if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
             onsets.push_back(i);
-    ASSERT_EQ(onsets.size(), 40u);
-    for (size_t i = 1; i < onsets.size(); ++i)
+    ASSERT_GE(onsets.size(), 40u);
+    for (size_t i = 1; i < 40; ++i)
         EXPECT_EQ(onsets[i] - onsets[i - 1], 24000u) << i;
     const size_t end = onsets[0] + 40 * 24000;
-    ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
+    // The title, back at that game time, is heard from its level time on
+    // the capture's clock.
+    const size_t title = onsets[0] + static_cast<size_t>((back - started) * 48000.0);
+    ASSERT_GT(title, end + 24000) << log;
+    ASSERT_GT(onsets.size() == 40u ? left.size() : onsets[40], title) << "no click between the song's end and the title's return";
     // Past it (and past the level result's 0.4 s tone, which starts with
     // the song's end) only the rider's loops sound, fully spatial from the
     // bike to the listener on the game camera, 6 behind and 2 above the
@@ -473,7 +543,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // song's whole level.
     const double loopClick = 0.8 * 0.15 / std::hypot(6.0, 2.0 - 0.42) * std::sqrt(0.5);
     double after = 0;
-    for (size_t i = end + 24000; i < left.size(); ++i)
+    for (size_t i = end + 24000; i < title && i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
     EXPECT_LT(after, 4.0 * loopClick + 0.005) << "the song's end replayed";
 
@@ -494,13 +564,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_NEAR(toneAt(10.05, 10.45), 0.25 * 0.4, 0.005) << "the hum sounds at its level";
     EXPECT_LT(toneAt(11.05, 11.45), 0.01) << "the hum ended with its clip";
 
-    // The rider: placed at the start, then each level second on slot 0's
-    // distance, at the track's centre (a radius, 0.42, above the ground)
+    // The rider: each level second on slot 0's distance, at the track's
+    // centre (a radius, 0.42, above the ground, once the flow's first step
+    // of the level has placed it: the level's first line comes before it)
     // until the weave at 6 s shifts it 1.5 to either side, moving at the
     // curve's rate times the track's time scale of 20.
-    const std::vector<std::string> placed = zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix);
-    ASSERT_FALSE(placed.empty()) << log;
-    EXPECT_EQ(placed[0], "rider placed at 0 distance=0");
     const std::vector<std::string> rider = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     int riderSeconds = 0;
     std::vector<double> engineRises;
@@ -525,8 +593,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         {
             EXPECT_NEAR(speed, SlotSpeed(level), 0.01) << line;
         }
-        EXPECT_NEAR(height, 0.42, 1e-5) << line;
-        EXPECT_NEAR(y, 0.42, 1e-4) << line;
+        EXPECT_NEAR(height, s > 0 ? 0.42 : 0.0, 1e-5) << line;
+        EXPECT_NEAR(y, s > 0 ? 0.42 : 0.0, 1e-4) << line;
         double cx = 0, cz = 0, rx = 0, rz = 0;
         TrackAt(distance, &cx, &cz, &rx, &rz);
         if (level < 6.0)
@@ -584,19 +652,21 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         std::sort(g.begin(), g.end());
         return g;
     };
-    const std::vector<double> before = gaps(1.0, 5.9);
+    // On the level's clock: from its first click in the capture.
+    const double t0 = double(onsets[0]) / 48000.0;
+    const std::vector<double> before = gaps(t0 + 1.0, t0 + 5.9);
     ASSERT_FALSE(before.empty());
     EXPECT_GT(before[before.size() / 2], 0.15) << "no engine before the weave";
     for (double from : {8.2, 12.2})
     {
-        const std::vector<double> during = gaps(from, from + 1.2);
+        const std::vector<double> during = gaps(t0 + from, t0 + from + 1.2);
         ASSERT_GE(during.size(), 10u) << from;
         EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0, 0.0006) << from;
     }
 
     // Seen through the game camera, 2 above and 6 behind the rider's track
     // position: the rider at level 4.25 s on the centre line and at 9.79 s
-    // shifted 1.5 to the left (frame n's level time), as tall as the camera
+    // shifted 1.5 to the left (the flow's clock), as tall as the camera
     // maths makes its wheel and head and about its centre's column: over
     // 1000 pixels and within 45 columns on the 750-high screen, in
     // proportion on this one (58 pixels, 10.8 columns).
@@ -605,12 +675,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         const char* file;
         int tick;
         double lateral;
-    } shots[] = {{"130.png", 130, 0.0}, {"296.png", 296, -1.5}};
+    } shots[] = {{"302.png", kWeaveRiderShots[0], 0.0}, {"635.png", kWeaveRiderShots[1], -1.5}};
     for (const auto& shot : shots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(shot.file));
         ASSERT_TRUE(png.read) << shot.file;
-        const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
+        const double level = SongRoadLevelAt(song, shot.tick);
+        ASSERT_GT(level, 0.0) << log;
+        const levelview::RiderView want = levelview::ExpectedRider(level, shot.lateral, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
         ASSERT_GT(got.count, Area(png, 1000)) << shot.file;
@@ -1015,6 +1087,50 @@ TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
 }
 }  // namespace
 
+namespace
+{
+// What the level probe logged of a restart: the restart's line, the rider
+// on the two frames after it and the level seconds from it on.
+struct ProbeAfterRestart
+{
+    double level, distance, lateral, height, x, y, z;
+};
+struct ProbeRestarts
+{
+    int count = 0, checkpoint = -2;
+    double started = -1, from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0;
+    std::vector<ProbeAfterRestart> after;
+    std::vector<std::pair<int, double>> seconds;
+};
+ProbeRestarts ReadProbeRestarts(const std::string& log)
+{
+    ProbeRestarts r;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        if (std::sscanf(line.c_str(), "playing at time %lf", &r.started) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &r.from, &r.to, &r.at, &r.checkpoint,
+                        &r.level, &r.music, &r.distance) == 7)
+        {
+            ++r.count;
+            continue;
+        }
+        ProbeAfterRestart a{};
+        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &a.level, &a.distance, &a.lateral,
+                        &a.height, &a.x, &a.y, &a.z) == 7)
+        {
+            r.after.push_back(a);
+            continue;
+        }
+        int s = 0;
+        double l = 0;
+        if (r.count > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
+            r.seconds.emplace_back(s, l);
+    }
+    return r;
+}
+}  // namespace
+
 // A pad's A button at 17 s restarts the run at the last checkpoint passed:
 // the 15 s one (the level's third, after 5 and 10 s).  Level time and the
 // music go back to it at once, and the rider rides on from slot 0's
@@ -1045,47 +1161,28 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
-    int restarts = 0, after = 0;
-    double started = -1;
-    double from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
-    std::vector<std::pair<int, double>> seconds;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    const ProbeRestarts restart = ReadProbeRestarts(log);
+    ASSERT_EQ(restart.count, 1) << log;
+    EXPECT_EQ(restart.checkpoint, 2);
+    const double from = restart.from, to = restart.to, at = restart.at, level = restart.level, music = restart.music;
+    const double started = restart.started;
+    EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
+    EXPECT_EQ(restart.after.size(), 2u) << log;
+    for (const ProbeAfterRestart& a : restart.after)
     {
-        int checkpoint = -2;
-        if (std::sscanf(line.c_str(), "playing at time %lf", &started) == 1)
-            continue;
-        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
-                        &music, &distance) == 7)
-        {
-            ++restarts;
-            EXPECT_EQ(checkpoint, 2) << line;
-            EXPECT_NEAR(distance, SlotDistance(to), 1e-5) << line;
-            continue;
-        }
-        double l = 0, lateral = 0, height = 0;
-        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &l, &distance, &lateral, &height, &x, &y,
-                        &z) == 7)
-        {
-            // Each frame on from the checkpoint's place, at the track's
-            // centre a radius above the ground.
-            ++after;
-            EXPECT_GT(l, to) << line;
-            EXPECT_LT(l, to + 3.0 / 30.0) << line;
-            EXPECT_NEAR(distance, SlotDistance(l), 1e-4) << line;
-            EXPECT_EQ(lateral, 0.0) << line;
-            double cx = 0, cz = 0, rx = 0, rz = 0;
-            TrackAt(distance, &cx, &cz, &rx, &rz);
-            EXPECT_NEAR(x, cx, 0.06) << line;
-            EXPECT_NEAR(y, 0.42, 1e-4) << line;
-            EXPECT_NEAR(z, cz, 0.06) << line;
-            continue;
-        }
-        int s = 0;
-        if (restarts > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
-            seconds.emplace_back(s, l);
+        // Each frame on from the checkpoint's place, at the track's
+        // centre a radius above the ground.
+        EXPECT_GT(a.level, to);
+        EXPECT_LT(a.level, to + 3.0 / 30.0);
+        EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
+        EXPECT_EQ(a.lateral, 0.0) << a.level;
+        double cx = 0, cz = 0, rx = 0, rz = 0;
+        TrackAt(a.distance, &cx, &cz, &rx, &rz);
+        EXPECT_NEAR(a.x, cx, 0.06) << a.level;
+        EXPECT_NEAR(a.y, 0.42, 1e-4) << a.level;
+        EXPECT_NEAR(a.z, cz, 0.06) << a.level;
     }
-    ASSERT_EQ(restarts, 1) << log;
-    EXPECT_EQ(after, 2) << log;
+    const std::vector<std::pair<int, double>>& seconds = restart.seconds;
     // Pressed at 17 s (read on the next frame), back to frame 900.
     EXPECT_GE(from, 17.0 - 2.0 / 30.0);
     EXPECT_LT(from, 17.0 + 2.0 / 30.0);
@@ -1160,6 +1257,73 @@ bool InCoinBox(double x, double z)
 }
 }  // namespace
 
+// The song level played from the title through the flow with a required
+// action its main actor opens at frame 980 (moment 30 frames on, 10 late
+// frames: bin/DemoWeaveRestartRoad), which nothing presses: the flow fails
+// the run as the late span runs out, 17 s in, and restarts it at the last
+// checkpoint passed, the 15 s one (the level's third).  Level time and the
+// flow's music go back to it at once, the rider rides on from slot 0's
+// distance there a radius above the ground, and the level clock's seconds
+// 15 and 16 come again, the first on the restart's own frame.  Cut before
+// the restarted run fails again.
+TEST(PlayerBinary, AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAndTheFlowRestartsItAtTheCheckpointPassed)
+{
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string log = RunBundleWithShots(dir, "DemoWeaveRestartRoad", 1200, {}, &raw,
+                                               " --events " + zeruz_test::Quote(dir.Write("tap.events", WeaveRoadEvents())) +
+                                                   zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double frame = 1.0 / 60.0;
+
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(log);
+    ASSERT_EQ(runs.failTimes.size(), 1u) << log;
+    // The moment at frame 1010 (16.83 s), the late span's 10 frames on.
+    EXPECT_GE(runs.failTimes[0], 17.0 - 0.5 * frame) << "not before the late span runs out";
+    EXPECT_LE(runs.failTimes[0], 17.0 + 1.5 * frame);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.requiredFrames.size(), 1u) << "the restarted run's comes after the cut";
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    double restartMusic = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        int state = -1, at = -1;
+        double music = 0.0, level = 0.0;
+        if (std::sscanf(line.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &at, &music, &level) == 4 && state == 3)
+            restartMusic = music;
+    }
+
+    const ProbeRestarts restart = ReadProbeRestarts(log);
+    ASSERT_EQ(restart.count, 1) << log;
+    EXPECT_EQ(restart.checkpoint, 2);
+    const double from = restart.from, to = restart.to, level = restart.level;
+    EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
+    EXPECT_EQ(restart.after.size(), 2u) << log;
+    for (const ProbeAfterRestart& a : restart.after)
+    {
+        // The first two frames on from the checkpoint's place.
+        EXPECT_GE(a.level, to);
+        EXPECT_LT(a.level, to + 2.0 * frame);
+        EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
+        EXPECT_NEAR(a.height, 0.42, 1e-4) << a.level;
+        EXPECT_NEAR(a.y, 0.42, 1e-4) << a.level;
+    }
+    const std::vector<std::pair<int, double>>& seconds = restart.seconds;
+    // From the last frame the failed run played.
+    EXPECT_NEAR(from, runs.failTimes[0], 1.5 * frame);
+    // Logged to nine digits, the time reads back as the same float.
+    EXPECT_EQ(static_cast<float>(to), Seconds(900));
+    EXPECT_EQ(level, to);
+    EXPECT_NEAR(runs.restartTimes[0], to, 1e-4);
+    EXPECT_NEAR(restartMusic, to, 1e-3) << "the music is sought with the level";
+    ASSERT_GE(seconds.size(), 2u) << log;
+    EXPECT_EQ(seconds[0].first, 15);
+    EXPECT_EQ(seconds[0].second, to);
+    EXPECT_EQ(seconds[1].first, 16);
+}
+
 // The level's coins (descriptions/level-props.txt): three on the track's
 // centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
 // and 4, each 1 above the ground with a trigger box 1.5 wide and deep
@@ -1187,9 +1351,9 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        // 240 ticks at 30 a second: 8 s, past the last coin the rider reaches.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 240);
+        // To 8 s of level time, past the last coin the rider reaches.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(8.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::string last, lastShown;
@@ -1255,28 +1419,36 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 }
 }  // namespace
 
-// The score HUD's sounds in the song level's capture: each of the five beat
-// cues (frames 120 + 240 k: 2, 6, .. 18 s) is a perfectly judged action and
-// plays the perfect tone (1760 Hz, 0.12 s, amplitude 0.05, as the clip is
-// described), and the level result when the 20 s timeline ends plays the
-// no-rank tone (660 Hz, 0.4 s, amplitude 0.1): the level sets no rank
-// thresholds.  Windows of 10 ms give the runs to one window.
+// The score HUD's sounds in the song level's capture, played through the
+// flow: each of the four timed actions (moments 3.5 s and every 4 s),
+// pressed on its moment, is judged perfect and plays the perfect tone
+// (1760 Hz, 0.12 s, amplitude 0.05, as the clip is described), and the
+// level result when the 20 s timeline ends plays the no-rank tone (660 Hz,
+// 0.4 s, amplitude 0.1): the level sets no rank thresholds.  Windows of
+// 10 ms give the runs to one window, on the level's clock: the capture
+// from the song's first click after the level's start (the title's own
+// clicks come before it).
 TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
 {
     zeruz_test::TempDir dir;
-    // 660 ticks at 30 a second: 22 s of the song level's run.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    const zeruz_test::SharedRun song = SongWeaveRun();
     const std::string& log = song.log;
     ASSERT_TRUE(song.Succeeded()) << log;
     std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
-    ASSERT_GT(left.size(), size_t(48000 * 22)) << log;
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_GT(left.size(), start + size_t(48000 * 22)) << log;
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
     left.resize(48000 * 22);
     const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.05);
-    ASSERT_EQ(perfect.size(), 5u) << log;
+    ASSERT_EQ(perfect.size(), 4u) << log;
     for (size_t k = 0; k < perfect.size(); ++k)
     {
-        EXPECT_NEAR(perfect[k].first, 2.0 + 4.0 * double(k), 0.1) << "cue " << k;
-        EXPECT_NEAR(perfect[k].second, 0.12, 0.02) << "cue " << k;
+        EXPECT_NEAR(perfect[k].first, 3.5 + 4.0 * double(k), 0.1) << "action " << k;
+        EXPECT_NEAR(perfect[k].second, 0.12, 0.02) << "action " << k;
     }
     const auto result = ToneRuns(left, 48000.0, 660.0, 0.1);
     ASSERT_EQ(result.size(), 1u) << log;
@@ -1315,9 +1487,9 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
-        // 330 ticks at 30 a second: 11 s, past the row and the fan's flights.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 330);
+        // To 11 s of level time, past the row and the fan's flights.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(11.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         int lastCount = 0, maxCount = 0;
@@ -1433,9 +1605,9 @@ TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
     std::vector<std::vector<std::string>> runs;
     for (int run = 0; run < 2; ++run)
     {
-        // 330 ticks at 30 a second: 11 s, past the fan's flights.
-        const zeruz_test::SharedRun song = run == 0 ? SongLevelRun() : SongLevelSecondRun();
-        const std::string log = SongLevelLog(song, 330);
+        // To 11 s of level time, past the fan's flights.
+        const zeruz_test::SharedRun song = run == 0 ? SongWeaveRun() : SongWeaveSecondRun();
+        const std::string log = SongLevelLog(song, WeaveTickAt(11.0));
         ASSERT_FALSE(log.empty()) << song.log;
         EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
         std::vector<std::string> names;
@@ -1523,9 +1695,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
         int tick;
         bool shows;
     };
-    const Shot shots[] = {{528, false}, {550, true}, {567, true}, {585, false}};
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 590);
+    // 17.59 s, 18.31 s, 18.89 s and 19.49 s of level time.
+    const Shot shots[] = {{kWeaveEffectShots[0], false}, {kWeaveEffectShots[1], true}, {kWeaveEffectShots[2], true}, {kWeaveEffectShots[3], false}};
+    const zeruz_test::SharedRun song = SongWeaveRun();
+    const std::string log = SongLevelLog(song, kWeaveEffectShots[3] + 5);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -1556,7 +1729,7 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             seen.push_back(e);
     }
     ASSERT_FALSE(seen.empty()) << log;
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     EXPECT_GE(seen.front().level, 18.0 - 1e-4);
     EXPECT_LT(seen.front().level, 18.0 + frame + 1e-4);
     EXPECT_GT(seen.back().level, 19.0 - 2.0 * frame);
@@ -1618,10 +1791,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             continue;
         }
         ASSERT_GE(count, Area(png, 40));
-        // The shot's frame: the level clock (kept on the music) runs up to
-        // a few frames off the tick's nominal time this late in the song,
-        // so the ball and camera of the nearest of those frames.
-        const double level = levelview::LevelTimeAtTick(s.tick);
+        // The shot's frame: the ball and camera of the logged frames about
+        // the shot's level time, the nearest of them.
+        const double level = SongRoadLevelAt(song, s.tick);
+        ASSERT_GT(level, 0.0) << song.log;
         double best = 1e9, bx = 0, by = 0;
         int candidates = 0;
         for (const Seen& e : seen)
@@ -2093,21 +2266,22 @@ static int RowShakesAt(const std::vector<double>& rows, double level, double fra
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
 // 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
 // zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
-// its box, so the rider (at z = 100 times its slot distance, 30 frames a
-// second) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
+// its box, so the rider (at z = 100 times its slot distance, 60 frames a
+// second through the flow) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
 // hit starts the pad's curve set, whose camera shake (amplitude 10, 2 s)
 // turns the drawn camera off the pose its drive gave it, fading, by at
 // most 7.5 degrees per axis, and is gone 2 s after the hit.
 TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
 {
-    const double frame = 1.0 / 30.0, shake = 2.0;
+    const double frame = 1.0 / 60.0, shake = 2.0;
     double earliest = 0.0, latest = 0.0;
     levelview::PadHitWindow(frame, &earliest, &latest);
 
-    // 360 ticks at 30 a second: 12 s, past the shake's end.
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 360);
-    ASSERT_FALSE(log.empty()) << song.log;
+    // The level effects road through the flow at 60 frames a second, to
+    // some 10.5 s of level time, past the shake's end.
+    const zeruz_test::SharedRun song = zeruz_test::LevelEffectsRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int seconds = 0, shaken = 0;
     double hitAt = -1.0;
@@ -2173,15 +2347,16 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
 // offset before the hit plus the marker's.
 TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 {
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     double earliest = 0.0, latest = 0.0;
     levelview::PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
-    // 300 ticks of the song level's run: 10 s.
-    const zeruz_test::SharedRun song = SongLevelRun();
+    // The level effects road through the flow at 60 frames a second, to
+    // some 10.5 s of level time.
+    const zeruz_test::SharedRun song = zeruz_test::LevelEffectsRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
     const std::string wav = song.File("out.wav");
-    const std::string log = SongLevelLog(song, 300);
-    ASSERT_FALSE(log.empty()) << song.log;
+    const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // The hit time from the pad lines, the offsets from the camera lines.
     double hitAt = -1.0;
@@ -2241,7 +2416,16 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     // not placed) once, on the first frame its weight passes 0.8: the ramp
     // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
     // ahead of the level's.
-    const std::vector<double> left = LeftSamples(dir, wav);
+    // The capture from the level's start on: the title's own clicks come
+    // before it, the song's first click after it is level time 0.
+    std::vector<double> left = LeftSamples(dir, wav);
+    const double dsp = zeruz_test::LevelStartDsp(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_LT(start, left.size()) << "no click in the capture";
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
     const double weighed = hitAt + 0.7236 * 0.3;
     std::vector<std::pair<double, double>> chimes;
     for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
@@ -2496,14 +2680,16 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
 // The song level's timed trigger at 3 s shows the gate beside the track,
 // lifts it 3 over a second on its straight curve and turns it at 180
 // degrees a second, the turn starting over every 2 s: logged each level
-// second, and seen through the game camera where the camera maths puts
-// the lifted cube (nothing of its green before it shows).
+// second by the probe of the stick run (bin/DemoRiderRoad, played from the
+// title through the flow; the gate does not depend on the rider), and seen
+// through the game camera where the camera maths puts the lifted cube in
+// the plain road's shots (nothing of its green before it shows).
 TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 {
-    const int hiddenTick = 75, shownTick = 150;
-    const zeruz_test::SharedRun song = SongLevelRun();
-    const std::string log = SongLevelLog(song, 200);
-    ASSERT_FALSE(log.empty()) << song.log;
+    const int hiddenTick = kSongRoadShots[0], shownTick = kSongRoadShots[1];
+    const zeruz_test::SharedRun stick = StickPushRun();
+    ASSERT_TRUE(stick.Succeeded()) << stick.log;
+    const std::string& log = stick.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     int seconds = 0;
@@ -2513,6 +2699,7 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
         double level = 0, x = 0, y = 0, z = 0, angle = 0;
         if (std::sscanf(line.c_str(), "gate second %d level=%lf active=%d position=%lf,%lf,%lf angle=%lf", &s, &level, &active, &x, &y, &z, &angle) != 7)
             continue;
+        EXPECT_EQ(s, seconds) << line;
         ++seconds;
         EXPECT_EQ(x, 4.5) << line;
         EXPECT_EQ(z, 40.0) << line;
@@ -2522,14 +2709,23 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
         const double turn = local >= 0.0 ? 180.0 * std::fmod(local, 2.0) : 0.0;
         EXPECT_NEAR(std::remainder(angle - turn, 360.0), 0.0, 1e-2) << line;
     }
-    EXPECT_GE(seconds, 6) << log;
+    // The run's 355 ticks reach past 5 s of level time: seconds 0 to 5,
+    // three of them with the gate shown.
+    EXPECT_EQ(seconds, 6) << log;
 
     // The cube's screen rectangle: its box, turned any way about its up
     // axis (half a diagonal each side), at its height at the tick.
-    auto count = [&](const char* file, int tick, double lift, int* inside, int* outside) {
+    const zeruz_test::SharedRun song = SongLevelRoadRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    auto count = [&](int tick, double lift, int* inside, int* outside) {
+        const std::string file = std::to_string(tick) + ".png";
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(file));
         ASSERT_TRUE(png.read) << file;
-        const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
+        const double level = SongRoadLevelAt(song, tick);
+        ASSERT_GT(level, 0.0) << song.log;
+        ASSERT_EQ(level >= 3.0, lift > 0.0) << file << " at " << level << " s";
+        ASSERT_TRUE(lift == 0.0 || level >= 4.0) << file << ": the gate fully lifted";
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         levelview::ScreenBox box;
         ASSERT_TRUE(levelview::GateScreenBox(camera, lift, png.width, png.height, &box)) << file;
         const double x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
@@ -2546,13 +2742,13 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
             }
     };
     int inside = 0, outside = 0;
-    count("75.png", hiddenTick, 0.0, &inside, &outside);
+    count(hiddenTick, 0.0, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "hidden before 3 s";
-    count("150.png", shownTick, 3.0, &inside, &outside);
+    count(shownTick, 3.0, &inside, &outside);
     // Some 25 units ahead at some 6.2 pixels a unit on the 180-high screen
     // (26 on the 750-high one) a face of the cube covers some 38 pixels
     // (hundreds there); more than the 750-high screen's 100, 5.8 here.
-    const zeruz_test::Png shown = zeruz_test::ReadPng(song.File("150.png"));
+    const zeruz_test::Png shown = zeruz_test::ReadPng(song.File(std::to_string(shownTick) + ".png"));
     EXPECT_GT(inside, Area(shown, 100));
     EXPECT_EQ(outside, 0);
 }
@@ -3734,24 +3930,25 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
 
 // The headless host replays a run exactly: the song level's sounds (some
 // picked and pitched at random) and the camera's random shakes come out
-// the same on a second run, byte for byte and line for line.  The second
-// run (330 ticks, no shots) is shorter than the first (720 ticks with its
-// shots): its samples are the first ones of the first run's, and its
-// level lines those of the first run to the same tick, past the speed
-// pad's shakes at frame 210 (7 s).
+// the same on a second run of the level played through the flow, byte for
+// byte and line for line.  The second run (720 ticks, no shots) is
+// shorter than the first (1500 ticks with its shots): its samples are the
+// first ones of the first run's, and its level lines those of the first
+// run to the same tick, past the speed pad's shakes near 7 s of level
+// time.
 TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
 {
-    const zeruz_test::SharedRun first = SongLevelRun(), second = SongLevelSecondRun();
+    const zeruz_test::SharedRun first = SongWeaveRun(), second = SongWeaveSecondRun();
     ASSERT_TRUE(first.Succeeded()) << first.log;
     ASSERT_TRUE(second.Succeeded()) << second.log;
     const std::string once = WavSampleBytes(first.File("out.wav")), again = WavSampleBytes(second.File("out.wav"));
-    // 330 ticks at 30 a second: 11 s of 48 kHz stereo float samples, to
+    // 720 ticks at 60 a second: 12 s of 48 kHz stereo float samples, to
     // the mixer's last whole block.
-    ASSERT_GT(again.size(), size_t(10.9 * 48000) * 8);
+    ASSERT_GT(again.size(), size_t(11.9 * 48000) * 8);
     ASSERT_GT(once.size(), again.size());
     EXPECT_TRUE(once.compare(0, again.size(), again) == 0) << "the two runs' sound differs";
-    const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 330), "[DemoLevel"),
-                                              zeruz_test::ScriptLines(SongLevelLog(second, 330), "[DemoLevel")};
+    const std::vector<std::string> logs[2] = {zeruz_test::ScriptLines(SongLevelLog(first, 720), "[DemoLevel"),
+                                              zeruz_test::ScriptLines(SongLevelLog(second, 720), "[DemoLevel")};
     ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("second 7 level=") != std::string::npos; }))
         << first.log;
     EXPECT_EQ(logs[0], logs[1]);

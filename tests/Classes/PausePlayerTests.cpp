@@ -984,7 +984,7 @@ TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
 }
 
 // The struggling road (PauseStruggleRun to tick 1500, before its A):
-// page 1's level asks for a required timed action 1.5 s
+// page 1's level asks for a required timed action 1 1/3 s
 // into the level, which nothing presses.  Each run fails as its late span
 // runs out (level time 2.0 s), the crash's transition plays (0.5 s on this
 // road) and the level restarts; the third failure at the same level time
@@ -1177,8 +1177,8 @@ TEST(PlayerBinary, KeptTryingTheSkipDialogIsOfferedAgainAndItsSecondShowingStand
 // second-set.events) on a save with the second set open (unlock progress
 // 24): the title menu's third option brings page 24, the cross right page
 // 25, whose run starts on page 1's level; A scores across the level's
-// timed actions, and the required action the level's actor asks for 18 s
-// in, unpressed, fails the run: a run of the special pages ends in its
+// timed actions, and the required action the level's actor asks for,
+// unpressed, fails the run as its late span runs out 18.5 s in: a run of the special pages ends in its
 // results at its first failure.  The flow shows them: the pending level
 // result becomes the campaign's total and page 25's best score (song 24's,
 // value 188); the post-game stays closed (value 19), as a result was

@@ -10,7 +10,6 @@
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/support/TempDir.h"
 
@@ -81,13 +80,14 @@ int CountAll(const zeruz_test::Png& png, bool (*test)(const uint8_t*))
 
 TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns)
 {
-    // Before the show (2.25 s), early in it (2.85 s), a beat's tenth
-    // before the moment (3.29 s) and after it freed (4.09 s).
-    const std::vector<int> ticks = {70, 88, 101, 125};
+    // The level played from the road's title through the flow: before the
+    // show (2.25 s), early in it (2.85 s), a beat's tenth before the
+    // moment (3.28 s) and after it freed (4.10 s).
+    const std::vector<int> ticks(std::begin(zeruz_test::kSongRoadPromptShots), std::end(zeruz_test::kSongRoadPromptShots));
     zeruz_test::TempDir dir;
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
-    const std::string log = zeruz_test::LogUpToTick(song.log, 150);
+    const std::string log = zeruz_test::LogUpToTick(song.log, ticks.back() + 30);
     ASSERT_FALSE(log.empty()) << song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -96,7 +96,8 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         using namespace levelview;
-        const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
+        const double level = zeruz_test::RoadLevelAtTick(song.log, tick), ui = png.height / 1080.0;
+        ASSERT_GT(level, 0.0) << song.log;
         const bool shown = level > kMoment - kPre && kPre + kPost - (level - (kMoment - kPre)) >= kReuse;
         if (!shown)
         {
@@ -115,7 +116,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         const double r = 0.5 * kButtonSize * ui;
         EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.0, IsLime, 1), 1.0) << tick;
         EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.6 * kDot * r, IsLime), 1.0) << tick;
-        if (tick == 88)
+        if (tick == ticks[1])
         {
             // Still settling from a larger size: only its frame is checked,
             // the first (a sixteenth of the ring lit) or the next.
@@ -147,7 +148,11 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     // song's clicks, the first of which is level time 0.
     const std::vector<double> left = zeruz_test::WavLeftChannel(song.File("out.wav"), dir.File("out.dat"));
     ASSERT_FALSE(left.empty());
-    size_t start = 0;
+    // The title's own clicks come before the level: the song's first is
+    // the first after the level's start in the capture.
+    const double dsp = zeruz_test::LevelStartDsp(song.log);
+    ASSERT_GT(dsp, 0.0) << song.log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
     while (start < left.size() && std::fabs(left[start]) <= 0.3)
         ++start;
     ASSERT_LT(start, left.size()) << "no click in the capture";
@@ -187,28 +192,27 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
 {
     constexpr double kFastMoment = 15.5, kFastPre = 0.75;
     // Where a kind-0 prompt would already show (14.59 s), and well into the
-    // fast prompt's show (15.29 s).
-    const std::vector<int> ticks = {440, 461};
+    // fast prompt's show (15.28 s), in the level played through the flow.
     zeruz_test::TempDir dir;
-    const zeruz_test::SharedRun song = zeruz_test::SongLevelDefaultScreenRun();
+    const zeruz_test::SharedRun song = zeruz_test::SongLevelRoadDefaultScreenRun();
     ASSERT_TRUE(song.Succeeded()) << song.log;
     const std::string& log = song.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     using namespace levelview;
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(song.File("440.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(zeruz_test::kSongRoadFastPromptShots[0]) + ".png"));
         ASSERT_TRUE(png.read);
-        const double level = LevelTimeAtTick(440);
+        const double level = zeruz_test::RoadLevelAtTick(song.log, zeruz_test::kSongRoadFastPromptShots[0]);
         ASSERT_GT(level, kFastMoment - kPre);
         ASSERT_LT(level, kFastMoment - kFastPre);
         EXPECT_EQ(CountAll(png, IsLime), 0) << "no button before the fast lead-in";
         EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring before the fast lead-in";
     }
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(song.File("461.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(song.File(std::to_string(zeruz_test::kSongRoadFastPromptShots[1]) + ".png"));
         ASSERT_TRUE(png.read);
-        const double level = LevelTimeAtTick(461), ui = png.height / 1080.0;
+        const double level = zeruz_test::RoadLevelAtTick(song.log, zeruz_test::kSongRoadFastPromptShots[1]), ui = png.height / 1080.0;
         // The rider weaves here, so the prompt is found on screen: the
         // button's dot is the only lime shape wide enough to hold a disc
         // of 0.6 of its radius (the ring's lit band is narrower).
@@ -238,7 +242,11 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
 
     const std::vector<double> left = zeruz_test::WavLeftChannel(song.File("out.wav"), dir.File("out.dat"));
     ASSERT_FALSE(left.empty());
-    size_t start = 0;
+    // The title's own clicks come before the level: the song's first is
+    // the first after the level's start in the capture.
+    const double dsp = zeruz_test::LevelStartDsp(song.log);
+    ASSERT_GT(dsp, 0.0) << song.log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
     while (start < left.size() && std::fabs(left[start]) <= 0.3)
         ++start;
     ASSERT_LT(start, left.size()) << "no click in the capture";

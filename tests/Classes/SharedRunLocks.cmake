@@ -56,23 +56,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
-# The song level played without input, its second run and its run on the
-# default screen, which the button prompts' cases read too.
+# The song level played by itself without input.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
-  PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
-  PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
-  PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
-  PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
-  PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
-  PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
-  PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever
-  PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
-  PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
-  PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate
-  PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
-  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
+  PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen, which the riders', the body
@@ -90,6 +77,28 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
+# The button prompts' cases on the song road's default screen and the
+# gate's on its smallest (the gate's log from the stick run below).
+zeruz_take_turns(zeruz_shell_tests shared-run-song-road
+  PlayerBinary.ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns
+  PlayerBinary.TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown
+  PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
+# The song level played through the flow with its weave (bin/DemoWeaveRoad)
+# and its second run.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
+  PlayerBinary.TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
+  PlayerBinary.TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame
+  PlayerBinary.TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult
+  PlayerBinary.TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn
+  PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
+  PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
+  PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
+# The level effects road (LevelEffectsRoadRun.h): its speed pad's hit,
+# shake, camera effect and hit spark.
+zeruz_take_turns(zeruz_shell_tests shared-run-level-effects
+  PlayerBinary.TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds
+  PlayerBinary.TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves
+  PlayerBinary.TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGivesItBack)
 # The title's tap into the song level (DemoRoadRuns.h).
 zeruz_take_turns(zeruz_shell_tests shared-run-title-tap
   PlayerBinary.TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack
@@ -134,7 +143,8 @@ zeruz_take_turns(zeruz_shell_tests shared-run-encounter-touch
 zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
   PlayerBinary.APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide
   PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
-  PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
+  PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
+  PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
 # The duet ride road: its partner's place and its rig loops' sound.
 zeruz_take_turns(zeruz_shell_tests shared-run-duet-road
   SmallActorsPlayer.TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem

@@ -833,7 +833,7 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // it at its place (by 6.9 s the rider has passed it).
 TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKillFadesTheViewAgainAfterACheckpointRestartAndThePackLeavesTheObstacle)
 {
-    const int before = 342, fadeA = 428, fadeB = 444, after = 462, restarted = 626, replayed = 732;
+    const int before = 342, fadeA = 428, fadeB = 444, after = 462, restarted = 636, replayed = 742;
     struct Road
     {
         const char* bundle;

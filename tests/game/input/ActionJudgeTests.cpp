@@ -252,6 +252,7 @@ TEST_F(JudgeFixture, ARequiredWindowRequestsFailureOnceLessThanTMinusTheDelayIsL
 
 TEST_F(JudgeFixture, ARequiredWindowWithAFailDelayOfTFailsOnlyBelowZero)
 {
+    host.timing.requiredFrames = 30;
     Open(-1, 0.0f, 0.5f, 0.1f, true, 0.5f);
     host.forgiven = true;
     for (int32_t i = 0; i < 10; ++i)
@@ -261,6 +262,44 @@ TEST_F(JudgeFixture, ARequiredWindowWithAFailDelayOfTFailsOnlyBelowZero)
     judge->Update(kStep);
     EXPECT_EQ(host.failures.size(), 1u);
     EXPECT_LT(Front()->m_fLateLeft, 0.0f);
+}
+
+// With the game's timing a required window of 10 late frames and no fail
+// delay, unpressed, fails only in the step after the last that leaves some
+// of its late span, not at its moment; a press in that last step hits.
+TEST_F(JudgeFixture, TheGamesRequiredWindowTakesAPressUntilItsLateSpanRunsOut)
+{
+    host.timing = ActionJudgeHost().GetTiming();
+    int32_t last = 0, failed = 0;
+    int32_t id = Open(ButtonPrompt(), 30.0f * kStep, 10.0f * kStep, 10.0f * kStep, true);
+    for (int32_t step = 1; step <= 60 && failed == 0; ++step)
+    {
+        judge->Update(kStep);
+        if (!host.failures.empty())
+            failed = step;
+        else if (Front()->m_fTimeToMoment < 0.0f && Front()->m_fLateLeft >= 0.0f)
+            last = step;
+    }
+    // The moment passes in step 30 or 31, and nine or ten of the late
+    // span's steps follow it.
+    EXPECT_GE(last, 39);
+    EXPECT_EQ(failed, last + 1);
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_FLOAT_EQ(host.failureDelays[0], 0.0f);
+    EXPECT_FALSE(judge->m_hResults->ContainsKey(id));
+
+    judge->Reset();
+    host.failures.clear();
+    id = Open(ButtonPrompt(), 30.0f * kStep, 10.0f * kStep, 10.0f * kStep, true);
+    for (int32_t step = 1; step < last; ++step)
+        judge->Update(kStep);
+    Press(kStep);
+    ASSERT_EQ(host.scores.size(), 1u);
+    EXPECT_EQ(host.scores[0].b, 1) << "a late press at the span's end";
+    for (int32_t step = 0; step < 5; ++step)
+        judge->Update(kStep);
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_EQ(judge->TakeWindowResult(id, true), 1);
 }
 
 TEST_F(JudgeFixture, WindowIdsCountUpAndWindowsComeFromTheSharedPool)
