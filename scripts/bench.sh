@@ -5,7 +5,7 @@
 # every benchmark a binary lists gets a row, with or without a target.
 #
 #   scripts/bench.sh [-c CORES] [-r REPETITIONS] [-t MIN_SECONDS] [-n] [BINARY_REGEX]
-#     -c  cores for taskset (default: 0-6)
+#     -c  cores for taskset, the build's included (default: $ZERUZ_BENCH_CORES, else 0-6)
 #     -r  repetitions of each benchmark (default: 3); the table shows medians
 #     -t  minimum seconds per repetition for benchmarks that do not set their own (default: 0.2)
 #     -n  do not build; run what build/release/bench holds
@@ -19,13 +19,15 @@
 #   the main, render, worker and rasteriser threads)
 #   runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
+# After the full table comes the targets' own table in Markdown, one row per
+# target (measured, target, met or missed), also kept as targets.md there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZERUZ_BUILD_DIR:-$root/build/release}"
 # Benchmarks that pack shaders from the sources find them here, as under ctest.
 export ZERUZ_SOURCE_DIR="${ZERUZ_SOURCE_DIR:-$root}"
 jobs="${ZERUZ_JOBS:-3}"
-cores="0-6"
+cores="${ZERUZ_BENCH_CORES:-0-6}"
 reps=3
 min_time=0.2
 do_build=1
@@ -37,12 +39,13 @@ while getopts "c:r:t:ns" opt; do
         t) min_time="$OPTARG" ;;
         n) do_build=0 ;;
         s) do_build=0; do_run=0 ;;
-        *) sed -n '2,15p' "$0"; exit 2 ;;
+        *) sed -n '2,24p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 filter="${1:-.}"
 
+started=$SECONDS
 if [ "$do_build" = 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -60,7 +63,7 @@ if [ "${#targets[@]}" = 0 ] && [ "$player_road" = 0 ]; then
     exit 1
 fi
 if [ "$do_build" = 1 ] && [ "${#targets[@]}" != 0 ]; then
-    cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+    taskset -c "$cores" cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 fi
 
 results="$build/bench-results"
@@ -68,7 +71,7 @@ mkdir -p "$results"
 failed=()
 
 if [ "$player_road" = 1 ] && [ "$do_build" = 1 ]; then
-    cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
+    taskset -c "$cores" cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
 fi
 if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
     echo "bench.sh: zeruz-player road (cores $cores)" >&2
@@ -327,7 +330,23 @@ for r in rows:
     print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
 targeted = [r for r in rows if r[4] != "-"]
 print("targets met: %d of %d" % (sum(1 for r in targeted if r[5] == "yes"), len(targeted)))
+# The targets alone, as a Markdown table a note can take whole: what was
+# measured against the target (the ratio where the target is one, else the
+# figure), and whether it was met.
+verdict = {"yes": "met", "no": "missed"}
+lines = ["| benchmark | measured | target | met |", "|---|---|---|---|"]
+for r in targeted:
+    measured = r[3] if r[3] != "-" else r[1]
+    lines.append("| %s | %s | %s | %s |" % (r[0].replace("|", "\\|"), measured, r[4], verdict.get(r[5], r[5])))
+lines.append("")
+lines.append("%d of %d targets met, cores %s, load average %s" % (sum(1 for r in targeted if r[5] == "yes"), len(targeted), cores,
+                                                                open("/proc/loadavg").read().split()[0]))
+print()
+print("\n".join(lines))
+with open(os.path.join(results, "targets.md"), "w") as out:
+    out.write("\n".join(lines) + "\n")
 PY
+echo "bench.sh: $((SECONDS - started)) s" >&2
 if [ "${#failed[@]}" != 0 ]; then
     echo "bench.sh: failed to run: ${failed[*]}" >&2
 fi
