@@ -16,7 +16,8 @@
 #   p95, the level launch's shader warm-up and the longest frame after the
 #   boot, each naming whether the driver's program cache was filled, the
 #   frames over 100 ms with what each printed, and the CPU time a frame of
-#   the main, render, worker and rasteriser threads)
+#   the main, render, worker and rasteriser threads; then the same road in
+#   a window under Xvfb, its frames a second)
 #   runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 # After the full table comes the targets' own table in Markdown, one row per
@@ -73,8 +74,13 @@ failed=()
 if [ "$player_road" = 1 ] && [ "$do_build" = 1 ]; then
     taskset -c "$cores" cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
 fi
-if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
-    echo "bench.sh: zeruz-player road (cores $cores)" >&2
+# One run of the road: $1 names its files (player-road, player-window), $2
+# is the player's own flag for the device (--headless, or empty for a
+# window), the rest wraps the run (the X server for the window).
+road_run() {
+    local name="$1" headless="$2"
+    shift 2
+    echo "bench.sh: zeruz-player $name (cores $cores)" >&2
     # Each output line gets the monotonic time it was read at: the player
     # flushes every frame's trace line, so the gaps are the frames' wall times.
     # A fresh sandbox each run: a save left by an earlier run would change
@@ -86,20 +92,20 @@ if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
     # whether this run found it filled (by an earlier run) or empty.
     program_cache="$results/driver-program-cache"
     if [ -n "$(ls -A "$program_cache" 2>/dev/null)" ]; then
-        echo warm >"$results/player-road.cache"
+        echo warm >"$results/$name.cache"
     else
-        echo cold >"$results/player-road.cache"
+        echo cold >"$results/$name.cache"
     fi
     # The stamper also reads every thread's CPU time from /proc (at most
     # twice a second, and the last reading before the player ends), so the
     # row can split the frame's CPU between the engine's threads and the
     # software rasteriser's, a figure the machine's load shifts far less
     # than wall time.
-    rm -f "$results/player-road.threads"
+    rm -f "$results/$name.threads"
     if ! (cd "$build" && MESA_SHADER_CACHE_DIR="$program_cache" \
             ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
-            sh -c 'echo $$ >"$0"; exec taskset -c "$1" bin/zeruz-player --headless --bundle bin/Game --events "$2" --frames 2500 --trace-time' \
-            "$results/player-road.pid" "$cores" "$root/data/events/demo-level.events" 2>&1 |
+            "$@" sh -c 'echo $$ >"$0"; exec taskset -c "$1" bin/zeruz-player $3 --bundle bin/Game --events "$2" --frames 2500 --trace-time' \
+            "$results/$name.pid" "$cores" "$root/data/events/demo-level.events" "$headless" 2>&1 |
             python3 -u -c 'import os, sys, time
 threads, last = {}, 0.0
 def sample():
@@ -126,11 +132,17 @@ for line in sys.stdin:
 ticks = os.sysconf("SC_CLK_TCK")
 with open(sys.argv[2], "w") as out:
     for name, cpu in threads.values():
-        out.write("%s\t%.3f\n" % (name, cpu / ticks))' "$results/player-road.pid" "$results/player-road.threads" \
-            >"$results/player-road.log"); then
-        failed+=("zeruz-player road")
+        out.write("%s\t%.3f\n" % (name, cpu / ticks))' "$results/$name.pid" "$results/$name.threads" \
+            >"$results/$name.log"); then
+        failed+=("zeruz-player $name")
     fi
     rm -rf "$sandbox"
+}
+if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
+    road_run player-road --headless
+    # The same road in a window on a virtual X server larger than the
+    # default device's screen.
+    road_run player-window "" taskset -c "$cores" xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp"
 fi
 for t in "${targets[@]}"; do
     [ "$do_run" = 1 ] || break
@@ -319,8 +331,35 @@ def player_row():
             ("zeruz-player road longest frame after the boot (frame %d, driver program cache %s)" % (at, cache), fmt_ms(longest), "-", "-", "ms<=100",
              "yes" if longest <= 100.0 else "no")]
 
+def window_rows():
+    """The road in a window: frames a second after the boot (from frame
+    300, past the title's first frame) and over the level alone (from ten
+    frames after the level's shader warm-up to the end)."""
+    path = os.path.join(results, "player-window.log")
+    if not os.path.exists(path):
+        return [("zeruz-player window", "no results (see player-window.log)", "-", "-", "-", "-")]
+    stamps, warmup = [], None
+    for line in open(path, errors="replace"):
+        stamp, _, text = line.partition(" ")
+        m = re.match(r"frame=(\d+) ", text)
+        if m:
+            stamps.append((float(stamp), int(m.group(1))))
+        elif text.startswith("Shader warmup:") and stamps:
+            warmup = stamps[-1][1] + 1
+    rows = []
+    for label, first in (("after the boot", 300), ("in the level", warmup + 10 if warmup is not None else None)):
+        part = [s for s in stamps if first is not None and s[1] >= first]
+        if len(part) < 2:
+            rows.append(("zeruz-player window frames a second " + label, "no frames", "-", "-", "fps>=30", "no"))
+            continue
+        fps = (len(part) - 1) / (part[-1][0] - part[0][0])
+        rows.append(("zeruz-player window frames a second %s (frames %d-%d)" % (label, part[0][1], part[-1][1]), "%.1f fps" % fps,
+                     "-", "-", "fps>=30", "yes" if fps >= 30.0 else "no"))
+    return rows
+
 if player_road:
     rows.extend(player_row())
+    rows.extend(window_rows())
 header = ("benchmark", "figure", "peer", "ratio", "target", "met")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(6)]
 print("Benchmarks pinned to cores %s; figures are medians of the repetitions (load average %s)" % (cores, open("/proc/loadavg").read().split()[0]))
