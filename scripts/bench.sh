@@ -5,7 +5,7 @@
 # every benchmark a binary lists gets a row, with or without a target.
 #
 #   scripts/bench.sh [-c CORES] [-r REPETITIONS] [-t MIN_SECONDS] [-n] [BINARY_REGEX]
-#     -c  cores for taskset (default: 0-6)
+#     -c  cores for taskset, the build's included (default: $ZERUZ_BENCH_CORES, else 0-6)
 #     -r  repetitions of each benchmark (default: 3); the table shows medians
 #     -t  minimum seconds per repetition for benchmarks that do not set their own (default: 0.2)
 #     -n  do not build; run what build/release/bench holds
@@ -16,16 +16,19 @@
 #   p95, the level launch's shader warm-up and the longest frame after the
 #   boot, each naming whether the driver's program cache was filled, the
 #   frames over 100 ms with what each printed, and the CPU time a frame of
-#   the main, render, worker and rasteriser threads)
+#   the main, render, worker and rasteriser threads; then the same road in
+#   a window under Xvfb, its frames a second)
 #   runs when it matches zeruz-player.
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
+# After the full table comes the targets' own table in Markdown, one row per
+# target (measured, target, met or missed), also kept as targets.md there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZERUZ_BUILD_DIR:-$root/build/release}"
 # Benchmarks that pack shaders from the sources find them here, as under ctest.
 export ZERUZ_SOURCE_DIR="${ZERUZ_SOURCE_DIR:-$root}"
 jobs="${ZERUZ_JOBS:-3}"
-cores="0-6"
+cores="${ZERUZ_BENCH_CORES:-0-6}"
 reps=3
 min_time=0.2
 do_build=1
@@ -37,12 +40,13 @@ while getopts "c:r:t:ns" opt; do
         t) min_time="$OPTARG" ;;
         n) do_build=0 ;;
         s) do_build=0; do_run=0 ;;
-        *) sed -n '2,15p' "$0"; exit 2 ;;
+        *) sed -n '2,24p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 filter="${1:-.}"
 
+started=$SECONDS
 if [ "$do_build" = 1 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -60,7 +64,7 @@ if [ "${#targets[@]}" = 0 ] && [ "$player_road" = 0 ]; then
     exit 1
 fi
 if [ "$do_build" = 1 ] && [ "${#targets[@]}" != 0 ]; then
-    cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+    taskset -c "$cores" cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 fi
 
 results="$build/bench-results"
@@ -68,10 +72,15 @@ mkdir -p "$results"
 failed=()
 
 if [ "$player_road" = 1 ] && [ "$do_build" = 1 ]; then
-    cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
+    taskset -c "$cores" cmake --build "$build" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle
 fi
-if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
-    echo "bench.sh: zeruz-player road (cores $cores)" >&2
+# One run of the road: $1 names its files (player-road, player-window), $2
+# is the player's own flag for the device (--headless, or empty for a
+# window), the rest wraps the run (the X server for the window).
+road_run() {
+    local name="$1" headless="$2"
+    shift 2
+    echo "bench.sh: zeruz-player $name (cores $cores)" >&2
     # Each output line gets the monotonic time it was read at: the player
     # flushes every frame's trace line, so the gaps are the frames' wall times.
     # A fresh sandbox each run: a save left by an earlier run would change
@@ -83,20 +92,20 @@ if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
     # whether this run found it filled (by an earlier run) or empty.
     program_cache="$results/driver-program-cache"
     if [ -n "$(ls -A "$program_cache" 2>/dev/null)" ]; then
-        echo warm >"$results/player-road.cache"
+        echo warm >"$results/$name.cache"
     else
-        echo cold >"$results/player-road.cache"
+        echo cold >"$results/$name.cache"
     fi
     # The stamper also reads every thread's CPU time from /proc (at most
     # twice a second, and the last reading before the player ends), so the
     # row can split the frame's CPU between the engine's threads and the
     # software rasteriser's, a figure the machine's load shifts far less
     # than wall time.
-    rm -f "$results/player-road.threads"
+    rm -f "$results/$name.threads"
     if ! (cd "$build" && MESA_SHADER_CACHE_DIR="$program_cache" \
             ZERUZ_SANDBOX_ROOT="$sandbox/sandbox" ZERUZ_CLOUD_ROOT="$sandbox/cloud" XDG_STATE_HOME="$sandbox/state" \
-            sh -c 'echo $$ >"$0"; exec taskset -c "$1" bin/zeruz-player --headless --bundle bin/Game --events "$2" --frames 2500 --trace-time' \
-            "$results/player-road.pid" "$cores" "$root/data/events/demo-level.events" 2>&1 |
+            "$@" sh -c 'echo $$ >"$0"; exec taskset -c "$1" bin/zeruz-player $3 --bundle bin/Game --events "$2" --frames 2500 --trace-time' \
+            "$results/$name.pid" "$cores" "$root/data/events/demo-level.events" "$headless" 2>&1 |
             python3 -u -c 'import os, sys, time
 threads, last = {}, 0.0
 def sample():
@@ -123,11 +132,17 @@ for line in sys.stdin:
 ticks = os.sysconf("SC_CLK_TCK")
 with open(sys.argv[2], "w") as out:
     for name, cpu in threads.values():
-        out.write("%s\t%.3f\n" % (name, cpu / ticks))' "$results/player-road.pid" "$results/player-road.threads" \
-            >"$results/player-road.log"); then
-        failed+=("zeruz-player road")
+        out.write("%s\t%.3f\n" % (name, cpu / ticks))' "$results/$name.pid" "$results/$name.threads" \
+            >"$results/$name.log"); then
+        failed+=("zeruz-player $name")
     fi
     rm -rf "$sandbox"
+}
+if [ "$player_road" = 1 ] && [ "$do_run" = 1 ]; then
+    road_run player-road --headless
+    # The same road in a window on a virtual X server larger than the
+    # default device's screen.
+    road_run player-window "" taskset -c "$cores" xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp"
 fi
 for t in "${targets[@]}"; do
     [ "$do_run" = 1 ] || break
@@ -316,8 +331,35 @@ def player_row():
             ("zeruz-player road longest frame after the boot (frame %d, driver program cache %s)" % (at, cache), fmt_ms(longest), "-", "-", "ms<=100",
              "yes" if longest <= 100.0 else "no")]
 
+def window_rows():
+    """The road in a window: frames a second after the boot (from frame
+    300, past the title's first frame) and over the level alone (from ten
+    frames after the level's shader warm-up to the end)."""
+    path = os.path.join(results, "player-window.log")
+    if not os.path.exists(path):
+        return [("zeruz-player window", "no results (see player-window.log)", "-", "-", "-", "-")]
+    stamps, warmup = [], None
+    for line in open(path, errors="replace"):
+        stamp, _, text = line.partition(" ")
+        m = re.match(r"frame=(\d+) ", text)
+        if m:
+            stamps.append((float(stamp), int(m.group(1))))
+        elif text.startswith("Shader warmup:") and stamps:
+            warmup = stamps[-1][1] + 1
+    rows = []
+    for label, first in (("after the boot", 300), ("in the level", warmup + 10 if warmup is not None else None)):
+        part = [s for s in stamps if first is not None and s[1] >= first]
+        if len(part) < 2:
+            rows.append(("zeruz-player window frames a second " + label, "no frames", "-", "-", "fps>=30", "no"))
+            continue
+        fps = (len(part) - 1) / (part[-1][0] - part[0][0])
+        rows.append(("zeruz-player window frames a second %s (frames %d-%d)" % (label, part[0][1], part[-1][1]), "%.1f fps" % fps,
+                     "-", "-", "fps>=30", "yes" if fps >= 30.0 else "no"))
+    return rows
+
 if player_road:
     rows.extend(player_row())
+    rows.extend(window_rows())
 header = ("benchmark", "figure", "peer", "ratio", "target", "met")
 widths = [max(len(r[i]) for r in rows + [header]) for i in range(6)]
 print("Benchmarks pinned to cores %s; figures are medians of the repetitions (load average %s)" % (cores, open("/proc/loadavg").read().split()[0]))
@@ -327,7 +369,23 @@ for r in rows:
     print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
 targeted = [r for r in rows if r[4] != "-"]
 print("targets met: %d of %d" % (sum(1 for r in targeted if r[5] == "yes"), len(targeted)))
+# The targets alone, as a Markdown table a note can take whole: what was
+# measured against the target (the ratio where the target is one, else the
+# figure), and whether it was met.
+verdict = {"yes": "met", "no": "missed"}
+lines = ["| benchmark | measured | target | met |", "|---|---|---|---|"]
+for r in targeted:
+    measured = r[3] if r[3] != "-" else r[1]
+    lines.append("| %s | %s | %s | %s |" % (r[0].replace("|", "\\|"), measured, r[4], verdict.get(r[5], r[5])))
+lines.append("")
+lines.append("%d of %d targets met, cores %s, load average %s" % (sum(1 for r in targeted if r[5] == "yes"), len(targeted), cores,
+                                                                open("/proc/loadavg").read().split()[0]))
+print()
+print("\n".join(lines))
+with open(os.path.join(results, "targets.md"), "w") as out:
+    out.write("\n".join(lines) + "\n")
 PY
+echo "bench.sh: $((SECONDS - started)) s" >&2
 if [ "${#failed[@]}" != 0 ]; then
     echo "bench.sh: failed to run: ${failed[*]}" >&2
 fi

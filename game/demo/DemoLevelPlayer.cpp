@@ -10,6 +10,7 @@
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"

@@ -234,19 +234,15 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         break;
     }
     case 6:
+        // The shader warm-up is shared among all nine steps, so that no
+        // loading frame holds more than a ninth of it (the software
+        // rasteriser compiles each variant as it is first drawn) and the
+        // load takes the frames it always took; step 8 warms what is left
+        // before the level starts.
+        if (m_iWarmupStep <= 8)
+            Z::Shader::WarmupAllShadersStep(9 - m_iWarmupStep);
         switch (m_iWarmupStep)
         {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 5:
-        case 7:
-            // The shader warm-up is shared among the steps that have nothing
-            // else to do, so that no loading frame holds all of it and the
-            // load takes the frames it always took; step 7 warms what is left.
-            Z::Shader::WarmupAllShadersStep(m_iWarmupStep < 4 ? 6 - m_iWarmupStep : m_iWarmupStep == 5 ? 2 : 1);
-            break;
         case 4:
             if (PlatformServices& platform = PlatformServices::GetInstance(); platform.IsStarted() && platform.GetCloud() != nullptr)
                 platform.GetCloud()->MergeInto(Services::GetSaveData().Get());

@@ -10,6 +10,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
