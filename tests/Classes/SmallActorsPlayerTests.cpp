@@ -807,9 +807,11 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // action at 8 s fails) the session's default player stands in for the
 // rider as player 0 in ride mode 3, and the boss's Animator plays its
 // "Start" state from its start, whose state actions cue the encounter
-// through the runner: 90 frames in the feet let go (the stand-in's IK
-// weighs 0), 150 frames in they are held again (it weighs 1), the weight
-// applied each frame once the tracks are updated.  From frame 345 (5.75 s)
+// through the runner: 54 frames in the feet let go (the stand-in's IK
+// weighs 0), 90 frames in they are held again (it weighs 1), the weight
+// applied each frame once the tracks are updated.  The road's rider has a
+// left leg the IK holds, whose foot's effector its riding state weighs
+// fully: held, the foot stands on mount A's left target.  From frame 345 (5.75 s)
 // the stand-in rides in mode 6 on mount B, which rests at (-8.5, 3, 40)
 // until then and rides on the body from then on; the boss's renderers go
 // off from frame 360 (6 s), and a restart before that frame shows them
@@ -819,8 +821,8 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // its left and one unit up, stands at (-10, 4, 40) before 5.75 s and beside
 // the body after it; the boss's magenta box of 2 at (10, 5, 48) shows
 // before 6 s and not after, straight (5.65 s and 6.3 s) and after the
-// restart (5.7 s and 6.3 s), all before the level's speed pad moves the
-// camera.
+// restart (5.7 s, and 6.3 s with the feet let go at 5.9 s), all before the
+// level's speed pad moves the camera.
 TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsFeetLetGoOnTheBossCuesAndARestartMountsItAgain)
 {
     zeruz_test::TempDir dir;
@@ -851,7 +853,7 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
     ASSERT_GT(restart, 0) << "the failed required action restarts the level\n" << log;
     ASSERT_EQ(rides.count(restart), 1u);
     EXPECT_NEAR(rides[restart].level, 5.0, 1e-4) << "from the 5 s checkpoint";
-    ASSERT_GT(rides.rbegin()->first, restart + 160) << "the replay runs past its second cue";
+    ASSERT_GT(rides.rbegin()->first, restart + 100) << "the replay runs past its second cue";
     // The straight run from its first frame, and the replay from the
     // restart: each rides mount A in mode 3 until the switch frame, then in
     // mode 6, and its IK weighs 0 only between the two cues counted from
@@ -888,13 +890,13 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
         ASSERT_GT(letGo, from) << "the feet let go";
         ASSERT_GT(heldOn, letGo) << "and held again";
         // The cues come on the boss state's own clock, a frame's step each
-        // frame from the restart's frame on: the frame its time first
-        // reaches 90 and 150 frames, or the next when the state's
+        // frame from about the restart's frame on: the frame its time first
+        // reaches 54 and 90 frames, or the next when the state's
         // normalised time times its length rounds just below.
-        EXPECT_GE(letGo - from, 90);
-        EXPECT_LE(letGo - from, 92);
-        EXPECT_GE(heldOn - from, 150);
-        EXPECT_LE(heldOn - from, 153);
+        EXPECT_GE(letGo - from, 54);
+        EXPECT_LE(letGo - from, 56);
+        EXPECT_GE(heldOn - from, 90);
+        EXPECT_LE(heldOn - from, 93);
         for (int f = letGo; f < heldOn; ++f)
             if (rides.count(f) != 0)
                 EXPECT_EQ(rides[f].ik, 0.0) << "frame " << f << " between the cues";
@@ -932,6 +934,29 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
             EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
         }
         const CubeView boss = ProjectCube(camera, levelview::V3{10.0, 5.0, 48.0}, 2.0, x, z, png.width, png.height);
+        // The stand-in's left foot, its white box of 0.3 turned as the body,
+        // held on mount A's left target, 0.9 left of, 0.2 above and 0.3
+        // ahead of the body.  The players' update solves the IK before the
+        // third pass puts the mount on the body, so the target is where the
+        // mount stood the frame before.  The replay's first picture has a
+        // track marker over the foot; its second comes between the cues.
+        if (tick == held || tick == switched)
+        {
+            EXPECT_EQ(rides[tick + 2].ik, 1.0) << "held";
+            ASSERT_EQ(rides.count(tick + 1), 1u);
+            const double before = 20.0 * levelview::SlotDistance(rides[tick + 1].level);
+            const levelview::V3 was = levelview::TrackForward(before), wasRight = levelview::TrackRight(was);
+            const levelview::V3 foot = levelview::TrackCentre(before) + levelview::kUp * 0.62 - wasRight * 0.9 + was * 0.3;
+            const CubeView want = ProjectCube(camera, foot, 0.3, wasRight, was, png.width, png.height);
+            const RidersBox white = PixelsNear(png, want.x, want.y, 3.0 * std::sqrt(want.area), [](const uint8_t* p, double keeps) {
+                return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+            });
+            EXPECT_NEAR(double(white.count), want.area, 0.6 * want.perimeter) << "the foot on its target";
+            EXPECT_NEAR(white.x + 0.5, want.x, 0.6);
+            EXPECT_NEAR(white.y + 0.5, want.y, 0.6);
+        }
+        else if (tick == switchedAgain)
+            EXPECT_EQ(rides[tick + 2].ik, 0.0) << "let go between the replay's cues";
         const RidersBox magenta = FindPixels(png, png.height, IsBoxMagenta);
         if (onB)
         {
