@@ -811,7 +811,8 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // weighs 0), 90 frames in they are held again (it weighs 1), the weight
 // applied each frame once the tracks are updated.  The road's rider has a
 // left leg the IK holds, whose foot's effector its riding state weighs
-// fully: held, the foot stands on mount A's left target.  From frame 345 (5.75 s)
+// fully, and whose thigh its riding clip swings: held, the foot stands on
+// mount A's left target.  From frame 345 (5.75 s)
 // the stand-in rides in mode 6 on mount B, which rests at (-8.5, 3, 40)
 // until then and rides on the body from then on; the boss's renderers go
 // off from frame 360 (6 s), and a restart before that frame shows them
@@ -936,18 +937,14 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
         const CubeView boss = ProjectCube(camera, levelview::V3{10.0, 5.0, 48.0}, 2.0, x, z, png.width, png.height);
         // The stand-in's left foot, its white box of 0.3 turned as the body,
         // held on mount A's left target, 0.9 left of, 0.2 above and 0.3
-        // ahead of the body.  The players' update solves the IK before the
-        // third pass puts the mount on the body, so the target is where the
-        // mount stood the frame before.  The replay's first picture has a
-        // track marker over the foot; its second comes between the cues.
+        // ahead of the body: the kit solves again after the frame's
+        // animation, from the thigh the riding clip wrote, with the mount
+        // already on the body.  The replay's first picture has a track
+        // marker over the foot; its second comes between the cues.
         if (tick == held || tick == switched)
         {
             EXPECT_EQ(rides[tick + 2].ik, 1.0) << "held";
-            ASSERT_EQ(rides.count(tick + 1), 1u);
-            const double before = 20.0 * levelview::SlotDistance(rides[tick + 1].level);
-            const levelview::V3 was = levelview::TrackForward(before), wasRight = levelview::TrackRight(was);
-            const levelview::V3 foot = levelview::TrackCentre(before) + levelview::kUp * 0.62 - wasRight * 0.9 + was * 0.3;
-            const CubeView want = ProjectCube(camera, foot, 0.3, wasRight, was, png.width, png.height);
+            const CubeView want = ProjectCube(camera, body + levelview::kUp * 0.2 - right * 0.9 + along * 0.3, 0.3, right, along, png.width, png.height);
             const RidersBox white = PixelsNear(png, want.x, want.y, 3.0 * std::sqrt(want.area), [](const uint8_t* p, double keeps) {
                 return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
             });
