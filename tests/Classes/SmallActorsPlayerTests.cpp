@@ -811,8 +811,9 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 // weighs 0), 90 frames in they are held again (it weighs 1), the weight
 // applied each frame once the tracks are updated.  The road's rider has a
 // left leg the IK holds, whose foot's effector its riding state weighs
-// fully, and whose thigh its riding clip swings: held, the foot stands on
-// mount A's left target.  From frame 345 (5.75 s)
+// fully, and whose leg its riding clip hangs 20 degrees forward: held, the
+// foot stands on mount A's left target; let go, it hangs as the clip poses
+// it.  From frame 345 (5.75 s)
 // the stand-in rides in mode 6 on mount B, which rests at (-8.5, 3, 40)
 // until then and rides on the body from then on; the boss's renderers go
 // off from frame 360 (6 s), and a restart before that frame shows them
@@ -935,25 +936,31 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
             EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
         }
         const CubeView boss = ProjectCube(camera, levelview::V3{10.0, 5.0, 48.0}, 2.0, x, z, png.width, png.height);
-        // The stand-in's left foot, its white box of 0.3 turned as the body,
-        // held on mount A's left target, 0.9 left of, 0.2 above and 0.3
-        // ahead of the body: the kit solves again after the frame's
-        // animation, from the thigh the riding clip wrote, with the mount
-        // already on the body.  The replay's first picture has a track
-        // marker over the foot; its second comes between the cues.
-        if (tick == held || tick == switched)
+        // The stand-in's left foot, its white box of 0.3.  Held, it stands on
+        // mount A's left target, 0.9 left of, 0.2 above and 0.3 ahead of the
+        // body, turned as the body: the kit solves again after the frame's
+        // animation, from the leg the riding clip wrote, with the mount
+        // already on the body.  Let go, it hangs where that clip puts it:
+        // the leg, a unit long from the hip 0.6 left of and 0.9 above the
+        // body, turned 20 degrees forward about the body's right.  The
+        // replay's first picture has a track marker over the foot.
+        if (tick == held || tick == switched || tick == switchedAgain)
         {
-            EXPECT_EQ(rides[tick + 2].ik, 1.0) << "held";
-            const CubeView want = ProjectCube(camera, body + levelview::kUp * 0.2 - right * 0.9 + along * 0.3, 0.3, right, along, png.width, png.height);
+            const bool hangs = tick == switchedAgain;
+            EXPECT_EQ(rides[tick + 2].ik, hangs ? 0.0 : 1.0) << (hangs ? "let go between the replay's cues" : "held");
+            const double c = std::cos(20.0 * M_PI / 180.0), n = std::sin(20.0 * M_PI / 180.0);
+            const levelview::V3 hip = body + levelview::kUp * 0.9 - right * 0.6;
+            const CubeView want = hangs ? ProjectBox(camera, hip - levelview::kUp * c + along * n, levelview::V3{0.3, 0.3, 0.3}, right,
+                                                     levelview::kUp * c - along * n, levelview::kUp * n + along * c, png.width, png.height)
+                                        : ProjectCube(camera, body + levelview::kUp * 0.2 - right * 0.9 + along * 0.3, 0.3, right, along, png.width, png.height);
             const RidersBox white = PixelsNear(png, want.x, want.y, 3.0 * std::sqrt(want.area), [](const uint8_t* p, double keeps) {
                 return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
             });
-            EXPECT_NEAR(double(white.count), want.area, 0.6 * want.perimeter) << "the foot on its target";
-            EXPECT_NEAR(white.x + 0.5, want.x, 0.6);
-            EXPECT_NEAR(white.y + 0.5, want.y, 0.6);
+            const char* what = hangs ? "the let-go foot hangs" : "the foot on its target";
+            EXPECT_NEAR(double(white.count), want.area, 0.6 * want.perimeter) << what;
+            EXPECT_NEAR(white.x + 0.5, want.x, 0.6) << what;
+            EXPECT_NEAR(white.y + 0.5, want.y, 0.6) << what;
         }
-        else if (tick == switchedAgain)
-            EXPECT_EQ(rides[tick + 2].ik, 0.0) << "let go between the replay's cues";
         const RidersBox magenta = FindPixels(png, png.height, IsBoxMagenta);
         if (onB)
         {
