@@ -1,6 +1,7 @@
 #include "game/demo/DemoLevelLogger.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
@@ -9,6 +10,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
+#include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -29,6 +31,8 @@ void DemoLevelLogger::LateUpdate()
     OpenRequiredAction(flow, runner);
     if (m_bLogCameraTurn)
         LogCameraTurn(runner);
+    if (m_bLogStandInRide)
+        LogStandInRide(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -73,6 +77,19 @@ void DemoLevelLogger::LogCameraTurn(Ref<LevelRunner> runner)
              DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w));
 }
 
+void DemoLevelLogger::LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    Ref<Player> standIn = flow->m_hDefaultPlayer;
+    if (standIn == nullptr || runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    Ref<CharacterModel> model = standIn->GetModel();
+    Ref<IKKit::BipedComponent> ik = model != nullptr ? model->GetIKComponent() : nullptr;
+    const bool rides = flow->GetPlayerByIndex(0) == Ref<Character>(standIn);
+    DemoLogF(kDemoLevelLogPrefix, "stand-in frame %d level=%.9g rides=%d mode=%d ik=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(runner->GetLevelTime(false)), rides ? 1 : 0, static_cast<int>(standIn->m_eRideMode),
+             DemoLogNumber(ik != nullptr ? ik->GetSolver()->IKPositionWeight : -1.0f));
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -110,6 +127,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_iRequiredFrame", &DemoLevelLogger::m_iRequiredFrame)
         .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLogCameraTurn", &DemoLevelLogger::m_bLogCameraTurn)
+        .Field("m_bLogStandInRide", &DemoLevelLogger::m_bLogStandInRide)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -7,7 +7,9 @@
 // frame (0 none): left unpressed it fails the player, again each time a
 // restart brings the level back before that frame.  A level may also ask
 // for the drawn camera's turn off the pose its drive gave it, each frame
-// (the running camera shakes turn it at random).
+// (the running camera shakes turn it at random), and the session's stand-in
+// rider each frame: whether it rides as player 0, its ride mode and its IK
+// solver's weight.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +32,7 @@ struct DemoLevelLogger : LevelActor
     // The required action is open in this run of the level.
     bool m_bRequiredOpen;
     bool m_bLogCameraTurn;
+    bool m_bLogStandInRide;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -38,6 +41,7 @@ struct DemoLevelLogger : LevelActor
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPlayer(Ref<Player> player);
     void LogCameraTurn(Ref<LevelRunner> runner);
+    void LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

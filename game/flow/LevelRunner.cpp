@@ -355,6 +355,7 @@ void LevelRunner::Update()
     StepElements(false, t);
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
+    ForwardTracksUpdated();
     pass(&LevelObject::Tick);
     StepTriggers(t);
     // The main player's scales back to whole, then the collected rows and

@@ -769,6 +769,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool GetReactionVariantFlag() { return m_bReactionVariant; }
     bool m_bReactionVariant;
     bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
+    // The frame's tracks, once the elements stepped: the records of the
+    // camera rig and of player 0, each null while the runner tracks none.
+    bool ForwardTracksUpdated();
     // The session set its players up again for a run.
     bool ForwardPlayersReset();
     // The same to the level script's own hooks, answering what it answers

@@ -2,6 +2,7 @@
 // pooled copies (announced to the copy and to the level's script) and
 // scene nodes, each given back through its release.
 #include "game/actors/LevelActor.h"
+#include "game/camera/GameCamera.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/PrefabPool.h"
@@ -112,6 +113,15 @@ bool LevelRunner::ForwardTimedObjectEvent(Ref<System::Object> object, int32_t va
     if (!ScriptAlive(m_hLevelComponent.Get()))
         return false;
     m_hLevelComponent->OnScriptCommand(object, value, time);
+    return true;
+}
+
+bool LevelRunner::ForwardTracksUpdated()
+{
+    if (!ScriptAlive(m_hLevelComponent.Get()))
+        return false;
+    Ref<Z::GameObject> rig = m_hCamera != nullptr ? m_hCamera->GetOffsetMarkerObject() : nullptr;
+    m_hLevelComponent->OnTracksUpdated(rig != nullptr ? GetTrackedObject(rig->get_transform()) : nullptr, GetPlayerTrackedObject(0));
     return true;
 }
 

@@ -149,12 +149,51 @@ void BipedComponent::UpdateSolver()
 {
     if (!GetSolver()->initiated)
         InitiateSolver();
+    const auto record = [this](Z::Quaternion* into) {
+        for (int32_t i = 0; i < std::min(kBoneCount, bones->get_Length()); ++i)
+            if (Ref<Z::Transform> bone = (*bones)[i])
+                into[i] = bone->get_localRotation();
+    };
+    record(posed);
+    solver->Update();
+    record(solved);
+    solvePending = true;
+    if (!get_gameObject()->GetComponent<BipedLateSolve>())
+        get_gameObject()->AddComponent<BipedLateSolve>();
+}
+
+void BipedComponent::SolveAfterAnimation()
+{
+    if (!solvePending)
+        return;
+    solvePending = false;
+    // Only a bone still exactly as the solve left it was not written since;
+    // solving it again from there would add the weighted step twice.
+    for (int32_t i = 0; i < std::min(kBoneCount, bones->get_Length()); ++i)
+        if (Ref<Z::Transform> bone = (*bones)[i])
+        {
+            const Z::Quaternion now = bone->get_localRotation();
+            if (now.x == solved[i].x && now.y == solved[i].y && now.z == solved[i].z && now.w == solved[i].w)
+                bone->set_localRotation(posed[i]);
+        }
     solver->Update();
 }
 
 void BipedComponent::LateUpdate()
 {
-    UpdateSolver();
+    // Enabled, the component's own step already comes after the animation;
+    // a solve the game asked for this frame is the one it runs.
+    if (solvePending)
+        return SolveAfterAnimation();
+    if (!GetSolver()->initiated)
+        InitiateSolver();
+    solver->Update();
+}
+
+void BipedLateSolve::LateUpdate()
+{
+    if (Ref<BipedComponent> ik = get_gameObject()->GetComponent<BipedComponent>())
+        ik->SolveAfterAnimation();
 }
 }  // namespace IKKit
 
@@ -162,3 +201,4 @@ ZERUZ_REGISTER(IKKit::Effector)
 ZERUZ_REGISTER(IKKit::LimbMapping)
 ZERUZ_REGISTER(IKKit::BipedSolver)
 ZERUZ_REGISTER(IKKit::BipedComponent)
+ZERUZ_REGISTER(IKKit::BipedLateSolve)

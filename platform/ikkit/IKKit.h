@@ -96,17 +96,31 @@ struct BipedSolver : System::Object
 // the right leg), and so are the effectors' four targets, in limb order:
 // they are the effectors' targets from the solver's first use on.
 // Enabled, it solves after the animation each frame; the game disables it
-// and calls the solver itself.
+// and calls the solver itself.  A solve the game asks for before the frame's
+// animation has written the bones is held over that write: the kit solves
+// again once the animators are done, from the pose they wrote, so an
+// animated limb keeps its IK and a let-go limb shows its animation.
 struct BipedComponent : Z::MonoBehaviour
 {
+    static constexpr int32_t kBoneCount = kLimbCount * 3;
+
     Ref<rt::Array<Ref<Z::Transform>>> bones;
     Ref<rt::Array<Ref<Z::Transform>>> targets;
     Ref<BipedSolver> solver;
     bool targetsGiven;
+    // The last call's solve, waiting for the pass after the animation, and
+    // each mapped bone's local rotation before and after it.
+    bool solvePending;
+    Z::Quaternion posed[kBoneCount];
+    Z::Quaternion solved[kBoneCount];
 
     void Ctor();
     void InitiateSolver();
     void UpdateSolver();
+    // The pass after the animation: bones the animation left alone go back
+    // to where they were before the last call's solve, then the solver runs
+    // on the frame's pose.  Nothing without a pending solve.
+    void SolveAfterAnimation();
     void LateUpdate();
     Ref<BipedSolver> GetSolver();
 
@@ -119,7 +133,21 @@ struct BipedComponent : Z::MonoBehaviour
             .Field("targetsGiven", &BipedComponent::targetsGiven, rt::kFieldNotSerialized)
             .Method<&BipedComponent::InitiateSolver>("InitiateSolver")
             .Method<&BipedComponent::UpdateSolver>("UpdateSolver")
+            .Field("solvePending", &BipedComponent::solvePending, rt::kFieldNotSerialized)
             .Method<&BipedComponent::LateUpdate>("LateUpdate");
+    }
+};
+
+// The kit's own late step beside a component the game solves itself: it
+// stays enabled while the component is disabled, and runs the component's
+// pass after the animation each frame.
+struct BipedLateSolve : Z::MonoBehaviour
+{
+    void LateUpdate();
+
+    ZERUZ_CLASS(BipedLateSolve, Z::MonoBehaviour, "Game.dll", "IKKit", "BipedLateSolve")
+    {
+        b.Method<&BipedLateSolve::LateUpdate>("LateUpdate");
     }
 };
 }  // namespace IKKit

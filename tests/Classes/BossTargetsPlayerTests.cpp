@@ -1,5 +1,4 @@
 // The boss encounter's targets in the real player, on bin/DemoBossTargets.
-#include "game/actors/DemoBossMounted.h"
 #include "game/actors/DemoBossTargets.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -312,58 +311,6 @@ TEST(PlayerBinary, ThePackLeadersKillLaunchesThePosedBananasWhichDriftWithItsDeb
 
 namespace
 {
-// bin/DemoBossMounted: 75 pixels to the unit, centred on the origin.
-bool BossMountedColourAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
-{
-    const uint8_t* c = png.At(int(std::floor(667.0f + 75.0f * x)), int(std::floor(375.0f - 75.0f * y)));
-    return std::abs(c[0] - r) < 40 && std::abs(c[1] - g) < 40 && std::abs(c[2] - b) < 40;
-}
-}  // namespace
-
-// The mounted encounter restarted at frame 700: the stand-in (body at
-// (-2, 1)) rides, mount A is placed on its body at once (its bar across
-// (-3..-1, 0.8..1.2)), mount B rests at (3, -2) and the boss shows at
-// (3, 2.5).  From the restart the foot is held on mount A's left target,
-// 0.6 aside and below the mount's centre, (-1.4, 0.4) (0.85 from the hip,
-// inside the leg's reach of 1); the feet command 11 at 730 lets it go and it
-// hangs straight below the body at (-2, 0); from 740 mount B (nearer the
-// camera) rides on the body over mount A; at 760 command 10 holds the foot
-// on its target again and the boss's renderers go off.  One display tick
-// is one level frame, a few ticks either way.
-TEST(PlayerBinary, TheMountedStandInsFootIsHeldOnMountAUntilLetGoAndAgainOnItsCommandAndMountBTakesOverAtItsFrame)
-{
-    std::vector<zeruz_test::Png> shots;
-    std::string log;
-    ASSERT_TRUE(RunBossShots("DemoBossMounted", {15, 45, 80}, &shots, &log)) << log;
-    EXPECT_NE(log.find("restart at frame=700 ride mode=3"), std::string::npos) << log;
-    EXPECT_NE(log.find("frame=739 ride mode=3 feet=0 mountB=0"), std::string::npos) << "mode 3 on mount A";
-    EXPECT_NE(log.find("frame=740 ride mode=6 feet=0 mountB=1"), std::string::npos) << "mode 6 once mount B rides";
-    const zeruz_test::Png &a = shots[0], &b = shots[1], &c = shots[2];
-    // Held from the restart: the foot on its target, mount A on the body,
-    // mount B at rest.
-    EXPECT_TRUE(BossMountedColourAt(a, -1.4f, 0.4f, 255, 255, 255)) << "the foot on its target";
-    EXPECT_TRUE(BossMountedColourAt(a, -2.0f, 0.0f, 0, 0, 0));
-    for (const float x : {-2.8f, -2.0f, -1.2f})
-        EXPECT_TRUE(BossMountedColourAt(a, x, 1.0f, 0, 0, 255)) << "mount A on the body at " << x;
-    EXPECT_TRUE(BossMountedColourAt(a, 4.0f, -3.0f, 0, 0, 0)) << "mount A left its authored place";
-    EXPECT_TRUE(BossMountedColourAt(a, 3.0f, -2.0f, 0, 255, 0)) << "mount B at rest";
-    EXPECT_TRUE(BossMountedColourAt(a, 3.0f, 2.5f, 255, 0, 0)) << "the boss";
-    // Let go: the foot hangs; mount B on the body over A.
-    EXPECT_TRUE(BossMountedColourAt(b, -2.0f, 0.0f, 255, 255, 255)) << "the foot straight below the body";
-    EXPECT_TRUE(BossMountedColourAt(b, -1.4f, 0.4f, 0, 0, 0)) << "and off its target";
-    for (const float x : {-2.8f, -1.2f})
-        EXPECT_TRUE(BossMountedColourAt(b, x, 1.0f, 0, 255, 0)) << "mount B rides at " << x;
-    EXPECT_TRUE(BossMountedColourAt(b, 3.0f, -2.0f, 0, 0, 0)) << "mount B left its rest";
-    EXPECT_TRUE(BossMountedColourAt(b, 3.0f, 2.5f, 255, 0, 0));
-    // Held again; the boss hidden.
-    EXPECT_TRUE(BossMountedColourAt(c, -1.4f, 0.4f, 255, 255, 255)) << "the foot on its target again";
-    EXPECT_TRUE(BossMountedColourAt(c, -2.0f, 0.0f, 0, 0, 0));
-    EXPECT_TRUE(BossMountedColourAt(c, 3.0f, 2.5f, 0, 0, 0)) << "the boss hidden from its frame";
-    EXPECT_TRUE(BossMountedColourAt(c, -2.8f, 1.0f, 0, 255, 0));
-}
-
-namespace
-{
 // A boss targets run's log split at its seek: each frame's lines (one a
 // target, one for the score), the frames played straight and those played
 // again after the seek back to the stored frame.
@@ -500,46 +447,5 @@ TEST(PlayerBinary, EachBossFixtureSeekedBackToItsStoredTimeReplaysTheTargetsHits
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], 3.0f + d, 2.0f + d, 0, 0, 0)) << "killed again";
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -0.8f + d, -1.0f + d, 255, 0, 0)) << "pushed again";
         EXPECT_TRUE(BossTargetColourAt(scene.shots[1], -4.0f + d, -3.0f + d, 255, 255, 0)) << "the yellow obstacle";
-    }
-}
-
-// The mounted encounter stored at 0.1 s (level frame about 703) and sought
-// back to it at 2.6 s (about 778), past the feet let go at 730, mount B's
-// take-over at 740 and the feet held and the boss hidden at 760: each frame
-// played again rides as it did straight: its ride mode, feet command,
-// mount B's riding and place and the boss's renderers alike.
-TEST(PlayerBinary, TheMountedEncounterSeekedBackToItsStoredFrameRidesAgainAsItRodeStraight)
-{
-    std::vector<zeruz_test::Png> shots;
-    std::string log;
-    ASSERT_TRUE(RunBossShots("DemoBossMounted", {160}, &shots, &log, "0.1 key-down 99\n0.2 key-up 99\n2.6 key-down 114\n2.7 key-up 114\n", true))
-        << log;
-    int stored = -1, sought = -1, from = -1, pass = 0;
-    std::map<int, std::string> frames[2];
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kBossMountedLogPrefix))
-    {
-        int frame = -1;
-        if (std::sscanf(line.c_str(), "stored frame=%d", &stored) == 1)
-            continue;
-        if (std::sscanf(line.c_str(), "sought frame=%d from frame=%d", &sought, &from) == 2)
-        {
-            EXPECT_NE(line.find(" ride mode=3"), std::string::npos) << "the seek restarts on mount A: " << line;
-            pass = 1;
-        }
-        else if (std::sscanf(line.c_str(), "frame=%d ride mode=", &frame) == 1)
-            frames[pass].emplace(frame, line);
-    }
-    ASSERT_GT(stored, 700) << log;
-    ASSERT_EQ(sought, stored) << log;
-    ASSERT_LT(stored, 730);
-    ASSERT_GT(from, 760);
-    EXPECT_NE(frames[0].at(739).find("ride mode=3 feet=0 mountB=0"), std::string::npos) << frames[0].at(739);
-    EXPECT_NE(frames[0].at(740).find("ride mode=6 feet=0 mountB=1"), std::string::npos) << frames[0].at(740);
-    EXPECT_NE(frames[0].at(760).find(" boss renderers on=0"), std::string::npos) << frames[0].at(760);
-    EXPECT_EQ(frames[0].at(stored + 1).find(" boss renderers on=0"), std::string::npos) << frames[0].at(stored + 1);
-    for (int frame = stored + 1; frame <= from; ++frame)
-    {
-        ASSERT_EQ(frames[1].count(frame), 1u) << "frame " << frame << " not played again";
-        EXPECT_EQ(frames[1].at(frame), frames[0].at(frame));
     }
 }

@@ -798,6 +798,181 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
     }
 }
 
+// The boss mounted road (DemoBossMountedRoad: the plain road with the
+// mounted encounter's actor as the level's main actor, its boss, two mounts
+// and the level's logger under the level's root,
+// descriptions/boss-mounted-road-*.txt) played through the flow on the
+// smallest screen, nothing pressed.  At every restart (the level's start,
+// and the flow's restart from the 5 s checkpoint once the logger's required
+// action at 8 s fails) the session's default player stands in for the
+// rider as player 0 in ride mode 3, and the boss's Animator plays its
+// "Start" state from its start, whose state actions cue the encounter
+// through the runner: 54 frames in the feet let go (the stand-in's IK
+// weighs 0), 90 frames in they are held again (it weighs 1), the weight
+// applied each frame once the tracks are updated.  The road's rider has a
+// left leg the IK holds, whose foot's effector its riding state weighs
+// fully, and whose leg its riding clip hangs 20 degrees forward: held, the
+// foot stands on mount A's left target; let go, it hangs as the clip poses
+// it.  From frame 345 (5.75 s)
+// the stand-in rides in mode 6 on mount B, which rests at (-8.5, 3, 40)
+// until then and rides on the body from then on; the boss's renderers go
+// off from frame 360 (6 s), and a restart before that frame shows them
+// again.  The pictures: mount A's blue box of 0.6 rides 1.5 right of and
+// one unit above the body (a wheel's radius, 0.42, over the track, upright
+// and turned along it) in every frame; mount B's green box of 0.8, 1.5 to
+// its left and one unit up, stands at (-10, 4, 40) before 5.75 s and beside
+// the body after it; the boss's magenta box of 2 at (10, 5, 48) shows
+// before 6 s and not after, straight (5.65 s and 6.3 s) and after the
+// restart (5.7 s, and 6.3 s with the feet let go at 5.9 s), all before the
+// level's speed pad moves the camera.
+TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsFeetLetGoOnTheBossCuesAndARestartMountsItAgain)
+{
+    zeruz_test::TempDir dir;
+    const int held = 386, switched = 425, heldAgain = 660, switchedAgain = 695, last = 725;
+    int status = 0;
+    const std::string log = RunActorRoadSmall(dir, "DemoBossMountedRoad", {held, switched, heldAgain, switchedAgain, last}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double frame = 1.0 / 60.0, switchAt = 345.0 / 60.0, hideAt = 360.0 / 60.0;
+    // The stand-in's ride by frame; the restart's frame.
+    struct Ride
+    {
+        double level = 0.0, ik = 0.0;
+        int rides = 0, mode = 0;
+    };
+    std::map<int, Ride> rides;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] stand-in frame "))
+    {
+        int at = 0;
+        Ride r;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d level=%lf rides=%d mode=%d ik=%lf", &at, &r.level, &r.rides, &r.mode, &r.ik), 5) << line;
+        rides[at] = r;
+    }
+    int restart = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] flow state 3 frame "))
+        if (restart < 0)
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d", &restart), 1) << line;
+    ASSERT_GT(restart, 0) << "the failed required action restarts the level\n" << log;
+    ASSERT_EQ(rides.count(restart), 1u);
+    EXPECT_NEAR(rides[restart].level, 5.0, 1e-4) << "from the 5 s checkpoint";
+    ASSERT_GT(rides.rbegin()->first, restart + 100) << "the replay runs past its second cue";
+    // The straight run from its first frame, and the replay from the
+    // restart: each rides mount A in mode 3 until the switch frame, then in
+    // mode 6, and its IK weighs 0 only between the two cues counted from
+    // its start.
+    for (const auto& [from, to] : {std::pair{rides.begin()->first, restart - 1}, std::pair{restart, rides.rbegin()->first}})
+    {
+        SCOPED_TRACE("the run from frame " + std::to_string(from));
+        int letGo = -1, heldOn = -1, sixFrom = -1;
+        for (int f = from; f <= to; ++f)
+        {
+            if (rides.count(f) == 0)
+                continue;
+            const Ride& r = rides[f];
+            if (r.level > 8.0)
+                break;
+            EXPECT_EQ(r.rides, 1) << "frame " << f << ": the stand-in rides as player 0";
+            if (r.mode == 6 && sixFrom < 0)
+                sixFrom = f;
+            EXPECT_EQ(r.mode, sixFrom < 0 ? 3 : 6) << "frame " << f;
+            if (f == from)
+                continue;
+            if (r.ik == 0.0 && rides[f - 1].ik == 1.0 && letGo < 0)
+                letGo = f;
+            if (r.ik == 1.0 && rides[f - 1].ik == 0.0 && letGo >= 0 && heldOn < 0)
+                heldOn = f;
+            EXPECT_TRUE(r.ik == 0.0 || r.ik == 1.0) << "frame " << f << " weighs " << r.ik;
+        }
+        // Mode 6 from the first frame whose level time (single precision,
+        // as logged) reaches the switch frame's.
+        ASSERT_GT(sixFrom, from);
+        const float switchTime = 345.0f * 0.016666668f;
+        EXPECT_GE(float(rides[sixFrom].level), switchTime) << "mode 6 from the switch frame";
+        EXPECT_LT(float(rides[sixFrom - 1].level), switchTime);
+        ASSERT_GT(letGo, from) << "the feet let go";
+        ASSERT_GT(heldOn, letGo) << "and held again";
+        // The cues come on the boss state's own clock, a frame's step each
+        // frame from about the restart's frame on: the frame its time first
+        // reaches 54 and 90 frames, or the next when the state's
+        // normalised time times its length rounds just below.
+        EXPECT_GE(letGo - from, 54);
+        EXPECT_LE(letGo - from, 56);
+        EXPECT_GE(heldOn - from, 90);
+        EXPECT_LE(heldOn - from, 93);
+        for (int f = letGo; f < heldOn; ++f)
+            if (rides.count(f) != 0)
+                EXPECT_EQ(rides[f].ik, 0.0) << "frame " << f << " between the cues";
+    }
+
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    for (int tick : {held, switched, heldAgain, switchedAgain})
+    {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, 320);
+        // Tick k presents frame k + 2.
+        ASSERT_EQ(rides.count(tick + 2), 1u);
+        const double level = rides[tick + 2].level;
+        const bool onB = tick == switched || tick == switchedAgain;
+        if (onB)
+            ASSERT_GT(level, hideAt + 0.5 * frame);
+        else
+            ASSERT_LT(level, switchAt - 0.5 * frame);
+        ASSERT_GT(level, tick > restart ? 5.5 : 5.0) << "past the level's camera shake and the restart's fade";
+        ASSERT_LT(level, 6.4) << "before the speed pad";
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double s = 20.0 * levelview::SlotDistance(level);
+        const levelview::V3 along = levelview::TrackForward(s), right = levelview::TrackRight(along);
+        const levelview::V3 body = levelview::TrackCentre(s) + levelview::kUp * 0.42;
+        const CubeView a = ProjectCube(camera, body + right * 1.5 + levelview::kUp * 1.0, 0.6, right, along, png.width, png.height);
+        const CubeView b = onB ? ProjectCube(camera, body - right * 1.5 + levelview::kUp * 1.0, 0.8, right, along, png.width, png.height)
+                               : ProjectCube(camera, levelview::V3{-10.0, 4.0, 40.0}, 0.8, x, z, png.width, png.height);
+        for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxBlue), a, "mount A on the body"},
+                                               std::tuple{FindPixels(png, png.height, IsBoxGreen), b, onB ? "mount B on the body" : "mount B at rest"}})
+        {
+            EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << what;
+            EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << what;
+            EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
+        }
+        const CubeView boss = ProjectCube(camera, levelview::V3{10.0, 5.0, 48.0}, 2.0, x, z, png.width, png.height);
+        // The stand-in's left foot, its white box of 0.3.  Held, it stands on
+        // mount A's left target, 0.9 left of, 0.2 above and 0.3 ahead of the
+        // body, turned as the body: the kit solves again after the frame's
+        // animation, from the leg the riding clip wrote, with the mount
+        // already on the body.  Let go, it hangs where that clip puts it:
+        // the leg, a unit long from the hip 0.6 left of and 0.9 above the
+        // body, turned 20 degrees forward about the body's right.  The
+        // replay's first picture has a track marker over the foot.
+        if (tick == held || tick == switched || tick == switchedAgain)
+        {
+            const bool hangs = tick == switchedAgain;
+            EXPECT_EQ(rides[tick + 2].ik, hangs ? 0.0 : 1.0) << (hangs ? "let go between the replay's cues" : "held");
+            const double c = std::cos(20.0 * M_PI / 180.0), n = std::sin(20.0 * M_PI / 180.0);
+            const levelview::V3 hip = body + levelview::kUp * 0.9 - right * 0.6;
+            const CubeView want = hangs ? ProjectBox(camera, hip - levelview::kUp * c + along * n, levelview::V3{0.3, 0.3, 0.3}, right,
+                                                     levelview::kUp * c - along * n, levelview::kUp * n + along * c, png.width, png.height)
+                                        : ProjectCube(camera, body + levelview::kUp * 0.2 - right * 0.9 + along * 0.3, 0.3, right, along, png.width, png.height);
+            const RidersBox white = PixelsNear(png, want.x, want.y, 3.0 * std::sqrt(want.area), [](const uint8_t* p, double keeps) {
+                return std::fabs(p[0] - 255.0 * keeps) <= 3.0 && std::fabs(p[1] - 255.0 * keeps) <= 3.0 && std::fabs(p[2] - 255.0 * keeps) <= 3.0;
+            });
+            const char* what = hangs ? "the let-go foot hangs" : "the foot on its target";
+            EXPECT_NEAR(double(white.count), want.area, 0.6 * want.perimeter) << what;
+            EXPECT_NEAR(white.x + 0.5, want.x, 0.6) << what;
+            EXPECT_NEAR(white.y + 0.5, want.y, 0.6) << what;
+        }
+        const RidersBox magenta = FindPixels(png, png.height, IsBoxMagenta);
+        if (onB)
+        {
+            EXPECT_EQ(magenta.count, 0) << "the boss's renderers off from its frame";
+            continue;
+        }
+        EXPECT_NEAR(double(magenta.count), boss.area, 0.6 * boss.perimeter) << "the boss shown";
+        EXPECT_NEAR(magenta.x + 0.5, boss.x, 0.6);
+        EXPECT_NEAR(magenta.y + 0.5, boss.y, 0.6);
+    }
+}
+
 // The boss encounter's targets shot through the flow (DemoBossTargetsRoad:
 // the guns level's ring from 4 s to 9.5 s, a pad's X held from 3.9 s on,
 // the encounter's actor as the level's main actor, its targets over the

@@ -160,4 +160,49 @@ TEST(IKKitSolver, AuthoredTargetsAreTheEffectorsTargetsFromTheSolversFirstUse)
     EXPECT_EQ(ik->GetSolver()->get_rightHandEffector()->target.Get(), nullptr);
     EXPECT_EQ(ik->GetSolver()->get_rightFootEffector()->target.Get(), given.Get());
 }
+// The game solves in its update, before the frame's animation writes the
+// bones; the kit's late step beside the component solves again from the
+// pose the animation wrote.  Cases: the shoulder written by the animation
+// (the hand back on the target only after the late step), half weight with
+// nothing written between (the late step gives the one solve's pose, not a
+// second half step), and a let-go limb (weight 0: the written pose stays).
+TEST(IKKitSolver, TheLateStepSolvesAgainFromThePoseTheAnimationWroteAfterTheGamesSolve)
+{
+    struct Case
+    {
+        const char* what;
+        float weight;
+        bool animated;
+    };
+    for (const Case& c : {Case{"animated shoulder", 1.0f, true}, Case{"half weight, not written", 0.5f, false},
+                          Case{"let go, animated shoulder", 0.0f, true}})
+    {
+        SCOPED_TRACE(c.what);
+        Arm arm = MakeArm();
+        arm.ik->set_enabled(false);
+        const Z::Vector3 start = arm.hand->get_position();
+        const Z::Vector3 goal(0.3f, 0.2f, 0.1f);
+        arm.target->set_position(goal);
+        arm.ik->GetSolver()->get_leftHandEffector()->positionWeight = c.weight;
+        arm.ik->GetSolver()->get_leftHandEffector()->rotationWeight = 0.0f;
+        arm.ik->UpdateSolver();
+        Ref<IKKit::BipedLateSolve> late = arm.ik->get_gameObject()->GetComponent<IKKit::BipedLateSolve>();
+        ASSERT_TRUE(late) << "the first solve adds the kit's late step";
+        const Z::Quaternion written = Z::Quaternion::Euler(0.0f, 0.0f, 25.0f);
+        if (c.animated)
+            arm.shoulder->set_localRotation(written);
+        const Z::Vector3 animatedHand = arm.hand->get_position();
+        if (c.animated && c.weight > 0.0f)
+            EXPECT_GT(Distance(animatedHand, goal), 0.05f) << "the animation's write undid the solve";
+        late->LateUpdate();
+        const Z::Vector3 want = c.weight == 0.0f ? animatedHand : Z::Vector3::Lerp(c.animated ? animatedHand : start, goal, c.weight);
+        EXPECT_LT(Distance(arm.hand->get_position(), want), 1e-4f);
+        // No solve asked for since: the next late step leaves the pose.
+        const Z::Vector3 after = arm.hand->get_position();
+        late->LateUpdate();
+        EXPECT_EQ(arm.hand->get_position(), after);
+        arm.ik->UpdateSolver();
+        EXPECT_EQ(arm.ik->get_gameObject()->GetComponents<IKKit::BipedLateSolve>()->get_Length(), 1) << "added once";
+    }
+}
 }  // namespace ikkittest
