@@ -52,6 +52,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesJudgedHitRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade
   GameSoundPlayer.TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
+# The game's aim strike reads the same run.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
