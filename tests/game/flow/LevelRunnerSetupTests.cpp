@@ -1969,6 +1969,18 @@ TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFra
     Services::m_hAudio = nullptr;
 }
 
+// The runner set up over one cue event of id 4 at 1 s, its fade half a
+// second, in a 10 s timeline.
+static void SetUpWithOneCue(Ref<LevelRunner> runner)
+{
+    Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
+    event->Param(0)->m_iValue = 4;
+    event->Param(1)->m_iValue = 30;  // a fade of half a second
+    runner->m_hTimelineEvents->Add(event);
+    runner->m_iTimelineFrames = 600;
+    runner->Setup();
+}
+
 // An event linked to a timed action stands satisfied only while the
 // session opens its level's cues and that action stands completed (its
 // cue fired and its fade running), not merely once completed; a link to
@@ -1976,12 +1988,7 @@ TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFra
 TEST_F(LevelRunnerLateStep, AnActionLinkIsSatisfiedWhileItsActionStandsCompletedInASessionThatOpensCues)
 {
     Ref<LevelRunner> runner = Level();
-    Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
-    event->Param(0)->m_iValue = 4;
-    event->Param(1)->m_iValue = 30;  // a fade of half a second
-    runner->m_hTimelineEvents->Add(event);
-    runner->m_iTimelineFrames = 600;
-    runner->Setup();
+    SetUpWithOneCue(runner);
     m_Session->m_hRunner = runner;
     ASSERT_EQ(runner->m_hCues->get_Length(), 1);
     LevelCue* cue = runner->m_hCues->data()[0].Get();
@@ -2012,12 +2019,7 @@ TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
 {
     Ref<LevelRunner> runner = Level();
     m_Session->m_bOwnsMusic = true;
-    Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
-    event->Param(0)->m_iValue = 4;
-    event->Param(1)->m_iValue = 30;  // a fade of half a second
-    runner->m_hTimelineEvents->Add(event);
-    runner->m_iTimelineFrames = 600;
-    runner->Setup();
+    SetUpWithOneCue(runner);
     ASSERT_EQ(runner->m_hCues->get_Length(), 1);
     LevelCue* cue = runner->m_hCues->data()[0].Get();
     runner->FireCue(9, false);
