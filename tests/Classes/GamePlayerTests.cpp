@@ -500,6 +500,55 @@ TEST(PlayerBinary, TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnde
     EXPECT_NEAR(target.y, ty, 3.0);
 }
 
+// The first song's speed pad (frame 360, 6 s; its item at (1.6, 0, 30),
+// turned about y by 2 asin(-0.0792432)) shows its model there once its
+// time comes: an unlit orange plate 8 wide (part A) whose speed-tunables
+// entries grow it from nothing over 0.5 s (scale = its age / 0.5) and then
+// hold it whole; the rider's hit shrinks it away over 0.3 s, so 0.4 s
+// after the hit (the judged shot) it is gone.  The rider stands in front
+// of its middle: its left end (4 x scale along the item's left of its
+// centre 0.1 up, its nearest corner the leftmost) is where the camera puts
+// it.
+TEST(PlayerBinary, TheGamesSpeedPadGrowsInAtItsTimeStandsWholeAndShrinksAwayOnTheHit)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, zeruz_test::kGameJudgedShot + 3);
+    ASSERT_GT(started, 0.0) << run.log;
+    auto levelAt = [&](int tick) { return times[size_t(tick + 2)] - started; };
+    using namespace levelview;
+    const double turn = 2.0 * std::asin(-0.0792432);
+    const V3 centre{1.6, 0.1, 30.0}, right{std::cos(turn), 0.0, -std::sin(turn)}, forward{std::sin(turn), 0.0, std::cos(turn)};
+    auto plate = [&](const zeruz_test::Png& png) { return FindUnlitShade(png, 1.0, 0.5, 0.0); };
+    const int before = zeruz_test::kGamePadShots[0], growing = zeruz_test::kGamePadShots[1], whole = zeruz_test::kGamePadShots[2];
+    ASSERT_LT(levelAt(before), 6.0);
+    EXPECT_EQ(plate(zeruz_test::ReadPng(run.File("pad" + std::to_string(before) + ".png"))).count, 0) << "shown before its time";
+    for (int tick : {growing, whole})
+    {
+        const double age = levelAt(tick) - 6.0, scale = std::min(age / 0.5, 1.0);
+        ASSERT_GT(age, 0.0) << tick;
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File("pad" + std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const Camera camera = CameraAt(levelAt(tick), 0.0);
+        double lx = 0, ly = 0;
+        ASSERT_TRUE(Project(camera, centre - right * (4.0 * scale), kW, kH, &lx, &ly));
+        // Its leftmost pixel is its nearest left corner's.
+        for (const double depth : {-0.5, 0.5})
+            for (const double height : {-0.1, 0.1})
+            {
+                double x = 0, y = 0;
+                ASSERT_TRUE(Project(camera, centre + (forward * depth + kUp * height - right * 4.0) * scale, kW, kH, &x, &y));
+                lx = std::min(lx, x);
+            }
+        const ShadeBlob b = plate(png);
+        ASSERT_GT(b.count, 10) << "no plate at tick " << tick << ", scale " << scale;
+        EXPECT_NEAR(b.left, lx, 2.0) << "the plate's left end at scale " << scale << ", tick " << tick;
+        EXPECT_NEAR(b.y, ly, 2.0) << tick;
+    }
+    EXPECT_EQ(plate(Shot("judged.png")).count, 0) << "left standing after the hit";
+}
+
 // The game's own screen-wave presets (on its presentation prefab) serve its
 // levels: the judge's hit starts number 5 at the prompt's point, a still
 // ring of 1.5 s, radius 0.75 x 0.2 of the view's width, pushing by 0.2 x
