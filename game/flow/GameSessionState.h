@@ -551,6 +551,7 @@ struct GameSessionState : System::Object
     }
     int32_t GetLevelEventCount(int32_t id) { return LevelEventsOpen() ? m_hRunner->GetCueCount(id) : -1; }
     bool IsLevelEventActive(int32_t id, bool activeOnly) { return LevelEventsOpen() && m_hRunner->IsCueActive(id, activeOnly); }
+    bool IsActionDone(int32_t id, bool strict) { return IsLevelEventActive(id, strict); }
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second) { return m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(second) : nullptr; }
     float GetResumeTime() { return m_hRunner->GetResumeTime(); }
     int32_t GetBpm() { return m_hRunner->GetBpm(); }

@@ -469,6 +469,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void ResetAllCues();
     int32_t GetCueCount(int32_t id);
     bool IsCueActive(int32_t id, bool fadeOnly);
+    // A timed action is done while its cue stands fired (its fade runs); not
+    // strict, also once it has fired at all.
+    bool IsActionDone(int32_t id, bool strict) { return IsCueActive(id, strict); }
     // The first segment strictly containing the position.
     Ref<RailSegment> FindRailSegment(float position);
     static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);

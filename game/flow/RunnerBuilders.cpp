@@ -209,7 +209,11 @@ void LevelRunner::BuildPadObjects()
         p->m_iModelStateHash = StateHash(s->m_bStateHashes, s->m_sModelState.Get());
         p->m_iRigStateHash = StateHash(s->m_bStateHashes, s->m_sRigState.Get());
         p->m_hRunner = Ref<LevelRunner>(this);
-        p->m_hModel = ModelOf(util, item, 0, 0.0f);
+        // The model stands at its item's place, as its gate does: its parts'
+        // animations set their depth outright, so a model left at the
+        // origin would show them there.
+        Ref<Z::GameObject> copy = rt::Cast<Z::GameObject>(Z::Object::Instantiate((*item->m_aModels)[0].Get()));
+        p->m_hModel = util->WrapNode(copy, item->m_hObject, Z::Vector3(), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3());
         for (int32_t n = 0; n < 2; ++n)
             (*p->m_aParts)[n] = util->FindNode(p->m_hModel->m_hGameObject, rt::NewString(kPartNames[n]), false);
         Ref<Z::GameObject> gate = (*item->m_aGates)[0];
@@ -219,8 +223,9 @@ void LevelRunner::BuildPadObjects()
         if (m_hPadSource->m_bRegister)
             RegisterAnchorComponent(p->m_hZone, true);
         p->m_hZone->add_Triggered(TriggerZone::Handler::Bind<&PadObject::OnZoneTriggered>(p.Get()));
-        // The pad animates when both parts' lists reach the hit entry.
-        if (gates != nullptr && gates->m_hPartAAnims != nullptr && gates->m_hPartBAnims != nullptr &&
+        // The pad animates when its model has both parts and both parts'
+        // lists reach the hit entry; any other pad only reports its hits.
+        if ((*p->m_aParts)[0] != nullptr && (*p->m_aParts)[1] != nullptr && gates != nullptr && gates->m_hPartAAnims != nullptr && gates->m_hPartBAnims != nullptr &&
             gates->m_hPartAAnims->get_Count() > PadObject::kHit && gates->m_hPartBAnims->get_Count() > PadObject::kHit)
         {
             p->m_aAnims = rt::NewArray<PadObject::Anims>(PadObject::kParts);

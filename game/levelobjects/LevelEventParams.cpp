@@ -266,8 +266,9 @@ bool ActionLink::IsSatisfied(Ref<GameSessionState> session)
 {
     if (m_iActionId == -1)
         return true;
-    // Done once the runner's timed action of that id has completed.
-    return session != nullptr && session->m_hRunner != nullptr && session->m_hRunner->GetCueCount(m_iActionId) > 0;
+    // Only while the session opens its level's cues and the action stands
+    // completed, not merely once completed.
+    return session != nullptr && session->IsActionDone(m_iActionId, true);
 }
 
 void SoundCueParams::Ctor()

@@ -23,7 +23,8 @@ void TextureBytesLoader::Load()
 
 void Game::TextureBytesEntry::rt_Describe(rt::ClassBuilder<TextureBytesEntry>& b)
 {
-    b.Field("m_hTexture", &TextureBytesEntry::m_hTexture).Field("m_hBytes", &TextureBytesEntry::m_hBytes);
+    // Scenes give the loader its entries, so they are read from scene data.
+    b.Flags(rt::kClassSerializable).Field("m_hTexture", &TextureBytesEntry::m_hTexture).Field("m_hBytes", &TextureBytesEntry::m_hBytes);
 }
 
 void Game::TextureBytesLoader::rt_Describe(rt::ClassBuilder<TextureBytesLoader>& b)

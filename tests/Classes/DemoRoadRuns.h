@@ -139,14 +139,27 @@ inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot,
                                                                   {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"},
                                                                   {kGameRingShots[0], "ring.png"}, {kGameRingShots[1], "rung.png"},
                                                                   {kGameResultHiddenShot, "hidden.png"}, {kGameBackShot, "back.png"}};
+// The first song's aim strike, about 12.9 s into the level: a shot at
+// every tick of its stretch, as strike<tick>.png.
+inline constexpr int kGameStrikeShotsFrom = 1750, kGameStrikeShotsTo = 1800;
+// The first song's speed pad just before it shows (6 s into the level),
+// growing and standing whole, as pad<tick>.png.
+inline constexpr int kGamePadShots[3] = {1330, 1356, 1385};
 inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks, const std::string& bundle = "Game")
 {
     std::vector<std::pair<int, const char*>> shots;
     for (const auto& shot : kGameRoadShots)
         if (shot.first < frames)
             shots.push_back(shot);
+    std::string strikeShots;
+    for (int tick = kGameStrikeShotsFrom; tick <= kGameStrikeShotsTo && tick < frames; ++tick)
+        strikeShots += " --screenshot-at " + std::to_string(tick) + ":{run}/strike" + std::to_string(tick) + ".png";
+    for (int tick : kGamePadShots)
+        if (tick < frames)
+            strikeShots += " --screenshot-at " + std::to_string(tick) + ":{run}/pad" + std::to_string(tick) + ".png";
     return {bundle,
-            hostOptions + "--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + RoadShots(shots),
+            hostOptions + "--trace-time --events {run}/demo-level.events --audio-wav {run}/out.wav" + kSharedSmallDeviceOption + RoadShots(shots) +
+                strikeShots,
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level.events")},
             frames,
             frames,

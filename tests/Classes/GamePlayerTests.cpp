@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,10 +146,10 @@ struct TopSquare
 {
     int x0 = kW, x1 = -1, y0 = kH, y1 = -1, n = 0;
 };
-TopSquare FindTopSquare(const zeruz_test::Png& png)
+TopSquare FindTopSquare(const zeruz_test::Png& png, int rows = 60)
 {
     TopSquare s;
-    for (int y = 0; y < 60; ++y)
+    for (int y = 0; y < rows; ++y)
         for (int x = 0; x < kW; ++x)
             if (IsSquareCyan(png.At(x, y)))
                 s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x), s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y), ++s.n;
@@ -406,6 +407,146 @@ TEST(PlayerBinary, TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecon
                 stray += IsSquareCyan(png.At(x, y)) ? 1 : 0;
         EXPECT_LT(stray, 20) << "a square in " << name;
     }
+}
+
+// The first song's aim: from 12.3 s a timeline trigger makes a pink cube
+// 1 a side at (13, 1, 80) a target, and an aim window from 12.42 s for
+// half a second charges, marks it and, as the aim lets go at its close,
+// strikes it.  The strike puts the judge's cyan square, 60 pixels a side,
+// at the target's point on the screen for half a second, and the session
+// copies the game's chain strike, which leaves from player 0's model (a
+// wheel's radius above the track's centre, facing along the track) on the
+// strike's first step: its lead segment, a yellow cube 0.5 a side, flies
+// along Lerp(start, Lerp(end + control, end, q), q), q = its age / 0.25 s,
+// the start refreshed every step, the end the target, and control =
+// (start - end) + forward x |end - start| as they were at the first step;
+// the second, olive, follows it.  Once the square has gone the target
+// shows where the camera puts it.
+TEST(PlayerBinary, TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const int from = zeruz_test::kGameStrikeShotsFrom, to = zeruz_test::kGameStrikeShotsTo;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, to + 3);
+    ASSERT_GT(started, 0.0) << run.log;
+    auto levelAt = [&](int tick) { return times[size_t(tick + 2)] - started; };
+    std::map<int, zeruz_test::Png> shots;
+    for (int tick = from; tick <= to; ++tick)
+    {
+        shots[tick] = zeruz_test::ReadPng(run.File("strike" + std::to_string(tick) + ".png"));
+        ASSERT_TRUE(shots[tick].read) << tick;
+    }
+    auto square = [&](int tick) { return FindTopSquare(shots[tick], kH); };
+    // The strike: the first shot with the square, after the window's close.
+    int first = -1;
+    for (int tick = from; tick <= to && first < 0; ++tick)
+        if (square(tick).n > 1000)
+            first = tick;
+    ASSERT_GT(first, from) << "no strike";
+    EXPECT_GT(levelAt(first), 12.42 + 0.5) << "struck as the window closed";
+    EXPECT_LT(levelAt(first), 12.42 + 0.5 + 0.1);
+
+    using namespace levelview;
+    const V3 end{13.0, 1.0, 80.0};
+    auto cameraAt = [&](int tick) { return CameraAt(levelAt(tick), 0.0); };
+    double tx = 0, ty = 0;
+    ASSERT_TRUE(Project(cameraAt(first), end, kW, kH, &tx, &ty));
+    const TopSquare struck = square(first);
+    EXPECT_NEAR(struck.x1 - struck.x0 + 1, 60, 1) << "the square's width";
+    EXPECT_NEAR(0.5 * (struck.x0 + struck.x1), tx, 3.0) << "the square on the target";
+    EXPECT_NEAR(0.5 * (struck.y0 + struck.y1), ty, 3.0) << "the square on the target";
+    // It lasts half a second, 30 steps of 1/60 s.
+    EXPECT_GT(square(first + 27).n, 1000);
+    EXPECT_EQ(square(first + 31).n, 0);
+
+    auto model = [&](int tick) { return TrackCentre(20.0 * SlotDistance(levelAt(tick))) + kUp * 0.42; };
+    const V3 start0 = model(first), forward0 = TrackForward(20.0 * SlotDistance(levelAt(first)));
+    const V3 control = (start0 - end) + forward0 * std::sqrt(Dot(end - start0, end - start0));
+    auto onPath = [&](int tick, double age, double* px, double* py) {
+        const double q = std::min(std::max(age / 0.25, 0.0), 1.0);
+        const V3 at = model(tick) + ((end + control) + (end - (end + control)) * q - model(tick)) * q;
+        return Project(cameraAt(tick), at, kW, kH, px, py);
+    };
+    // Clear of the rider's figure and short of the square: the lead at its
+    // point of the path, the second on its own point 1/120 s behind.
+    int secondSeen = 0;
+    for (int k = 5; k <= 10; ++k)
+    {
+        const int tick = first + k;
+        double px = 0, py = 0;
+        ASSERT_TRUE(onPath(tick, (k + 1) / 60.0, &px, &py)) << tick;
+        const ShadeBlob lead = FindUnlitShade(shots[tick], 1.0, 1.0, 0.0, 0, square(tick).x0);
+        ASSERT_GT(lead.count, 20) << "no lead at tick " << tick;
+        EXPECT_NEAR(lead.x, px, 2.0) << "the lead at tick " << tick;
+        EXPECT_NEAR(lead.y, py, 2.0) << "the lead at tick " << tick;
+        if (const ShadeBlob second = FindUnlitShade(shots[tick], 0.5, 0.5, 0.0, 0, square(tick).x0); second.count > 0)
+        {
+            ++secondSeen;
+            ASSERT_TRUE(onPath(tick, (k + 1) / 60.0 - 1.0 / 120.0, &px, &py)) << tick;
+            EXPECT_NEAR(second.x, px, 2.5) << "the second at tick " << tick;
+            EXPECT_NEAR(second.y, py, 2.5) << "the second at tick " << tick;
+        }
+    }
+    EXPECT_GE(secondSeen, 3);
+    // The square gone, the target shows where the camera puts it.
+    const int after = first + 32;
+    ASSERT_LE(after, to);
+    ASSERT_TRUE(Project(cameraAt(after), end, kW, kH, &tx, &ty));
+    const ShadeBlob target = FindUnlitShade(shots[after], 1.0, 0.5, 1.0);
+    EXPECT_GT(target.count, 10);
+    EXPECT_NEAR(target.x, tx, 3.0);
+    EXPECT_NEAR(target.y, ty, 3.0);
+}
+
+// The first song's speed pad (frame 360, 6 s; its item at (1.6, 0, 30),
+// turned about y by 2 asin(-0.0792432)) shows its model there once its
+// time comes: an unlit orange plate 8 wide (part A) whose speed-tunables
+// entries grow it from nothing over 0.5 s (scale = its age / 0.5) and then
+// hold it whole; the rider's hit shrinks it away over 0.3 s, so 0.4 s
+// after the hit (the judged shot) it is gone.  The rider stands in front
+// of its middle: its left end (4 x scale along the item's left of its
+// centre 0.1 up, its nearest corner the leftmost) is where the camera puts
+// it.
+TEST(PlayerBinary, TheGamesSpeedPadGrowsInAtItsTimeStandsWholeAndShrinksAwayOnTheHit)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, zeruz_test::kGameJudgedShot + 3);
+    ASSERT_GT(started, 0.0) << run.log;
+    auto levelAt = [&](int tick) { return times[size_t(tick + 2)] - started; };
+    using namespace levelview;
+    const double turn = 2.0 * std::asin(-0.0792432);
+    const V3 centre{1.6, 0.1, 30.0}, right{std::cos(turn), 0.0, -std::sin(turn)}, forward{std::sin(turn), 0.0, std::cos(turn)};
+    auto plate = [&](const zeruz_test::Png& png) { return FindUnlitShade(png, 1.0, 0.5, 0.0); };
+    const int before = zeruz_test::kGamePadShots[0], growing = zeruz_test::kGamePadShots[1], whole = zeruz_test::kGamePadShots[2];
+    ASSERT_LT(levelAt(before), 6.0);
+    EXPECT_EQ(plate(zeruz_test::ReadPng(run.File("pad" + std::to_string(before) + ".png"))).count, 0) << "shown before its time";
+    for (int tick : {growing, whole})
+    {
+        const double age = levelAt(tick) - 6.0, scale = std::min(age / 0.5, 1.0);
+        ASSERT_GT(age, 0.0) << tick;
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File("pad" + std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const Camera camera = CameraAt(levelAt(tick), 0.0);
+        double lx = 0, ly = 0;
+        ASSERT_TRUE(Project(camera, centre - right * (4.0 * scale), kW, kH, &lx, &ly));
+        // Its leftmost pixel is its nearest left corner's.
+        for (const double depth : {-0.5, 0.5})
+            for (const double height : {-0.1, 0.1})
+            {
+                double x = 0, y = 0;
+                ASSERT_TRUE(Project(camera, centre + (forward * depth + kUp * height - right * 4.0) * scale, kW, kH, &x, &y));
+                lx = std::min(lx, x);
+            }
+        const ShadeBlob b = plate(png);
+        ASSERT_GT(b.count, 10) << "no plate at tick " << tick << ", scale " << scale;
+        EXPECT_NEAR(b.left, lx, 2.0) << "the plate's left end at scale " << scale << ", tick " << tick;
+        EXPECT_NEAR(b.y, ly, 2.0) << tick;
+    }
+    EXPECT_EQ(plate(Shot("judged.png")).count, 0) << "left standing after the hit";
 }
 
 // The game's own screen-wave presets (on its presentation prefab) serve its

@@ -435,7 +435,9 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
         EXPECT_NEAR(disc->centre[1] / double(disc->centre[0]), 0.95, 0.03) << disc->x << " " << disc->y;
         EXPECT_NEAR(disc->centre[2] / double(disc->centre[0]), 0.6, 0.03) << disc->x << " " << disc->y;
     }
-    // The sky screen beside the moon shows its picture: its texture
+    // The sky screen beside the moon shows its picture, which its loader
+    // decoded from the level's PNG bytes into the texture authored black
+    // (left undecoded, the field and frame would be black), and its texture
     // applier gives the quad's own material the picture at full brightness
     // and reveal under a black tint, so its field has the picture's cyan
     // (0, 180, 220) and its frame the picture's magenta (200, 0, 160), both

@@ -227,6 +227,43 @@ inline double OverlayKeeps(double x, double y, int width, int height)
     return 1.0 - a;
 }
 
+// A blob of pixels: their count, centroid and bounds.
+struct ShadeBlob
+{
+    long count = 0;
+    double x = 0, y = 0;
+    int left = 0, right = -1, top = 0, bottom = -1;
+};
+
+// The pixels of an unlit colour of channel levels (r, g, b), each 0 to 1,
+// under the level's overlay, within columns [x0, x1) and rows [y0, y1)
+// (the whole view by default).
+inline ShadeBlob FindUnlitShade(const zeruz_test::Png& png, double r, double g, double b, int x0 = 0, int x1 = -1, int y0 = 0, int y1 = -1)
+{
+    const double levels[3] = {r, g, b};
+    x1 = x1 < 0 ? png.width : std::min(x1, png.width);
+    y1 = y1 < 0 ? png.height : std::min(y1, png.height);
+    ShadeBlob blob;
+    blob.left = png.width, blob.top = png.height;
+    for (int y = std::max(y0, 0); y < y1; ++y)
+        for (int x = std::max(x0, 0); x < x1; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            const double keeps = 255.0 * OverlayKeeps(x, y, png.width, png.height);
+            bool match = keeps > 40.0;
+            for (int c = 0; c < 3 && match; ++c)
+                match = levels[c] > 0.0 ? std::fabs(p[c] - levels[c] * keeps) <= 4.0 : p[c] <= 3;
+            if (!match)
+                continue;
+            ++blob.count, blob.x += x, blob.y += y;
+            blob.left = std::min(blob.left, x), blob.right = std::max(blob.right, x);
+            blob.top = std::min(blob.top, y), blob.bottom = std::max(blob.bottom, y);
+        }
+    if (blob.count > 0)
+        blob.x /= double(blob.count), blob.y /= double(blob.count);
+    return blob;
+}
+
 // The centroid of the pixels a colour test picks, each tested with the
 // share of its colour the overlay keeps there.
 struct Centroid

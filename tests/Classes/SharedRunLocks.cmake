@@ -52,6 +52,10 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesJudgedHitRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade
   GameSoundPlayer.TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
+# The game's aim strike and speed pad read the same run.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare
+  PlayerBinary.TheGamesSpeedPadGrowsInAtItsTimeStandsWholeAndShrinksAwayOnTheHit)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider

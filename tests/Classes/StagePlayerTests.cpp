@@ -306,47 +306,14 @@ struct EncounterRoadClock
 // line).
 levelview::Camera EncounterCameraAt(const EncounterRoadClock& clock, int tick) { return levelview::CameraAt(clock.LevelAt(tick), 0.0); }
 
-struct EncounterBlob
-{
-    long count = 0;
-    double x = 0, y = 0;
-    int left = 0, right = -1, top = 0, bottom = -1;
-};
-
-// The pixels of an unlit colour of channel levels (r, g, b), each 0 to 1,
-// under the level's overlay, within columns [x0, x1) and rows [y0, y1)
-// (the whole view by default).
-EncounterBlob FindEncounterShade(const zeruz_test::Png& png, double r, double g, double b, int x0 = 0, int x1 = -1, int y0 = 0, int y1 = -1)
-{
-    const double levels[3] = {r, g, b};
-    x1 = x1 < 0 ? png.width : std::min(x1, png.width);
-    y1 = y1 < 0 ? png.height : std::min(y1, png.height);
-    EncounterBlob blob;
-    blob.left = png.width, blob.top = png.height;
-    for (int y = std::max(y0, 0); y < y1; ++y)
-        for (int x = std::max(x0, 0); x < x1; ++x)
-        {
-            const uint8_t* p = png.At(x, y);
-            const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
-            bool match = keeps > 40.0;
-            for (int c = 0; c < 3 && match; ++c)
-                match = levels[c] > 0.0 ? std::fabs(p[c] - levels[c] * keeps) <= 4.0 : p[c] <= 3;
-            if (!match)
-                continue;
-            ++blob.count, blob.x += x, blob.y += y;
-            blob.left = std::min(blob.left, x), blob.right = std::max(blob.right, x);
-            blob.top = std::min(blob.top, y), blob.bottom = std::max(blob.bottom, y);
-        }
-    if (blob.count > 0)
-        blob.x /= double(blob.count), blob.y /= double(blob.count);
-    return blob;
-}
+using EncounterBlob = levelview::ShadeBlob;
+using levelview::FindUnlitShade;
 
 // The pixels of an unlit colour whose channels are each full or none
 // (ON's bits 0, 1, 2 for red, green, blue) under the level's overlay.
 EncounterBlob FindEncounterColour(const zeruz_test::Png& png, int on)
 {
-    return FindEncounterShade(png, on & 1, on >> 1 & 1, on >> 2 & 1);
+    return FindUnlitShade(png, on & 1, on >> 1 & 1, on >> 2 & 1);
 }
 constexpr int kRed = 1, kGreen = 2, kBlue = 4;
 EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png) { return FindEncounterColour(png, kRed | kBlue); }
@@ -639,7 +606,7 @@ TEST(PlayerBinary, ALevelsClosingInEncounterIsColouredByItsStagesAndShowsItsEffe
     auto bandOverBody = [&](int tick, int body) {
         const EncounterBlob b = FindEncounterColour(shots[tick], body);
         const int h = b.bottom - b.top + 1;
-        const EncounterBlob band = FindEncounterShade(shots[tick], 1.0, 1.0, 1.0, b.left - 3, b.right + 3, b.top - 2 * h, b.top + h / 4);
+        const EncounterBlob band = FindUnlitShade(shots[tick], 1.0, 1.0, 1.0, b.left - 3, b.right + 3, b.top - 2 * h, b.top + h / 4);
         return band.count > 0 && h > 0 ? double(band.bottom - band.top + 1) / double(h) : 0.0;
     };
     auto bandHeight = [](double at) { return 0.3 + 0.6 * std::max(0.0, 100.0 - 300.0 * std::max(0.0, at - 9.0)) / 100.0; };
@@ -748,7 +715,7 @@ TEST(PlayerBinary, ATouchedEncounterLosesItsMarkerAndEffectWaitsEngagedAndFinish
     EXPECT_LT(clock.LevelAt(kPastItsTime), 10.2);
     EXPECT_GT(clock.LevelAt(kReleased), 10.2 + 2.0 * frame);
     const int kCyan = kGreen | kBlue;
-    auto purple = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.0, 1.0).count; };
+    auto purple = [&](int tick) { return FindUnlitShade(shots[tick], 0.5, 0.0, 1.0).count; };
     // Active and not yet touched: green from its active stage, where it
     // closes in (its authored offset times k = 1 - a, a the seconds since
     // 9 s), its marker and the active effect above it.
@@ -811,10 +778,10 @@ TEST(PlayerBinary, AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndI
         ticks.push_back(tick);
     std::map<int, zeruz_test::Png> shots = TouchRoadShots(run, clock, ticks);
     ASSERT_EQ(shots.size(), ticks.size()) << log;
-    auto lead = [&](int tick) { return FindEncounterShade(shots[tick], 1.0, 1.0, 0.0); };
-    auto second = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 0.5, 0.0); };
-    auto impact = [&](int tick) { return FindEncounterShade(shots[tick], 0.5, 1.0, 0.5); };
-    auto target = [&](int tick) { return FindEncounterShade(shots[tick], 1.0, 0.5, 1.0); };
+    auto lead = [&](int tick) { return FindUnlitShade(shots[tick], 1.0, 1.0, 0.0); };
+    auto second = [&](int tick) { return FindUnlitShade(shots[tick], 0.5, 0.5, 0.0); };
+    auto impact = [&](int tick) { return FindUnlitShade(shots[tick], 0.5, 1.0, 0.5); };
+    auto target = [&](int tick) { return FindUnlitShade(shots[tick], 1.0, 0.5, 1.0); };
 
     // The strike's first step: the first shot showing a segment, after the
     // second window's close.
@@ -937,7 +904,7 @@ TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndTheBlowThatTakesTheRestOfItsHealt
     ASSERT_GT(first.count, 100);
     const int margin = 4;
     auto inBox = [&](int tick, int colour) {
-        return FindEncounterShade(shots[tick], colour & 1, colour >> 1 & 1, colour >> 2 & 1, first.left - margin, first.right + margin, first.top,
+        return FindUnlitShade(shots[tick], colour & 1, colour >> 1 & 1, colour >> 2 & 1, first.left - margin, first.right + margin, first.top,
                                   first.bottom + margin)
             .count;
     };

@@ -208,12 +208,14 @@ struct SetupTestSession : GameFlowController
     bool m_bAltStart;
     bool m_bSuspended;
     bool m_bRestricted;
+    bool m_bCuesEnabled;
     int32_t m_iRegistered;
     int32_t m_iUnregistered;
     int32_t m_iIdleTicks;
     void UnregisterLevelRunner(Ref<LevelRunner>) override { ++m_iUnregistered; }
     void LevelIdleTick(float) override { ++m_iIdleTicks; }
     bool IncludesRestrictedEvents() override { return m_bRestricted; }
+    bool CuesEnabled() override { return m_bCuesEnabled; }
     bool IsLevelSuspended() override { return m_bSuspended; }
     bool OwnsMusic() override { return m_bOwnsMusic; }
     bool UsesAltStartFrame() override { return m_bAltStart; }
@@ -1967,16 +1969,57 @@ TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFra
     Services::m_hAudio = nullptr;
 }
 
-TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
+// The runner set up over one cue event of id 4 at 1 s, its fade half a
+// second, in a 10 s timeline.
+static void SetUpWithOneCue(Ref<LevelRunner> runner)
 {
-    Ref<LevelRunner> runner = Level();
-    m_Session->m_bOwnsMusic = true;
     Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
     event->Param(0)->m_iValue = 4;
     event->Param(1)->m_iValue = 30;  // a fade of half a second
     runner->m_hTimelineEvents->Add(event);
     runner->m_iTimelineFrames = 600;
     runner->Setup();
+}
+
+// An event linked to a timed action stands satisfied only while the
+// session opens its level's cues and that action stands completed (its
+// cue fired and its fade running), not merely once completed; a link to
+// no action always does, one to an action the level lacks never.
+TEST_F(LevelRunnerLateStep, AnActionLinkIsSatisfiedWhileItsActionStandsCompletedInASessionThatOpensCues)
+{
+    Ref<LevelRunner> runner = Level();
+    SetUpWithOneCue(runner);
+    m_Session->m_hRunner = runner;
+    ASSERT_EQ(runner->m_hCues->get_Length(), 1);
+    LevelCue* cue = runner->m_hCues->data()[0].Get();
+    Ref<ActionLink> link = rt::New<ActionLink>(), none = rt::New<ActionLink>(), missing = rt::New<ActionLink>();
+    link->m_iActionId = 4;
+    missing->m_iActionId = 9;
+    m_Session->m_bCuesEnabled = true;
+    EXPECT_TRUE(none->IsSatisfied(m_Session));
+    EXPECT_FALSE(link->IsSatisfied(m_Session)) << "not yet completed";
+    runner->FireCue(4, false);
+    runner->FireCue(9, false);
+    EXPECT_TRUE(link->IsSatisfied(m_Session));
+    EXPECT_FALSE(missing->IsSatisfied(m_Session));
+    EXPECT_TRUE(m_Session->IsActionDone(4, false));
+    m_Session->m_bCuesEnabled = false;
+    EXPECT_FALSE(link->IsSatisfied(m_Session)) << "the session keeps its cues closed";
+    EXPECT_FALSE(m_Session->IsActionDone(4, false));
+    m_Session->m_bCuesEnabled = true;
+    cue->m_iLastFrame = -1;  // the next rendered frame
+    cue->Update(0.6f, 0.0f);
+    EXPECT_FALSE(link->IsSatisfied(m_Session)) << "completed earlier, no longer standing";
+    EXPECT_TRUE(m_Session->IsActionDone(4, false)) << "not strict: completed once";
+    EXPECT_FALSE(runner->IsActionDone(9, false));
+    m_Session->m_hRunner = nullptr;
+}
+
+TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    SetUpWithOneCue(runner);
     ASSERT_EQ(runner->m_hCues->get_Length(), 1);
     LevelCue* cue = runner->m_hCues->data()[0].Get();
     runner->FireCue(9, false);

@@ -201,9 +201,16 @@ TEST_F(RunnerBuilders, APadAnimatesFromTheSpeedTunablesOnlyWhenBothPartListsReac
         speeds->m_hPartBAnims->Add(rt::New<ZonePropAnim>());
     Ref<PadSettings> s;
     Ref<TrackObjectItem> item = Item(&s, 1);
+    // The model stands at its item's place, turned with it, as the gate does.
+    item->m_hObject->get_transform()->set_position(Z::Vector3(1.6f, 0.0f, 30.0f));
+    item->m_hObject->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, 90.0f, 0.0f));
     m_Runner->m_hPadSource = Source({item}, false);
     m_Runner->BuildPadObjects();
     EXPECT_EQ(m_Runner->m_hPadObjects->get_Item(0)->m_aAnims, nullptr);
+    Ref<Z::Transform> model = m_Runner->m_hPadObjects->get_Item(0)->m_hModel->m_hTransform;
+    EXPECT_EQ(model->get_parent().Get(), item->m_hObject->get_transform().Get());
+    EXPECT_LT((model->get_position() - Z::Vector3(1.6f, 0.0f, 30.0f)).get_magnitude(), 1e-5f);
+    EXPECT_LT((model->get_forward() - Z::Vector3(1.0f, 0.0f, 0.0f)).get_magnitude(), 1e-5f);
 
     speeds->m_hPartBAnims->Add(rt::New<ZonePropAnim>());
     Ref<PadSettings> t;
@@ -213,6 +220,20 @@ TEST_F(RunnerBuilders, APadAnimatesFromTheSpeedTunablesOnlyWhenBothPartListsReac
     ASSERT_NE(p->m_aAnims, nullptr);
     EXPECT_EQ((*p->m_aAnims)[0].Get(), speeds->m_hPartAAnims.Get());
     EXPECT_EQ((*p->m_aAnims)[1].Get(), speeds->m_hPartBAnims.Get());
+
+    // A model without its second part keeps itself and only reports hits.
+    Ref<PadSettings> u;
+    Ref<TrackObjectItem> partless = Item(&u, 1);
+    Ref<Z::GameObject> halfModel = rt::New<Z::GameObject>(rt::NewString("partless"));
+    rt::New<Z::GameObject>(rt::NewString("PartA"))->get_transform()->set_parent(halfModel->get_transform());
+    (*partless->m_aModels)[0] = halfModel;
+    m_Runner->m_hPadSource = Source({partless}, false);
+    m_Runner->BuildPadObjects();
+    Ref<PadObject> q = m_Runner->m_hPadObjects->get_Item(0);
+    EXPECT_EQ(q->m_aAnims, nullptr);
+    q->Reset();
+    q->Update(1.0f / 60.0f, 10.0f);
+    EXPECT_TRUE(q->m_hModel->m_hGameObject->get_activeSelf());
 }
 
 TEST_F(RunnerBuilders, AnObjectWarmsUpOncePerModeAndAComponentRegistersOnce)
