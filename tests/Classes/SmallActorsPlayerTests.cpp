@@ -900,8 +900,12 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
         EXPECT_GE(heldOn - from, 90);
         EXPECT_LE(heldOn - from, 93);
         for (int f = letGo; f < heldOn; ++f)
+        {
             if (rides.count(f) != 0)
+            {
                 EXPECT_EQ(rides[f].ik, 0.0) << "frame " << f << " between the cues";
+            }
+        }
     }
 
     const levelview::V3 x{1, 0, 0}, z{0, 0, 1};

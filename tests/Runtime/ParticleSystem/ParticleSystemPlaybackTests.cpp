@@ -3917,7 +3917,9 @@ TEST(ParticleSubEmitters, ParticlesOfAnEarlyEventCatchUpWithTheRestOfASimulation
             EXPECT_NEAR(newest.time, (newest.z - ps.position[2][i]) / 2.0f, 1e-3f) << i;
         }
         if (c.trails)
+        {
             EXPECT_EQ(sub->GetModules().m_TrailModule.trailClock, 0.0f);
+        }
     }
 }
 

@@ -193,7 +193,9 @@ TEST(IKKitSolver, TheLateStepSolvesAgainFromThePoseTheAnimationWroteAfterTheGame
             arm.shoulder->set_localRotation(written);
         const Z::Vector3 animatedHand = arm.hand->get_position();
         if (c.animated && c.weight > 0.0f)
+        {
             EXPECT_GT(Distance(animatedHand, goal), 0.05f) << "the animation's write undid the solve";
+        }
         late->LateUpdate();
         const Z::Vector3 want = c.weight == 0.0f ? animatedHand : Z::Vector3::Lerp(c.animated ? animatedHand : start, goal, c.weight);
         EXPECT_LT(Distance(arm.hand->get_position(), want), 1e-4f);
