@@ -333,6 +333,7 @@ TEST_F(UIGraphics, LayoutPassesRunChildrenFirstForSizesParentsFirstForRectsAndFi
     r->Initialize(RectOf(root));
     r->Rebuild(RebuildPhase::BeforeLayout);
     EXPECT_EQ(Joined(), "") << "only the Layout phase works";
+    EXPECT_EQ(rt::ToUtf8(r->ToString().Get()), "(Layout Rebuilder for) Root (ZeruzEngine.RectTransform)") << "the root as the engine describes it";
 }
 
 // --- graphic -------------------------------------------------------------------------------------

@@ -197,6 +197,36 @@ TEST_F(UILayout, GridsFillRowsFromTheirStartCornerAndKeepOneCellPerLine)
     }
 }
 
+TEST_F(UILayout, GridsReadAStoredConstraintCountBelowOneAsOne)
+{
+    GameObject* canvas = MakeCanvas();
+    struct Case
+    {
+        GridLayoutGroup::Constraint constraint;
+        int32_t stored;
+        float preferredWidth, preferredHeight, lastX, lastY;
+    };
+    for (const Case& c : {Case{GridLayoutGroup::Constraint::FixedColumnCount, 0, 100, 300, 50, -250},
+                          Case{GridLayoutGroup::Constraint::FixedColumnCount, -4, 100, 300, 50, -250},
+                          Case{GridLayoutGroup::Constraint::FixedRowCount, 0, 300, 100, 250, -50}})
+    {
+        GameObject* gridGo = nullptr;
+        auto* grid = MakeGroup<GridLayoutGroup>(canvas, 200, 300, &gridGo);
+        grid->set_constraint(c.constraint);
+        // Written as a loaded scene writes it, past the setter's floor.
+        grid->m_ConstraintCount = c.stored;
+        GameObject* last = nullptr;
+        for (int i = 0; i < 3; ++i)
+            last = Make("Cell", gridGo, {});
+        LayoutRootRebuilder::RebuildLayoutNow(RectOf(gridGo));
+        EXPECT_EQ(grid->get_preferredWidth(), c.preferredWidth) << static_cast<int>(c.constraint) << " " << c.stored;
+        EXPECT_EQ(grid->get_preferredHeight(), c.preferredHeight) << static_cast<int>(c.constraint) << " " << c.stored;
+        EXPECT_EQ(RectOf(last)->get_anchoredPosition().x, c.lastX) << static_cast<int>(c.constraint) << " " << c.stored;
+        EXPECT_EQ(RectOf(last)->get_anchoredPosition().y, c.lastY) << static_cast<int>(c.constraint) << " " << c.stored;
+        gridGo->SetActive(false);
+    }
+}
+
 TEST_F(UILayout, FittersDeriveASideFromTheRatioOrFitTheParent)
 {
     GameObject* canvas = MakeCanvas();

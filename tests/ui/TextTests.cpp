@@ -78,6 +78,44 @@ TEST_F(UITexts, FontSettingsLoadWithinTheirSizeRangesAndPlainRecordsAreZero)
     EXPECT_NE(defaults.Get(), FontSettings::get_defaultFontData().Get()) << "a new record every call";
 }
 
+TEST_F(UITexts, FontSettingsAccessorsStoreValuesAsGiven)
+{
+    Ref<FontSettings> s = FontSettings::get_defaultFontData();
+    EXPECT_EQ(s->get_fontSize(), 14);
+    EXPECT_EQ(s->get_minSize(), 10);
+    EXPECT_EQ(s->get_maxSize(), 40);
+    EXPECT_TRUE(s->get_richText());
+    EXPECT_FLOAT_EQ(s->get_lineSpacing(), 1.0f);
+    // Out-of-range sizes are kept until the record is loaded.
+    s->set_fontSize(500);
+    s->set_minSize(600);
+    s->set_maxSize(-3);
+    s->set_fontStyle(ZeruzEngine::FontStyle::BoldAndItalic);
+    s->set_bestFit(true);
+    s->set_alignment(ZeruzEngine::TextAnchor::LowerRight);
+    s->set_alignByGeometry(true);
+    s->set_richText(false);
+    s->set_horizontalOverflow(1);
+    s->set_verticalOverflow(1);
+    s->set_lineSpacing(-0.5f);
+    EXPECT_EQ(s->get_fontSize(), 500);
+    EXPECT_EQ(s->get_minSize(), 600);
+    EXPECT_EQ(s->get_maxSize(), -3);
+    EXPECT_EQ(s->get_fontStyle(), ZeruzEngine::FontStyle::BoldAndItalic);
+    EXPECT_TRUE(s->get_bestFit());
+    EXPECT_EQ(s->get_alignment(), ZeruzEngine::TextAnchor::LowerRight);
+    EXPECT_TRUE(s->get_alignByGeometry());
+    EXPECT_FALSE(s->get_richText());
+    EXPECT_EQ(s->get_horizontalOverflow(), 1);
+    EXPECT_EQ(s->get_verticalOverflow(), 1);
+    EXPECT_FLOAT_EQ(s->get_lineSpacing(), -0.5f);
+    EXPECT_TRUE(s->get_font().IsNull());
+    s->OnAfterDeserialize();
+    EXPECT_EQ(s->get_fontSize(), 300);
+    EXPECT_EQ(s->get_minSize(), 300);
+    EXPECT_EQ(s->get_maxSize(), 300);
+}
+
 TEST_F(UITexts, ALoadedTextsFontSettingsAreBroughtIntoTheirSizeRanges)
 {
     GameObject* canvas = MakeCanvas();

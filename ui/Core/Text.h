@@ -34,6 +34,33 @@ struct FontSettings : System::Object, ZeruzEngine::ISerializationCallbackReceive
 
     void Ctor() {}
     static Ref<FontSettings> get_defaultFontData();
+
+    // Stored as given; the size ranges are only brought in line when a record is loaded.
+    Ref<Font> get_font() { return m_Font; }
+    void set_font(Ref<Font> value) { m_Font = value; }
+    int32_t get_fontSize() { return m_FontSize; }
+    void set_fontSize(int32_t value) { m_FontSize = value; }
+    FontStyle get_fontStyle() { return static_cast<FontStyle>(m_FontStyle); }
+    void set_fontStyle(FontStyle value) { m_FontStyle = static_cast<int32_t>(value); }
+    bool get_bestFit() { return m_BestFit; }
+    void set_bestFit(bool value) { m_BestFit = value; }
+    int32_t get_minSize() { return m_MinSize; }
+    void set_minSize(int32_t value) { m_MinSize = value; }
+    int32_t get_maxSize() { return m_MaxSize; }
+    void set_maxSize(int32_t value) { m_MaxSize = value; }
+    TextAnchor get_alignment() { return static_cast<TextAnchor>(m_Alignment); }
+    void set_alignment(TextAnchor value) { m_Alignment = static_cast<int32_t>(value); }
+    bool get_alignByGeometry() { return m_AlignByGeometry; }
+    void set_alignByGeometry(bool value) { m_AlignByGeometry = value; }
+    bool get_richText() { return m_RichText; }
+    void set_richText(bool value) { m_RichText = value; }
+    int32_t get_horizontalOverflow() { return m_HorizontalOverflow; }
+    void set_horizontalOverflow(int32_t value) { m_HorizontalOverflow = value; }
+    int32_t get_verticalOverflow() { return m_VerticalOverflow; }
+    void set_verticalOverflow(int32_t value) { m_VerticalOverflow = value; }
+    float get_lineSpacing() { return m_LineSpacing; }
+    void set_lineSpacing(float value) { m_LineSpacing = value; }
+
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override;
 

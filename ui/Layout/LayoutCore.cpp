@@ -293,7 +293,7 @@ void LayoutRootRebuilder::OnLayoutRebuildDone() { RebuilderPool()->Release(this)
 Ref<System::String> LayoutRootRebuilder::ToString()
 {
     std::string text = "(Layout Rebuilder for) ";
-    text += m_Root.IsNull() ? std::string("null") : rt::ToUtf8(m_Root->get_name().Get());
+    text += m_Root.IsNull() ? std::string("null") : rt::ToUtf8(m_Root->ToString().Get());
     return rt::NewString(text.c_str());
 }
 }  // namespace ZeruzUI

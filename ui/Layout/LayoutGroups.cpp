@@ -371,6 +371,10 @@ void GridLayoutGroup::set_spacing(Vector2 value)
 
 namespace
 {
+// The setter keeps the count at 1 or more, but a stored scene can hold any
+// value; below 1 there would be no cell per line to divide the children by.
+int32_t UsableCount(int32_t count) { return count < 1 ? 1 : count; }
+
 int32_t CellsFor(int32_t children, int32_t count)
 {
     return static_cast<int32_t>(std::ceil(static_cast<float>(children) / static_cast<float>(count) - 0.001f));
@@ -392,9 +396,9 @@ void GridLayoutGroup::CalculateHorizontalSizes()
     const int32_t n = m_RectChildren->get_Count();
     int32_t minColumns, preferredColumns;
     if (m_Constraint == static_cast<int32_t>(Constraint::FixedColumnCount))
-        minColumns = preferredColumns = m_ConstraintCount;
+        minColumns = preferredColumns = UsableCount(m_ConstraintCount);
     else if (m_Constraint == static_cast<int32_t>(Constraint::FixedRowCount))
-        minColumns = preferredColumns = CellsFor(n, m_ConstraintCount);
+        minColumns = preferredColumns = CellsFor(n, UsableCount(m_ConstraintCount));
     else
     {
         minColumns = 1;
@@ -410,9 +414,9 @@ void GridLayoutGroup::CalculateVerticalSizes()
     const int32_t n = m_RectChildren->get_Count();
     int32_t rows;
     if (m_Constraint == static_cast<int32_t>(Constraint::FixedColumnCount))
-        rows = CellsFor(n, m_ConstraintCount);
+        rows = CellsFor(n, UsableCount(m_ConstraintCount));
     else if (m_Constraint == static_cast<int32_t>(Constraint::FixedRowCount))
-        rows = m_ConstraintCount;
+        rows = UsableCount(m_ConstraintCount);
     else
     {
         // The same count the positions use, so that zero-wide cells, all
@@ -442,13 +446,13 @@ void GridLayoutGroup::SetCellsAlongAxis(int32_t axis)
     int32_t cellsX, cellsY;
     if (m_Constraint == static_cast<int32_t>(Constraint::FixedColumnCount))
     {
-        cellsX = m_ConstraintCount;
-        cellsY = CellsFor(n, m_ConstraintCount);
+        cellsX = UsableCount(m_ConstraintCount);
+        cellsY = CellsFor(n, UsableCount(m_ConstraintCount));
     }
     else if (m_Constraint == static_cast<int32_t>(Constraint::FixedRowCount))
     {
-        cellsY = m_ConstraintCount;
-        cellsX = CellsFor(n, m_ConstraintCount);
+        cellsY = UsableCount(m_ConstraintCount);
+        cellsX = CellsFor(n, UsableCount(m_ConstraintCount));
     }
     else
     {
