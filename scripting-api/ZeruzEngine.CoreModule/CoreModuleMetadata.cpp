@@ -109,9 +109,15 @@ Coroutine::~Coroutine()
 
 void SetupCoroutine::InvokeMoveNext(rt::Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress)
 {
-    const bool more = enumerator->MoveNext();
-    if (returnValueAddress != nullptr)
-        *static_cast<bool*>(returnValueAddress) = more;
+    // The address is tested before the enumerator is stepped.
+    if (returnValueAddress == nullptr)
+    {
+        auto* e = static_cast<System::ArgumentException*>(
+            RuntimeExceptionFromName(RuntimeGetCorlibImage(), "System", "ArgumentException", "Return value address cannot be 0."));
+        e->m_paramName = rt::NewString("returnValueAddress");
+        rt::RaiseObject(e);
+    }
+    *static_cast<bool*>(returnValueAddress) = enumerator->MoveNext();
 }
 
 namespace

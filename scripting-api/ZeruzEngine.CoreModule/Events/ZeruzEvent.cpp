@@ -1,8 +1,5 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Events/ZeruzEvent.h"
 
-#include <mutex>
-#include <set>
-
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -122,28 +119,6 @@ bool PersistentCall::IsValid()
 
 namespace
 {
-std::mutex g_UnresolvedLock;
-std::set<std::string> g_UnresolvedSeen;
-
-// A stored method name that does not resolve is reported once per class,
-// name and mode, not at every rebuild.
-void ReportUnresolved(System::Object* target, const std::string& name, PersistentListenerMode mode)
-{
-    std::mutex& lock = g_UnresolvedLock;
-    std::set<std::string>& seen = g_UnresolvedSeen;
-    std::string key = Api::ClassFullName(target != nullptr ? target->rt_class : nullptr) + "::" + name + "#" +
-                      std::to_string(static_cast<int>(mode));
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!seen.insert(key).second)
-            return;
-    }
-    Debug::LogWarning(Api::Format("Persistent listener method '{0}' (mode {1}) was not found on '{2}'.",
-                                  Api::ObjectArray({Api::Str(name), rt::Box(static_cast<int32_t>(mode)),
-                                                    Api::Str(Api::ClassFullName(target != nullptr ? target->rt_class : nullptr))})
-                                      .Get()));
-}
-
 rt::RuntimeClass* TypeFromCache(ArgumentCache* arguments)
 {
     if (arguments == nullptr)
@@ -158,22 +133,14 @@ rt::RuntimeClass* TypeFromCache(ArgumentCache* arguments)
 }
 }  // namespace
 
-void ZeruzEventBase::ForgetReportedUnresolvedCalls()
-{
-    std::lock_guard<std::mutex> guard(g_UnresolvedLock);
-    g_UnresolvedSeen.clear();
-}
-
 Ref<BaseInvokableCall> PersistentCall::GetRuntimeCall(Ref<ZeruzEventBase> theEvent)
 {
     if (theEvent.Get() == nullptr || m_CallState == ZeruzEventCallState::Off)
         return nullptr;
     Ref<MethodInfo> method = theEvent->FindMethod(this);
+    // A stored method that does not resolve gives no call and no message.
     if (method.Get() == nullptr)
-    {
-        ReportUnresolved(m_Target.GetObject(), Api::Text(m_MethodName.Get()), m_Mode);
         return nullptr;
-    }
     switch (m_Mode)
     {
         case PersistentListenerMode::EventDefined:

@@ -179,10 +179,6 @@ struct ZeruzEventBase : System::Object
 
     // The type named by a stored assembly-qualified type name, or null.
     static rt::RuntimeClass* FindStoredType(const std::string& assemblyTypeName);
-    // A stored method that does not resolve is reported once a process per
-    // class, name and mode; this forgets the ones reported, so each is told
-    // once more.
-    static void ForgetReportedUnresolvedCalls();
 
     ZERUZ_CLASS(ZeruzEventBase, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "ZeruzEventBase")
     {

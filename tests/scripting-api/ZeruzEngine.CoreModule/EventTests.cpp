@@ -216,36 +216,22 @@ TEST_F(EventTest, AnObjectArgumentOfAnotherTypeThanTheStoredOneArrivesAsNull)
     EXPECT_EQ(Calls(), (Strings{"l:object null"}));
 }
 
-TEST_F(EventTest, AStoredMethodThatDoesNotResolveIsReportedOnce)
+// A stored method that does not resolve is skipped without a word, at every
+// rebuild, while the records beside it still call.
+TEST_F(EventTest, AStoredMethodThatDoesNotResolveGivesNoCallAndNoMessage)
 {
-    // Reports are once a process: start from none told.
-    ZeruzEventBase::ForgetReportedUnresolvedCalls();
     apitest::LogCapture log;
     Listener* l = NewListener("l");
-    for (int i = 0; i < 2; ++i)
-    {
-        ZeruzEvent<>* e = NewEvent();
-        apitest::AddRecord(e, apitest::MakeRecord(l, "NoSuchMethod", PersistentListenerMode::Void));
-        // A method with the name but other parameters does not resolve either.
-        apitest::AddRecord(e, apitest::MakeRecord(l, "OnInt", PersistentListenerMode::Float));
-        e->Invoke();
-        e->OnAfterDeserialize();
-        e->Invoke();
-    }
-    ASSERT_EQ(apitest::LogCapture::Entries().size(), 2u);
-    EXPECT_NE(apitest::LogCapture::Entries()[0].message.find("NoSuchMethod"), std::string::npos);
-    EXPECT_NE(apitest::LogCapture::Entries()[1].message.find("OnInt"), std::string::npos);
-    EXPECT_EQ(apitest::LogCapture::Entries()[0].mode, kScriptingWarning | kMayIgnoreLineNumber);
-    EXPECT_TRUE(Calls().empty());
-
-    // Forgotten, each is told once more.
-    ZeruzEventBase::ForgetReportedUnresolvedCalls();
-    ZeruzEvent<>* again = NewEvent();
-    apitest::AddRecord(again, apitest::MakeRecord(l, "NoSuchMethod", PersistentListenerMode::Void));
-    again->Invoke();
-    again->Invoke();
-    ASSERT_EQ(apitest::LogCapture::Entries().size(), 3u);
-    EXPECT_NE(apitest::LogCapture::Entries()[2].message.find("NoSuchMethod"), std::string::npos);
+    ZeruzEvent<>* e = NewEvent();
+    apitest::AddRecord(e, apitest::MakeRecord(l, "NoSuchMethod", PersistentListenerMode::Void));
+    // A method with the name but other parameters does not resolve either.
+    apitest::AddRecord(e, apitest::MakeRecord(l, "OnInt", PersistentListenerMode::Float));
+    apitest::AddRecord(e, apitest::MakeRecord(l, "OnVoid", PersistentListenerMode::Void));
+    e->Invoke();
+    e->OnAfterDeserialize();
+    e->Invoke();
+    EXPECT_TRUE(apitest::LogCapture::Entries().empty()) << apitest::LogCapture::Entries()[0].message;
+    EXPECT_EQ(Calls(), (Strings{"l:void", "l:void"}));
 }
 
 TEST_F(EventTest, MethodLookupRefusesAnObjectParameterForAPrimitiveRequest)

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
@@ -829,6 +830,52 @@ TEST_F(ObjectApi, CoroutinesStartedAndStoppedThroughTheBehaviour)
     }
     Z::Object::DestroyImmediate(go.Get());
     EXPECT_EQ(Thrown([&] { y->StartCoroutine(S("Loop")); }), "NullReferenceException");
+}
+
+namespace
+{
+// One step that yields, then the end: a second step tells whether the first
+// was taken.
+rt::Coroutine YieldsOnceBody()
+{
+    co_yield Ref<System::Object>();
+}
+Ref<System::Collections::IEnumerator> YieldsOnce()
+{
+    return YieldsOnceBody();
+}
+}  // namespace
+
+// The engine's step call checks its result address before it steps the
+// enumerator, and writes each step's answer there.
+TEST_F(ObjectApi, TheCoroutineStepCallChecksItsResultAddressBeforeStepping)
+{
+    Ref<System::Collections::IEnumerator> routine = YieldsOnce();
+    std::string param;
+    try
+    {
+        Z::SetupCoroutine::InvokeMoveNext(routine, nullptr);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (System::Exception* e)
+    {
+        EXPECT_EQ(e->rt_class->name, std::string("ArgumentException"));
+        auto* argument = dynamic_cast<System::ArgumentException*>(e);
+        ASSERT_NE(argument, nullptr);
+        param = Text(argument->m_paramName);
+    }
+    EXPECT_EQ(param, "returnValueAddress");
+
+    bool more = false;
+    Z::SetupCoroutine::InvokeMoveNext(routine, &more);
+    EXPECT_TRUE(more) << "the refused call took no step";
+    Z::SetupCoroutine::InvokeMoveNext(routine, &more);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(Thrown([] {
+                  bool b = false;
+                  Z::SetupCoroutine::InvokeMoveNext(nullptr, &b);
+              }),
+              "NullReferenceException");
 }
 
 TEST_F(ObjectApi, ScriptableObjectsFromCreateInstanceAndFromNew)
