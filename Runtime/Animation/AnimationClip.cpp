@@ -591,9 +591,12 @@ void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>
         if (!warned && curve.GetKeyCount() != 0 && curve.GetKey(0).time < -0.00001f)
         {
             warned = true;
-            DebugStringToFileFormat(__FILE__, __LINE__, kLog,
-                "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!",
-                GetName());
+            // The clip is the entry's context, so the console can point at it.
+            DebugStringToFile(Format("Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time "
+                                     "keys are not supported in compressed animation clips!",
+                                     GetName())
+                                  .c_str(),
+                              0, __FILE__, __LINE__, kLog, GetInstanceID());
         }
         CompressQuaternionCurve(m_RotationCurves[i], compressed[i]);
     }

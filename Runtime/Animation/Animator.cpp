@@ -536,6 +536,8 @@ void Animator::BuildEvaluationConstant()
                     {
                         v.type = m.type;
                         v.index = int32_t(s);
+                        if (m.map == clip.m_EulerMap)
+                            v.eulerOrder = clip.m_RotationOrderMap != nullptr ? clip.m_RotationOrderMap[s] : int16_t(0);
                         break;
                     }
             }

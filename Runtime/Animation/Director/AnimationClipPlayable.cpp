@@ -8,6 +8,7 @@
 #include "Runtime/Animation/kinema/avatarevaluation.h"
 #include "Runtime/Animation/kinema/cliprootmotion.h"
 #include "Runtime/Animation/kinema/clipsampling.h"
+#include "Runtime/Animation/kinema/clipvalues.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/musclevalues.h"
 #include "Runtime/Animation/kinema/xformmath.h"
@@ -32,7 +33,8 @@ bool ClipPlayableReadGenericRoot(const kinema::ClipMuscleConstant& muscle, const
         const AnimationClipValueBinding& b = binding.values[i];
         const bool position = b.type == kAnimationPositionValue && constant.rootPositionIndex >= 0 && b.index == constant.rootPositionIndex;
         const bool rotation = b.type == kAnimationRotationValue && constant.rootRotationIndex >= 0 && b.index == constant.rootRotationIndex;
-        const uint32_t n = position ? 3u : 4u;
+        const bool euler = rotation && b.eulerOrder >= 0;
+        const uint32_t n = position || euler ? 3u : 4u;
         if ((!position && !rotation) || b.offset + n > muscle.m_ValueArrayCount || b.offset + n > sampledCount)
             continue;
         const float* at[4] = {previous + b.offset, current + b.offset, nullptr, nullptr};
@@ -51,6 +53,8 @@ bool ClipPlayableReadGenericRoot(const kinema::ClipMuscleConstant& muscle, const
             const float* v = at[f];
             if (position)
                 frames[f]->t = kinema::float3(v[0], v[1], v[2]);
+            else if (euler)
+                frames[f]->q = kinema::QuaternionFromEulerDegrees(v[0], v[1], v[2], b.eulerOrder);
             else
                 frames[f]->q = kinema::float4(v[0], v[1], v[2], v[3]);
         }

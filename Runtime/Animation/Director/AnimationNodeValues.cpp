@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/kinema/clipvalues.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 
 namespace animationnode
@@ -164,6 +165,11 @@ void WriteClipValues(const float* sampled, const AnimationClipBindingEntry& bind
             const float k = sampled[b.offset];
             values.m_IntValues[b.index] = k >= 0.0f && k < float(binding.objectCount) ? binding.objectIDs[size_t(k)] : 0;
         }
+        else if (b.type == kinema::kQuaternionType && b.eulerOrder >= 0)
+        {
+            const float* e = sampled + b.offset;
+            values.m_QuaternionValues[b.index] = kinema::QuaternionFromEulerDegrees(e[0], e[1], e[2], b.eulerOrder);
+        }
         else
             NodeWriteValue(values, b.type, b.index, sampled + b.offset);
         *written = 1;
@@ -269,7 +275,11 @@ void PostProcessClipValues(const float* start, const float* stop, const Animatio
             {
                 kinema::float4& q = values.m_QuaternionValues[b.index];
                 if (additive)
-                    q = kinema::NormalizeQuaternion(NodeQuatMultiply(kinema::float4{-s[0], -s[1], -s[2], s[3]}, q));
+                {
+                    const kinema::float4 first = b.eulerOrder >= 0 ? kinema::QuaternionFromEulerDegrees(s[0], s[1], s[2], b.eulerOrder)
+                                                                   : kinema::float4{s[0], s[1], s[2], s[3]};
+                    q = kinema::NormalizeQuaternion(NodeQuatMultiply(kinema::float4{-first.x, -first.y, -first.z, first.w}, q));
+                }
                 break;
             }
             case kinema::kFloatType:

@@ -75,6 +75,9 @@ struct AnimationClipValueBinding
     // An integer value fed by an object-reference curve: the curve's value
     // selects an entry of the clip's object table.
     bool objectReference = false;
+    // A rotation fed by Euler-angle curves (three floats in degrees) in this
+    // rotation order; -1 for a quaternion's four floats.
+    int16_t eulerOrder = -1;
 };
 
 // A clip's entry in the animator's clip bindings.

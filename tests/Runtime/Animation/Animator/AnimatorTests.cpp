@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -221,6 +222,18 @@ AnimatorController* AnimatorTestController(AnimationClip* clip)
     controller->GetAnimationClipsForWrite().push_back(ref);
     controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return controller;
+}
+
+// A straight two-key vector curve from `from` at 0 to `to` at `end`.
+AnimationCurveVec3 AnimatorTestVectorCurve(const Vector3f& from, float end, const Vector3f& to)
+{
+    KeyframeTpl<Vector3f> keys[2];
+    keys[0].value = from;
+    keys[1].time = end;
+    keys[1].value = to;
+    AnimationCurveVec3 curve;
+    curve.Assign(keys, 2);
+    return curve;
 }
 
 // A timeline object: an animator with a one-state controller playing the
@@ -1025,13 +1038,7 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
     ASSERT_TRUE(BuildGenericAvatar(*avatar, nodes, error)) << error;
     AnimationClip* raise = AnimatorTestProduce<AnimationClip>();
     raise->SetName("Timeline");
-    KeyframeTpl<Vector3f> keys[2];
-    keys[0].value = Vector3f(0.5f, 0.0f, 0.0f);
-    keys[1].time = 4.0f;
-    keys[1].value = Vector3f(0.5f, 2.0f, 0.0f);
-    AnimationCurveVec3 lift;
-    lift.Assign(keys, 2);
-    raise->AddPositionCurve(lift, "Hand");
+    raise->AddPositionCurve(AnimatorTestVectorCurve(Vector3f(0.5f, 0.0f, 0.0f), 4.0f, Vector3f(0.5f, 2.0f, 0.0f)), "Hand");
     raise->GetSettings().stopTime = 4.0f;
     raise->BuildRuntimeClip();
     AnimatorController* raising = AnimatorTestController(raise);
@@ -1089,6 +1096,73 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
     for (Transform* t : {hand, other})
         t->SetParent(nullptr);
     for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise})
+        DestroySingleObject(o);
+}
+
+// A clip's Euler-angle curves turn a child by the authored degrees, in the
+// order the curve keeps, whatever curve follows them in the clip.
+TEST_F(AnimatorTest, EulerAngleCurvesTurnTheirTransformByTheAuthoredDegrees)
+{
+    struct Case
+    {
+        const char* path;
+        Vector3f degrees;
+    } cases[] = {
+        {"Leg", Vector3f(-20.0f, 0.0f, 0.0f)},
+        {"Arm", Vector3f(10.0f, 40.0f, -30.0f)},
+        {"Head", Vector3f(0.0f, 170.0f, 0.0f)},
+    };
+    AnimationClip* pose = AnimatorTestProduce<AnimationClip>();
+    pose->SetName("Timeline");
+    for (const Case& c : cases)
+        pose->AddEulerCurve(AnimatorTestVectorCurve(c.degrees, 1.0f, c.degrees), c.path);
+    // A position curve after the angles in the clip's output.
+    const Vector3f lift(0.0f, 2.0f, 0.0f);
+    pose->AddPositionCurve(AnimatorTestVectorCurve(lift, 1.0f, lift), "Leg");
+    pose->GetSettings().stopTime = 1.0f;
+    pose->BuildRuntimeClip();
+    AnimatorController* posing = AnimatorTestController(pose);
+
+    std::vector<Object*> made;
+    std::vector<Transform*> children;
+    for (const Case& c : cases)
+    {
+        GameObject* g = AnimatorTestProduce<GameObject>();
+        g->SetName(c.path);
+        g->SetSelfActiveFromData(true);
+        Transform* t = AnimatorTestProduce<Transform>();
+        t->Reset();
+        g->AppendComponentNoAwake(t);
+        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        t->SetParent(transform);
+        children.push_back(t);
+        made.push_back(t);
+        made.push_back(g);
+    }
+    animator->SetEnabledFlagFromData(false);
+    animator->SetRuntimeAnimatorController(posing);
+    animator->Update(0.5f);
+    ASSERT_TRUE(animator->IsBound());
+    const float toRadians = 0.017453292f;
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        const Vector3f& d = cases[i].degrees;
+        const Quaternionf expected = EulerToQuaternion(Vector3f(d.x * toRadians, d.y * toRadians, d.z * toRadians), kRotationOrderZXY);
+        const Quaternionf got = children[i]->GetLocalRotation();
+        EXPECT_NEAR(std::fabs(Dot(got, expected)), 1.0f, 1e-4f) << cases[i].path;
+    }
+    // The leg's 20 degrees forward: its down axis leans by that much.
+    const Quaternionf leg = children[0]->GetLocalRotation();
+    const float angle = 2.0f * std::acos(std::fmin(1.0f, std::fabs(leg.w))) / toRadians;
+    EXPECT_NEAR(angle, 20.0f, 0.01f);
+    EXPECT_NEAR(children[0]->GetLocalPosition().y, 2.0f, 1e-5f);
+
+    animator->SetRuntimeAnimatorController(nullptr);
+    for (Transform* t : children)
+        t->SetParent(nullptr);
+    made.push_back(posing);
+    made.push_back(pose);
+    for (Object* o : made)
         DestroySingleObject(o);
 }
 

@@ -43,7 +43,13 @@ public:
 struct ClipTestLog
 {
     std::vector<std::string> messages;
-    static void Capture(const LogEntry& entry, void* user) { static_cast<ClipTestLog*>(user)->messages.push_back(entry.message); }
+    std::vector<std::pair<int, int>> modesAndContexts;
+    static void Capture(const LogEntry& entry, void* user)
+    {
+        ClipTestLog& log = *static_cast<ClipTestLog*>(user);
+        log.messages.push_back(entry.message);
+        log.modesAndContexts.emplace_back(entry.mode, entry.instanceID);
+    }
     ClipTestLog() { RegisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
     ~ClipTestLog() { UnregisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
 };
@@ -409,6 +415,37 @@ AnimationCurveQuat ClipTestRotationCurve(const std::vector<std::pair<float, Quat
     return curve;
 }
 }  // namespace
+
+// Compressed rotations cannot hold negative key times: the first curve that
+// has them is reported once per compression, with the clip as its context.
+TEST(AnimationClipTests, CompressingRotationsWithNegativeTimesLogsOnceWithTheClip)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    clip->SetName("Early");
+    clip->AddRotationCurve(ClipTestRotationCurve({{0.0f, Quaternionf(0, 0, 0, 1)}, {1.0f, Quaternionf(1, 0, 0, 0)}}), "Hips");
+    clip->AddRotationCurve(ClipTestRotationCurve({{-0.5f, Quaternionf(0, 0, 0, 1)}, {1.0f, Quaternionf(1, 0, 0, 0)}}), "Hips/Leg");
+    clip->AddRotationCurve(ClipTestRotationCurve({{-1.0f, Quaternionf(0, 0, 0, 1)}, {1.0f, Quaternionf(0, 1, 0, 0)}}), "Hips/Arm");
+    std::vector<CompressedAnimationCurve> compressed;
+    {
+        ClipTestLog log;
+        clip->CompressRotationCurves(compressed);
+        EXPECT_EQ(compressed.size(), 3u);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0], "Animation Clip Early contains negative time keys. This may cause your animation to look wrong, as negative time keys "
+                                   "are not supported in compressed animation clips!");
+        EXPECT_EQ(log.modesAndContexts[0], std::make_pair(int(kLog), clip->GetInstanceID()));
+    }
+    // A time within 0.00001 of 0 is not negative.
+    AnimationClip* onTime = ClipTestNewClip();
+    onTime->AddRotationCurve(ClipTestRotationCurve({{-0.000005f, Quaternionf(0, 0, 0, 1)}, {1.0f, Quaternionf(1, 0, 0, 0)}}), "Hips");
+    {
+        ClipTestLog log;
+        onTime->CompressRotationCurves(compressed);
+        EXPECT_TRUE(log.messages.empty());
+    }
+    DestroySingleObject(onTime);
+    DestroySingleObject(clip);
+}
 
 TEST(AnimationClipBuildTests, AdditiveClipsStoreTheReferencePoseOfEachValue)
 {
