@@ -13,6 +13,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 ShadowMapSettings GatherShadowMapSettings()
 {
@@ -487,9 +488,21 @@ ShadowMapJobHeader* PrepareShadowMapJob(const ShadowMapJobInput& input, const Sh
     if (input.casterCulling != nullptr)
     {
         WaitShadowCasterCulling(*input.casterCulling);
-        // Renderers seen only as casters still learn they are visible.
+        // Renderers seen only as casters still learn they are visible: the
+        // scene marks them as the camera's own culling does, then their types'
+        // callbacks run.
         if (input.groups != nullptr)
+        {
+            VisibleNodeList lists[kVisibleListCount];
+            SceneNodeSource sources[kVisibleListCount];
+            for (int l = 0; l < kVisibleListCount; ++l)
+            {
+                lists[l] = VisibleNodeList{input.casterCulling->visible[l].indices, input.casterCulling->visible[l].size, 0};
+                sources[l] = input.groups[l].source;
+            }
+            GetEngineCallbackRegistry().cullingFinished.Invoke(lists, sources);
             InvokeShadowCasterVisibilityCallbacks(*input.casterCulling, input.groups);
+        }
     }
 
     const SharedLightData& l = *input.light;

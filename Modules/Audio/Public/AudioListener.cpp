@@ -63,14 +63,14 @@ void AudioListener::RemoveFromManager()
 
 void AudioListener::Update()
 {
-    if (m_UpdateMode == 0)
-        m_UpdateMode = GetGameObjectPtr() && HasRigidbodyInHierarchy(*GetGameObjectPtr()) ? 1 : 2;
+    DecideAudioUpdateMode(GetGameObjectPtr(), m_UpdateMode);
     if (m_UpdateMode == 2)
         UpdateAttributes();
 }
 
 void AudioListener::FixedUpdate()
 {
+    DecideAudioUpdateMode(GetGameObjectPtr(), m_UpdateMode);
     if (m_UpdateMode == 1)
         UpdateAttributes();
 }

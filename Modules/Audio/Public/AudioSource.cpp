@@ -91,6 +91,12 @@ bool HasRigidbodyInHierarchy(const GameObject& gameObject)
     return false;
 }
 
+void DecideAudioUpdateMode(const GameObject* gameObject, uint32_t& mode)
+{
+    if (mode == 0)
+        mode = gameObject && HasRigidbodyInHierarchy(*gameObject) ? 1 : 2;
+}
+
 AudioSource::AudioSource(MemLabelId label)
     : AudioBehaviour(label), m_ScheduleNode(static_cast<AudioRegisteredObject*>(this))
 {
@@ -1170,14 +1176,14 @@ void AudioSource::Update()
         UpdateCache();
         Play(0.0);
     }
-    if (m_UpdateMode == 0)
-        m_UpdateMode = GetGameObjectPtr() && HasRigidbodyInHierarchy(*GetGameObjectPtr()) ? 1 : 2;
+    DecideAudioUpdateMode(GetGameObjectPtr(), m_UpdateMode);
     if (m_UpdateMode == 2)
         UpdateParameters();
 }
 
 void AudioSource::FixedUpdate()
 {
+    DecideAudioUpdateMode(GetGameObjectPtr(), m_UpdateMode);
     if (m_UpdateMode == 1)
         UpdateParameters();
 }

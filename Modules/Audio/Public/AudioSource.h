@@ -189,5 +189,8 @@ private:
 typedef bool (*AudioBodyVelocityFunction)(const GameObject& gameObject, Vector3f& velocity);
 void SetAudioBodyVelocityFunction(AudioBodyVelocityFunction f);
 bool HasRigidbodyInHierarchy(const GameObject& gameObject);
+// Decides, on whichever update reaches the component first, whether it follows
+// the fixed steps (1, on a body) or the frames (2); a decided mode stays.
+void DecideAudioUpdateMode(const GameObject* gameObject, uint32_t& mode);
 
 void RegisterAudioSourceClass();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Transform/Transform.h"
@@ -14,6 +15,16 @@
 
 namespace
 {
+// A body under the name the audio components look for, so that a source or
+// listener can be put on one without the physics module.
+class TestAudioBody : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(TestAudioBody)
+public:
+    explicit TestAudioBody(MemLabelId label) : Zeruz::Component(label) {}
+};
+RuntimeTypeRecord TestAudioBody::s_TypeRecord;
+
 class AudioEnvironment : public testing::Environment
 {
 public:
@@ -23,6 +34,8 @@ public:
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
         RegisterAudioClasses();
+        RegisterObjectClass(&TestAudioBody::s_TypeRecord, {"Rigidbody", "", 54, TypeOf<Zeruz::Component>(), false, false},
+                            &ProduceObjectOfClass<TestAudioBody>, sizeof(TestAudioBody), "Test", nullptr);
         InitializeObjectModel();
         CreateFileSystem();
     }

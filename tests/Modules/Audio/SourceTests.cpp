@@ -522,6 +522,53 @@ TEST(AudioListener, VelocityActiveListenerAndLowPassCutoff)
     EXPECT_EQ(rig.Manager().GetActiveListener(), static_cast<AudioRegisteredObject*>(a));
 }
 
+// A listener or source on a body (or under one) follows the fixed steps from
+// the first one, even when it comes before any frame; one on no body follows
+// the frames, and a mode once decided stays.
+TEST(AudioListener, OnABodyTheFirstFixedStepAlreadyMovesTheListener)
+{
+    SourceRig rig;
+    GameObject* body = CreateGameObjectWithComponents("Body", {"Transform", "Rigidbody"});
+    GameObject* ears = CreateGameObjectWithComponents("Ears", {"Transform", "AudioListener"});
+    GameObject* free = CreateGameObjectWithComponents("Free", {"Transform", "AudioSource"});
+    GameObject* carried = CreateGameObjectWithComponents("Carried", {"Transform", "Rigidbody", "AudioSource"});
+    for (GameObject* go : {ears, free, carried, body})
+        rig.objects.push_back(go);
+    ears->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>());
+    AudioListener* listener = ears->QueryComponent<AudioListener>();
+    AudioSource* freeSource = free->QueryComponent<AudioSource>();
+    AudioSource* carriedSource = carried->QueryComponent<AudioSource>();
+    freeSource->SetClip(rig.Impulse());
+    carriedSource->SetClip(rig.Impulse());
+    freeSource->Play();
+    carriedSource->Play();
+    ASSERT_EQ(rig.Manager().GetActiveListener(), static_cast<AudioRegisteredObject*>(listener));
+    Transform* t = body->QueryComponent<Transform>();
+
+    t->SetLocalPosition(Vector3f(2, 0, 0));
+    rig.Manager().FixedUpdate();
+    EXPECT_FLOAT_EQ(listener->m_Position.x, 2.0f);
+    EXPECT_EQ(listener->m_UpdateMode, 1u);
+    EXPECT_EQ(carriedSource->m_UpdateMode, 1u);
+    EXPECT_EQ(freeSource->m_UpdateMode, 2u);
+
+    // Frames leave the listener on the body alone; the next fixed step moves it.
+    t->SetLocalPosition(Vector3f(5, 0, 0));
+    rig.Update();
+    EXPECT_FLOAT_EQ(listener->m_Position.x, 2.0f);
+    rig.Manager().FixedUpdate();
+    EXPECT_FLOAT_EQ(listener->m_Position.x, 5.0f);
+
+    // The playing source on no body is placed by frames only (its first frame
+    // saw the listener at 2).
+    rig.Step(1);
+    free->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, 7));
+    rig.Manager().FixedUpdate();
+    EXPECT_FLOAT_EQ(freeSource->cache.distance, 2.0f);
+    rig.Update();
+    EXPECT_FLOAT_EQ(freeSource->cache.distance, std::sqrt(74.0f));
+}
+
 TEST(AudioLowPassFilter, CutoffReadsBackThroughTheMapping)
 {
     SourceRig rig;

@@ -315,30 +315,46 @@ void RecordShadowVisible(BaseRenderer* r, bool visible)
         s_ShadowVisibleSeen->push_back(r);
 }
 
-TEST(ShadowCasterVisibility, CastersOfTypesWithCallbacksAreToldTheyAreVisible)
+// A sun over the caster scene, its casters culled for the camera.
+struct ShadowCasterVisibility : ::testing::Test
 {
+    ShadowCasterVisibility()
+    {
+        SetupShadowCullData(camera, false, nullptr, 0, nullptr, true, data, 60.0f);
+        data.viewportWidth = 640.0f;
+        data.viewportHeight = 480.0f;
+        groups[0].source = SceneNodeSource{scene.bounds.data(), scene.nodes.data(), static_cast<int32_t>(scene.nodes.size())};
+        sceneParameters.sceneMask = kDefaultSceneCullingMask;
+        ShadowCasterCullingInput input;
+        input.cullData = &data;
+        input.groups = groups;
+        input.sceneParameters = &sceneParameters;
+        sun = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+        sun->m_Type = kLightDirectional;
+        sun->m_Shadows.m_Type = 2;
+        sun->m_CullingMask.m_Bits = ~0u;
+        sun->m_LocalToWorld.SetPositionAndAxes(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+        culled.light = sun;
+        CullShadowCastersForLights(input, &culled, 1);
+        WaitShadowCasterCulling(culled);
+    }
+    ~ShadowCasterVisibility() override
+    {
+        ReleaseShadowCasterCulling(culled);
+        sun->Release();
+    }
     const CameraCullingParameters camera = shadowtest::LookAlongZ(Vector3f(0, 2, -30), 60.0f, 0.3f, 150.0f, 60.0f);
     ShadowCullData data;
-    SetupShadowCullData(camera, false, nullptr, 0, nullptr, true, data, 60.0f);
-    const shadowtest::CasterScene scene(9, 2000);
+    const shadowtest::CasterScene scene{9, 2000};
     SceneNodeGroup groups[kSceneListCount];
-    groups[0].source = SceneNodeSource{scene.bounds.data(), scene.nodes.data(), static_cast<int32_t>(scene.nodes.size())};
     CullingParameters sceneParameters;
-    sceneParameters.sceneMask = kDefaultSceneCullingMask;
-    ShadowCasterCullingInput input;
-    input.cullData = &data;
-    input.groups = groups;
-    input.sceneParameters = &sceneParameters;
-    SharedLightData* sun = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
-    sun->m_Type = kLightDirectional;
-    sun->m_CullingMask.m_Bits = ~0u;
-    sun->m_LocalToWorld.SetPositionAndAxes(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    SharedLightData* sun = nullptr;
     ShadowCasterCullingLight culled;
-    culled.light = sun;
-    CullShadowCastersForLights(input, &culled, 1);
-    WaitShadowCasterCulling(culled);
-    ASSERT_GT(culled.visible[0].size, 0);
+};
 
+TEST_F(ShadowCasterVisibility, CastersOfTypesWithCallbacksAreToldTheyAreVisible)
+{
+    ASSERT_GT(culled.visible[0].size, 0);
     std::vector<BaseRenderer*> seen;
     s_ShadowVisibleSeen = &seen;
     // No callbacks of the renderers' type: nothing is gathered.
@@ -353,7 +369,46 @@ TEST(ShadowCasterVisibility, CastersOfTypesWithCallbacksAreToldTheyAreVisible)
     ASSERT_EQ(seen.size(), static_cast<size_t>(culled.visible[0].size));
     for (int32_t i = 0; i < culled.visible[0].size; ++i)
         EXPECT_EQ(seen[static_cast<size_t>(i)], scene.nodes[static_cast<size_t>(culled.visible[0].indices[i])].renderer);
-    ReleaseShadowCasterCulling(culled);
-    sun->Release();
+}
+
+// What the scene hears when a light's casters are gathered: the caster lists
+// over the camera's node sources, as after the camera's own culling.
+struct CullingFinishedSeen
+{
+    int calls = 0;
+    std::vector<int32_t> staticIndices;
+    const RendererSceneNode* staticNodes = nullptr;
+};
+void RecordCullingFinished(const void* user, const void* lists, const void* sources)
+{
+    auto* seen = static_cast<CullingFinishedSeen*>(const_cast<void*>(user));
+    const auto* l = static_cast<const VisibleNodeList*>(lists);
+    ++seen->calls;
+    seen->staticIndices.assign(l[0].indices, l[0].indices + l[0].count);
+    seen->staticNodes = static_cast<const SceneNodeSource*>(sources)[0].nodes;
+}
+
+TEST_F(ShadowCasterVisibility, PreparingAShadowMapTellsTheSceneItsCastersWereCulled)
+{
+    CullingFinishedSeen seen;
+    GetEngineCallbackRegistry().cullingFinished.Register(nullptr, &RecordCullingFinished, &seen);
+    ShadowMapJobInput in;
+    in.cullData = &data;
+    in.light = sun;
+    in.casterCulling = &culled;
+    in.groups = groups;
+    in.receiverBounds = MinMaxAABB(Vector3f(-20, -1, -20), Vector3f(20, 0, 40));
+    in.receivers.push_back(AABB{Vector3f(0, -0.5f, 10), Vector3f(20, 0.5f, 30)});
+    ShadowMapSettings settings;
+    ShadowMapJobHeader* h = PrepareShadowMapJob(in, settings);
+    GetEngineCallbackRegistry().cullingFinished.Unregister(&RecordCullingFinished, &seen);
+    ASSERT_NE(h, nullptr);
+    WaitShadowMapJob(*h);
+    h->Release();
+
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.staticNodes, scene.nodes.data());
+    ASSERT_GT(culled.visible[0].size, 0);
+    EXPECT_EQ(seen.staticIndices, std::vector<int32_t>(culled.visible[0].indices, culled.visible[0].indices + culled.visible[0].size));
 }
 } // namespace
