@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
 
 #include <climits>
@@ -380,6 +381,17 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
         return;
     }
     ReadbackKeepTargetContents(m_Targets);
+    // Where a pass can store as well as resolve, a grab from a multisampled
+    // target keeps the depth its pass was going to discard.
+    if (GetGraphicsCaps().metal.memorylessStorage && active->samples > 1 && m_Targets.depthStoreAction == kStoreActionDontCare)
+    {
+        if (m_Targets.depth != nullptr)
+            m_Targets.depth->storeAction = kStoreActionStore;
+        m_Targets.depthStoreAction = kStoreActionStore;
+        MetalPassStoreSetup stores = m_Context.GetPassStoreSetup();
+        stores.depthStoreAction = kStoreActionStore;
+        m_Context.SetPassStoreSetup(stores);
+    }
     MTLTexture* target = destination->texture;
     const int sourceHeight = static_cast<int>(source->height());
     if (x < 0 || y < 0 || uint64_t(x) + width > source->width() || y + height > sourceHeight || NSUInteger(width) > target->width() ||
