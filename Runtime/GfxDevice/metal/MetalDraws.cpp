@@ -69,7 +69,9 @@ bool EncoderSetsDepthClipMode()
     return answers;
 }
 
-void CountDraw(FrameStats& stats, int topology, uint32_t counted, uint32_t vertices, uint64_t instances, bool batch)
+}
+
+void MetalCountDraw(FrameStats& stats, int topology, uint32_t counted, uint32_t vertices, uint64_t instances, bool batch)
 {
     if (batch)
         ++stats.draws.counters[0];
@@ -78,7 +80,6 @@ void CountDraw(FrameStats& stats, int topology, uint32_t counted, uint32_t verti
     stats.draws.wide[0] += primitives;
     stats.draws.wide[1] += primitives;
     stats.draws.wide[2] += static_cast<uint64_t>(vertices) * instances;
-}
 }
 
 // ---- buffer bindings ----
@@ -291,7 +292,7 @@ void GfxDeviceMetal::MetalDrawPrimitives(const MetalPreparedDraw& prepared, GfxB
         }
         else
             encoder->drawPrimitives(MetalPrimitiveType(r.topology), r.firstVertex, r.vertexCount, instances);
-        CountDraw(m_FrameStats, r.topology, counted, r.vertexCount, instances, i == 0);
+        MetalCountDraw(m_FrameStats, r.topology, counted, r.vertexCount, instances, i == 0);
     }
 }
 
@@ -459,7 +460,7 @@ void DrawNull(void* context, int instanceShift)
     {
     case 0:
         encoder->drawPrimitives(type, 0, static_cast<NSUInteger>(d.count), instances);
-        CountDraw(device.GetFrameStats(), d.topology, static_cast<uint32_t>(d.count), static_cast<uint32_t>(d.count), instances, true);
+        MetalCountDraw(device.GetFrameStats(), d.topology, static_cast<uint32_t>(d.count), static_cast<uint32_t>(d.count), instances, true);
         break;
     case 1:
     {
@@ -467,7 +468,7 @@ void DrawNull(void* context, int instanceShift)
         const NSUInteger offset = UseBuffer(*index) + static_cast<NSUInteger>(d.firstIndex) * (format == kIndexFormat32 ? 4u : 2u);
         encoder->drawIndexedPrimitives(type, static_cast<NSUInteger>(d.count), IndexType(format), index->GetAllocation().buffer.get(), offset,
                                        instances);
-        CountDraw(device.GetFrameStats(), d.topology, static_cast<uint32_t>(d.count), static_cast<uint32_t>(d.count), instances, true);
+        MetalCountDraw(device.GetFrameStats(), d.topology, static_cast<uint32_t>(d.count), static_cast<uint32_t>(d.count), instances, true);
         break;
     }
     case 2: device.MetalDrawIndirectArgs(encoder, d.topology, nullptr, kIndexFormat16, d.args, d.offset); break;

@@ -12,6 +12,7 @@
 
 class GfxDeviceMetal;
 struct BuiltinMatrixSlot;
+struct FrameStats;
 
 // One stage's buffer arguments as last set, with the range of changed
 // buffers and the range of changed offsets (a changed buffer widens both;
@@ -118,4 +119,7 @@ struct MetalBatchRecord
 // or indices make for the statistics.
 MTLPrimitiveType MetalPrimitiveType(int topology);
 uint64_t MetalPrimitiveCount(int topology, uint32_t count);
+// Counts one draw of `counted` vertices or indices in the frame's
+// statistics (a batch when it is the first of its call).
+void MetalCountDraw(FrameStats& stats, int topology, uint32_t counted, uint32_t vertices, uint64_t instances, bool batch);
 MTLCullMode MetalCullMode(int cullMode);

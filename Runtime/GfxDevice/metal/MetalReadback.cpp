@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderUtilities/MemorylessDepth.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalCopyTexture.h"
 #include "Runtime/GfxDevice/metal/MetalFormatMapping.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "platform/metal/Metal.h"
 
 #include <climits>
@@ -379,6 +381,17 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
         return;
     }
     ReadbackKeepTargetContents(m_Targets);
+    // Where a pass can store as well as resolve, a grab from a multisampled
+    // target keeps the depth its pass was going to discard.
+    if (GetGraphicsCaps().metal.memorylessStorage && active->samples > 1 && m_Targets.depthStoreAction == kStoreActionDontCare)
+    {
+        if (m_Targets.depth != nullptr)
+            m_Targets.depth->storeAction = kStoreActionStore;
+        m_Targets.depthStoreAction = kStoreActionStore;
+        MetalPassStoreSetup stores = m_Context.GetPassStoreSetup();
+        stores.depthStoreAction = kStoreActionStore;
+        m_Context.SetPassStoreSetup(stores);
+    }
     MTLTexture* target = destination->texture;
     const int sourceHeight = static_cast<int>(source->height());
     if (x < 0 || y < 0 || uint64_t(x) + width > source->width() || y + height > sourceHeight || NSUInteger(width) > target->width() ||
@@ -395,6 +408,16 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
                                   MTLSize{NSUInteger(width), NSUInteger(height), 1}, target, 0, 0, MTLOrigin{0, 0, 0});
             blit->endEncoding();
         }
+        return;
+    }
+    // A whole-target grab into a drawable format of its own size is drawn
+    // with the copy shader, staying on the GPU. The draw spreads the whole
+    // source over the whole destination, so the source must be that size too.
+    if (x == 0 && y == 0 && IsRenderableColorFormat(target->pixelFormat()) && NSUInteger(width) == target->width() &&
+        NSUInteger(height) == target->height() && source->width() == target->width() && source->height() == target->height())
+    {
+        MetalCopyTextureImpl(*this, source, 0, 0, MTLOrigin{0, 0, 0}, target, 0, 0, MTLOrigin{0, 0, 0}, 1, 1,
+                             MTLSize{target->width(), target->height(), 1}, 1, false);
         return;
     }
     // On the CPU, converted into the destination's own format (its bytes go

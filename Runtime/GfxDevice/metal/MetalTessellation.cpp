@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalDraws.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
@@ -193,5 +194,6 @@ void GfxDeviceMetal::MetalDrawTessellatedPatches(GfxBuffer* indexBuffer, int ind
             compute->dispatchThreadgroups(MTLSizeMake((patches + perGroup - 1) / perGroup, instances, 1), MTLSizeMake(controlPoints * perGroup, 1, 1));
         }
         render->drawPatches(controlPoints, 0, patches * instances, nullptr, 0, 1, 0);
+        MetalCountDraw(m_FrameStats, r.topology, index != nullptr ? r.indexCount : r.vertexCount, r.vertexCount, instances, i == 0);
     }
 }

@@ -48,6 +48,22 @@ void GraphicsTargetSet(const GraphicsRenderBufferRecord* colors, int count, cons
         return;
     }
     count = count < 0 ? 0 : count > kMaxColorRenderTargets ? kMaxColorRenderTargets : count;
+    // A refusal leaves every buffer's stored actions as they were.
+    RenderSurfaceBase* d = depth->buffer;
+    for (int i = 0; i < count; ++i)
+    {
+        const RenderSurfaceBase* c = colors[i].buffer;
+        if (GraphicsTargetIsMemoryless(c) && (c->loadAction == 0 || c->storeAction == 0))
+        {
+            *exception = CreateArgumentException("Memoryless color RenderBuffer with index %d can't be used with load/store action.", i);
+            return;
+        }
+    }
+    if (GraphicsTargetIsMemoryless(d) && (d->loadAction == 0 || d->storeAction == 0))
+    {
+        *exception = CreateArgumentException("Memoryless depth RenderBuffer can't be used with load/store action.");
+        return;
+    }
     RenderTargetSetup setup;
     setup.colorCount = count;
     for (int i = 0; i < count; ++i)
@@ -59,23 +75,11 @@ void GraphicsTargetSet(const GraphicsRenderBufferRecord* colors, int count, cons
         c->loadAction = 0;
         c->storeAction = 0;
     }
-    RenderSurfaceBase* d = depth->buffer;
     setup.depth = d;
     setup.depthLoadAction = d->loadAction;
     setup.depthStoreAction = d->storeAction;
     d->loadAction = 0;
     d->storeAction = 0;
-    for (int i = 0; i < count; ++i)
-        if (GraphicsTargetIsMemoryless(setup.color[i]) && (setup.colorLoadAction[i] == 0 || setup.colorStoreAction[i] == 0))
-        {
-            *exception = CreateArgumentException("Memoryless color RenderBuffer with index %d can't be used with load/store action.", i);
-            return;
-        }
-    if (GraphicsTargetIsMemoryless(d) && (setup.depthLoadAction == 0 || setup.depthStoreAction == 0))
-    {
-        *exception = CreateArgumentException("Memoryless depth RenderBuffer can't be used with load/store action.");
-        return;
-    }
     setup.mipLevel = mip;
     setup.cubemapFace = face;
     setup.depthSlice = depthSlice;

@@ -356,6 +356,8 @@ TEST_F(GLBindingTest, SetRenderTargetValidatesThePairBeforeSettingIt)
         EXPECT_EQ(rt::ToUtf8(e->_message.Get()), "Memoryless depth RenderBuffer can't be used with load/store action.");
     }
     EXPECT_NE(RenderTexture::GetActive(), t);
+    EXPECT_EQ(depthSurface->loadAction, 2) << "a refusal keeps the stored actions";
+    EXPECT_EQ(depthSurface->storeAction, 0);
     depthSurface->loadAction = 2;
     depthSurface->storeAction = 3;
     m_Device.ClearCallLog();

@@ -276,6 +276,42 @@ TEST_F(MetalCopyTextureTest, RgbaIntoABgraTargetIsDrawnByCopyTextureAndBlittedTh
 
 // ---- copies ----
 
+// A grab of the whole active target into a drawable texture of another
+// format and of its size is drawn by the copy shader; a grab of part of a
+// larger target is read on the processor.
+TEST_F(MetalCopyTextureTest, AWholeTargetGrabIntoAnotherDrawableFormatIsDrawnAndAPartialOneIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        int sourceSize;
+        size_t draws;
+    };
+    for (const Case& c : {Case{"whole 4 x 4", 4, 1}, Case{"bottom 4 x 4 of 8 x 8", 8, 0}})
+    {
+        RenderSurfaceMetal* source = Surface(true, 0, c.sourceSize, c.sourceSize, 1);
+        // Orange and blue columns in 8-bit RGBA.
+        source->texture = MTLRetain(Solid(MTLPixelFormatRGBA8Unorm, NSUInteger(c.sourceSize), {kCopyOrange, kCopyBlue}).get());
+        RenderSurfaceMetal* destination = Surface(true, 70 + uint32_t(c.sourceSize), 4, 4, 1);
+        ASSERT_TRUE(m_Device->CreateColorSurfaceStorage(destination, 0)) << c.name;
+        ASSERT_EQ(destination->texture->pixelFormat(), MTLPixelFormatBGRA8Unorm) << c.name;
+        RenderTargetSetup setup;
+        setup.color[0] = source;
+        setup.colorCount = 1;
+        m_Device->SetRenderTargets(setup);
+
+        m_Device->GrabIntoRenderTexture(destination, nullptr, 0, 0, 4, 4);
+        const std::vector<MTLTraceCommand> trace = Finish();
+        EXPECT_EQ(FindAll(trace, "drawIndexedPrimitives:").size(), c.draws) << c.name;
+        // Both paths give the target's colours in the destination's byte order.
+        for (NSUInteger y : {0u, 3u})
+        {
+            EXPECT_EQ(At(destination->texture, 0, y), (Texel{10, 120, 250, 255})) << c.name << " row " << y;
+            EXPECT_EQ(At(destination->texture, 1, y), (Texel{255, 0, 0, 255})) << c.name << " row " << y;
+        }
+    }
+}
+
 TEST_F(MetalCopyTextureTest, PvrtcTexturesCopyWholeLevelsOnlyAndRefuseRegions)
 {
     // The levels an uploaded texture gets: none below the format's minimum

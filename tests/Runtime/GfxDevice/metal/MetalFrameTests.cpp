@@ -699,3 +699,46 @@ TEST_F(MetalFrameTest, AGrabOfTheSameFormatCopiesOnTheGpuFromTheBottomAndAWriteO
     m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
     layer->release();
 }
+
+// A grab from a multisampled target whose pass discards depth: where the
+// device can store and resolve in one pass, the depth is stored after all;
+// elsewhere it stays discarded.
+TEST_F(MetalFrameTest, AGrabFromAMultisampledTargetStoresTheDepthItsPassDiscardedWhereStoreAndResolveExists)
+{
+    for (const bool storeAndResolve : {true, false})
+    {
+        GetGraphicsCaps().metal.memorylessStorage = storeAndResolve;
+        GetGraphicsCaps().metal.deferredStoreActions = true;
+        MTLTexture* resolved = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+        RenderSurfaceMetal* color = Surface(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, MTLTextureType2DMultisample, 1, 4), resolved);
+        auto* depth = static_cast<RenderSurfaceMetal*>(m_Device->AllocRenderSurface(false));
+        m_Surfaces.push_back(depth);
+        depth->texture = NewTexture(MTLPixelFormatDepth32Float, 4, 4, MTLTextureType2DMultisample, 1, 4);
+        depth->width = depth->scaledWidth = depth->height = depth->scaledHeight = 4;
+        depth->samples = 4;
+        depth->storeAction = kStoreActionDontCare;
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.depthStoreAction = kStoreActionDontCare;
+        m_Device->SetRenderTargets(setup);
+        RenderSurfaceMetal* destination = Surface(NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4));
+        m_Device->GetCommandContext().EnsureCommandBuffer();
+        MTLRef<MTLCommandBuffer> buffer(m_Device->GetCommandContext().GetCommandBuffer());
+
+        m_Device->GrabIntoRenderTexture(destination, nullptr, 0, 0, 4, 4);
+        const uint8_t expected = storeAndResolve ? kStoreActionStore : kStoreActionDontCare;
+        EXPECT_EQ(depth->storeAction, expected) << storeAndResolve;
+        EXPECT_EQ(m_Device->GetCommandContext().GetPassStoreSetup().depthStoreAction, expected) << storeAndResolve;
+        // The pass the grab ends settles its depth store from that.
+        std::vector<int64_t> depthStores;
+        for (const MTLTraceCommand& c : buffer->trace())
+            if (c.op == "setDepthStoreAction:")
+                depthStores.push_back(c.args[0]);
+        EXPECT_EQ(depthStores, (std::vector<int64_t>{storeAndResolve ? int64_t(MTLStoreActionStore) : int64_t(MTLStoreActionDontCare)}))
+            << storeAndResolve;
+        m_Device->MetalEndPendingBlits(false);
+        m_Device->GetCommandContext().Commit(MetalCommandContext::kCommitWaitCompleted);
+    }
+}

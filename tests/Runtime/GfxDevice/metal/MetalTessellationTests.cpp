@@ -209,3 +209,27 @@ TEST_F(MetalTessellationTest, TheOverlayDisplayDrawsTwiceAndPutsBackTheBlendAndD
     EXPECT_EQ(fill[fill.size() - 2].args[0], static_cast<int64_t>(MTLTriangleFillModeLines));
     EXPECT_EQ(fill.back().args[0], static_cast<int64_t>(MTLTriangleFillModeFill));
 }
+
+// Patch draws count in the frame's statistics as plain draws do, with the
+// instance shift's instances.
+TEST_F(MetalTessellationTest, PatchDrawsCountTheirVerticesPrimitivesAndShiftedInstances)
+{
+    Fresh();
+    m_Device->ResetFrameStats();
+    Draw(10);
+    const FrameStats& stats = m_Device->GetFrameStats();
+    EXPECT_EQ(stats.draws.counters[0], 1u);
+    EXPECT_EQ(stats.draws.counters[1], 1u);
+    EXPECT_EQ(stats.draws.wide[1], 3u) << "ten vertices of a triangle list";
+    EXPECT_EQ(stats.draws.wide[2], 10u);
+
+    m_Device->ResetFrameStats();
+    VertexStreamSource stream{m_Vertices, 12};
+    DrawBuffersRange r;
+    r.vertexCount = 6;
+    r.instanceCount = 2;
+    m_Device->MetalDrawTessellated(nullptr, kIndexFormat16, &stream, 1, &r, 1, m_Declaration, 1);
+    EXPECT_EQ(stats.draws.counters[1], 1u);
+    EXPECT_EQ(stats.draws.wide[1], 8u) << "two triangles in each of four instances";
+    EXPECT_EQ(stats.draws.wide[2], 24u);
+}
