@@ -828,7 +828,7 @@ TEST(SmallActorsPlayer, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAnd
 TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsFeetLetGoOnTheBossCuesAndARestartMountsItAgain)
 {
     zeruz_test::TempDir dir;
-    const int held = 386, switched = 425, heldAgain = 660, switchedAgain = 695, last = 725;
+    const int held = 386, switched = 425, heldAgain = 670, switchedAgain = 705, last = 735;
     int status = 0;
     const std::string log = RunActorRoadSmall(dir, "DemoBossMountedRoad", {held, switched, heldAgain, switchedAgain, last}, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
