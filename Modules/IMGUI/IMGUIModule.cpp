@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -181,6 +182,8 @@ void GUIManager::SendQueuedEvents()
 
 void GUIManager::RepaintDisplay(int displayIndex)
 {
+    // The input manager's text-field flag lasts until the GUI next repaints.
+    GetInputManager().textFieldInput = false;
     if (displayIndex < 0 || displayIndex >= kGUIDisplayCount)
         return;
     InputEvent copy = m_SpareEvents[displayIndex];

@@ -607,6 +607,18 @@ void Camera::GetScreenViewportRect(float out[4]) const
     out[3] = std::max(0.0f, (y1 - y0) * size.height);
 }
 
+void Camera::GetCurrentTargetRect(float out[4]) const
+{
+    if (RenderTexture* target = m_CurrentTargetTexture != nullptr ? m_CurrentTargetTexture : GetTargetTexture())
+    {
+        out[0] = out[1] = 0.0f;
+        out[2] = float(target->GetWidth());
+        out[3] = float(target->GetHeight());
+        return;
+    }
+    GetScreenViewportRect(out);
+}
+
 void Camera::ComputeViewportPixels(int out[4]) const
 {
     float r[4];

@@ -231,6 +231,9 @@ public:
     RectInt GetTargetSize() const;
     // The viewport in pixels of the current target, not rounded.
     void GetScreenViewportRect(float out[4]) const;
+    // What the camera draws into: the whole target texture when it renders
+    // into one, else its viewport in pixels.
+    void GetCurrentTargetRect(float out[4]) const;
     Vector3f ScreenToWorldPoint(const Vector3f& screen) const;
     Vector3f WorldToScreenPoint(const Vector3f& world) const;
     // Width (x) and height (y) of the view frustum at a distance in front.

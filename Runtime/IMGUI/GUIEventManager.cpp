@@ -54,8 +54,9 @@ void InputEvent::SetCommandName(const char* name)
 
 void GUIEventManager::QueueEvent(const InputEvent& event)
 {
-    // Kinds the GUI never consumes from the queue (ignore, layout, repaint and
-    // the like) are dropped here rather than filtered every frame.
+    // Kinds the GUI never consumes from the queue (drag updates and drops,
+    // ignore, drag exit, context click, mouse enter and leave) are dropped
+    // here rather than filtered every frame.
     switch (event.type)
     {
         case 9: case 10: case 11: case 15: case 16: case 20: case 21:

@@ -25,6 +25,10 @@ enum : int { kGUIDStringLength = 32 };
 // A new GUID from the system's random source (a random version-4 UUID),
 // its 16 bytes in order.
 EngineGUID GenerateGUID();
+// The 16 bytes GenerateGUID takes when the random source fails: the calling
+// thread, the wall and steady clocks, the process and a counter, mixed with
+// the engine's version text.
+void GenerateFallbackGUIDBytes(uint8_t bytes[16]);
 // 32 lower-case hex digits: each word in order, least significant nibble first.
 core::string GUIDToString(const EngineGUID& guid);
 // Writes the 32 digits and a terminating NUL into out (33 bytes).

@@ -104,6 +104,12 @@ void HookManualCamera(Camera* camera)
         if (camera != nullptr)
             m->EmitForCamera(*camera);
 }
+// A new stereo device may warn again of the overlay canvases it hides.
+void HookXRDeviceChanged()
+{
+    if (CanvasManager* m = GetCanvasManagerPtr())
+        m->ClearVRWarning();
+}
 } // namespace
 
 MeshVertexFormat* GetCanvasVertexFormat(int32_t mask)
@@ -272,6 +278,9 @@ void InstallCanvasFrameHooks()
     CallbackArray1<Camera*>& manual = GetEngineCallbackRegistry().cameraRenderedOnDemand;
     if (!manual.IsRegistered(&HookManualCamera))
         manual.Register(&HookManualCamera);
+    CallbackArray& xrChanged = GetEngineCallbackRegistry().xrDeviceChanged;
+    if (!xrChanged.IsRegistered(&HookXRDeviceChanged))
+        xrChanged.Register(&HookXRDeviceChanged);
 }
 
 void RemoveCanvasFrameHooks()
@@ -290,5 +299,6 @@ void RemoveCanvasFrameHooks()
     if (PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateCanvasRectTransform) == &HookRectTransforms)
         PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateCanvasRectTransform) = nullptr;
     GetEngineCallbackRegistry().cameraRenderedOnDemand.Unregister(&HookManualCamera);
+    GetEngineCallbackRegistry().xrDeviceChanged.Unregister(&HookXRDeviceChanged);
 }
 } // namespace UI

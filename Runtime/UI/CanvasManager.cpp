@@ -4,8 +4,10 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Strings/Format.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/UI/Canvas.h"
@@ -305,6 +307,23 @@ void CanvasManager::EmitForCamera(Camera& camera)
     }
 }
 
+// An active head-mounted display shows no overlay canvas; said once until
+// the flag is cleared.
+void CanvasManager::WarnOfOverlayInVR(const Canvas& canvas)
+{
+    const IVRDevice* vr = GetVRDevice();
+    if (m_VRWarningShown || vr == nullptr || !vr->GetActive())
+        return;
+    m_VRWarningShown = true;
+    const GameObject* go = canvas.GetGameObjectPtr();
+    const core::string text = go != nullptr
+        ? Format("A Canvas named \"%s\" with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas "
+                 "will continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?", go->GetName())
+        : core::string("A Canvas with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas will "
+                       "continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?");
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kScriptingWarning, go != nullptr ? go->GetInstanceID() : 0);
+}
+
 void CanvasManager::RenderOverlays(int display)
 {
     bool begun = false;
@@ -317,6 +336,7 @@ void CanvasManager::RenderOverlays(int display)
             BeginOverlayRendering(display);
             begun = true;
         }
+        WarnOfOverlayInVR(*c);
         DrawOverlayCanvas(*c);
     }
     SetGUIZTestMode(4.0f);

@@ -49,6 +49,8 @@ public:
     void ClearVRWarning() { m_VRWarningShown = false; }
 
 private:
+    void WarnOfOverlayInVR(const Canvas& canvas);
+
     std::vector<Canvas*> m_Canvases;
     std::map<Canvas*, std::vector<CanvasRenderer*>> m_Pending;
     bool m_VRWarningShown = false;

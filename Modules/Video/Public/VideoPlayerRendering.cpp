@@ -112,8 +112,9 @@ void VideoPlayer::OnCameraRender(Camera& camera, void* data)
     if (!player->GetEnabled() || player->GetGameObjectPtr() == nullptr || !player->GetGameObject().IsActive())
         return;
     // The camera's current target: its target texture, else its pixel rectangle.
-    const RectInt size = camera.GetTargetSize();
-    player->DrawVideo(static_cast<float>(size.width), static_cast<float>(size.height));
+    float rect[4];
+    camera.GetCurrentTargetRect(rect);
+    player->DrawVideo(rect[2], rect[3]);
 }
 
 void VideoPlayer::DrawVideo(float W, float H)

@@ -16,6 +16,8 @@
 #include "Modules/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -314,6 +316,29 @@ TEST_F(GUIDispatch, BehavioursOfOtherDisplaysAreNotCalled)
     onOne.displayIndex = 1;
     Send(onOne);
     EXPECT_EQ(Calls(), "A:Layout A:KeyDown");
+}
+
+TEST_F(GUIDispatch, TheFramesRepaintOfADisplayClearsTheTextFieldFlagBeforeOnGUIButInputDoesNot)
+{
+    Add("A");
+    SetAction("A.OnGUI", [](MonoBehaviour&) {
+        Record(std::string(TypeName(GetGUIState().Event().type)) + (GetInputManager().textFieldInput ? "+flag" : ""));
+    });
+    InputManager& input = GetInputManager();
+    input.textFieldInput = true;
+    Send(MakeEvent(InputEvent::kKeyDown));
+    EXPECT_TRUE(input.textFieldInput) << "an input event leaves the flag";
+    EXPECT_EQ(Calls(), "Layout+flag KeyDown+flag");
+    ClearEvents();
+    // The hook the frame renderer calls for each display, as the player does.
+    ASSERT_NE(GetPlayerFrameHooks().displayOverlay, nullptr);
+    for (int display : {0, 7})
+    {
+        input.textFieldInput = true;
+        GetPlayerFrameHooks().displayOverlay(display, nullptr);
+        EXPECT_FALSE(input.textFieldInput) << display;
+    }
+    EXPECT_EQ(Calls(), "Layout Repaint") << "cleared before OnGUI; display 7 has no behaviour";
 }
 
 TEST_F(GUIDispatch, ALockedCursorHidesTheMouse)

@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -343,6 +344,39 @@ TEST(VideoDecodeGles, CameraPlanesFitTheFrameAndBlendTheNearPlane)
         EXPECT_NEAR(p[2], 127.5, 1.0);
     }
     DestroyObject(cameraObject);
+}
+
+// A camera that draws to the screen fits the frame to its own viewport: the
+// left half of an 800 x 600 screen, 400 x 600, so a 640 x 360 frame fitted to
+// the width is 225 rows high (450 with the whole screen's width).
+TEST(VideoDecodeGles, ACameraWithoutATargetTextureFitsTheFrameToItsPixelRectangle)
+{
+    GlesVideoRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Create());
+    struct Screen : ScreenManager
+    {
+        int GetWidth() const override { return W; }
+        int GetHeight() const override { return H; }
+    } screen;
+    ScreenManager* previousScreen = GetScreenManagerPtr();
+    SetScreenManager(&screen);
+    GameObject* cameraObject = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->SetNormalizedViewportRect(CameraRectField{0.0f, 0.0f, 0.5f, 1.0f});
+    {
+        RedVideo video(kVideoRenderCameraFarPlane, 2, 0, camera->GetInstanceID());
+        ASSERT_EQ(video.player->GetHookedStage(), 0);
+        // The render event's callback, drawing into a texture the screen's size.
+        RenderTexture::SetActive(rig.target, 0, -1, 0);
+        GetGfxDevice().Clear(7, GfxColor(0, 0, 1, 1), 1.0f, 0);
+        Zeruz::VideoPlayer::OnCameraRender(*camera, video.player);
+        RenderTexture::SetActive(nullptr, 0, -1, 0);
+        const std::vector<uint8_t> image = rig.gles.ReadTexture(TextureID(rig.target->GetTextureID(false)), W, H);
+        ASSERT_EQ(image.size(), size_t(W) * H * 4);
+        ExpectFrameAt(image, W, H, FrameProbe{0, 188, W, 412}, kOpaqueRed, 0xFFFF0000u, "fitted to the camera's 400 x 600");
+    }
+    DestroyObject(cameraObject);
+    SetScreenManager(previousScreen);
 }
 
 namespace

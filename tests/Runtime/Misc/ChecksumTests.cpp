@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -16,6 +17,8 @@
 #include "tests/support/TempDir.h"
 
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -213,6 +216,47 @@ TEST(EngineGUID, GeneratedGUIDsAreRandomUUIDs)
         std::memcpy(bytes, g.data, 16);
         EXPECT_EQ(0x40, bytes[6] & 0xF0);
         EXPECT_EQ(0x80, bytes[8] & 0xC0);
+    }
+}
+
+// Without a random source, identifiers still differ from call to call, from
+// thread to thread and from one process (one device) to the next, each
+// process's first one included.
+TEST(EngineGUID, TheFallbackWithoutARandomSourceDiffersAcrossProcessesThreadsAndCalls)
+{
+    int channel[2];
+    ASSERT_EQ(0, pipe(channel));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        uint8_t bytes[16];
+        GenerateFallbackGUIDBytes(bytes);
+        _exit(write(channel[1], bytes, sizeof(bytes)) == static_cast<ssize_t>(sizeof(bytes)) ? 0 : 1);
+    }
+    close(channel[1]);
+    uint8_t fromChild[16] = {};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(fromChild)), read(channel[0], fromChild, sizeof(fromChild)));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    uint8_t first[16], second[16], onThread[16];
+    GenerateFallbackGUIDBytes(first);
+    GenerateFallbackGUIDBytes(second);
+    std::thread([&onThread] { GenerateFallbackGUIDBytes(onThread); }).join();
+    EXPECT_NE(0, std::memcmp(first, fromChild, 16)) << "another process";
+    EXPECT_NE(0, std::memcmp(first, second, 16)) << "the next call";
+    EXPECT_NE(0, std::memcmp(second, onThread, 16)) << "another thread";
+    // Both halves carry the sources: neither half is left at zero.
+    for (const uint8_t* g : {+first, +second, +onThread, +fromChild})
+    {
+        uint64_t low = 0, high = 0;
+        std::memcpy(&low, g, 8);
+        std::memcpy(&high, g + 8, 8);
+        EXPECT_NE(0u, low);
+        EXPECT_NE(0u, high);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -16,6 +17,7 @@
 #include "Runtime/UI/CanvasBatchRenderer.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 #include "tests/support/DeathTest.h"
@@ -345,6 +347,61 @@ TEST_F(CanvasTest, OverlayCanvasesSortByOrderAndOverlaysEndWithZTestFour)
     m.RenderOverlays(0);
     EXPECT_EQ(device.GetCallCount(8), clears + 1);
     EXPECT_EQ(GetGlobalShaderProperties().GetFloat(at), 4.0f);
+}
+
+TEST_F(CanvasTest, AnActiveStereoDeviceWarnsOnceOfTheFirstOverlayCanvasUntilTheDeviceChanges)
+{
+    UI::CanvasManager& m = UI::GetCanvasManager();
+    auto overlay = [&](const char* name, int display) {
+        GameObject* go = Make(name, nullptr, {"Canvas"});
+        UI::Canvas* c = CanvasOf(go);
+        m.RemoveCanvas(c);
+        c->m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+        c->m_TargetDisplay = static_cast<int8_t>(display);
+        m.AddCanvas(c);
+        return go;
+    };
+    GameObject* hud = overlay("hud", 0);
+    overlay("menu", 0);
+    GameObject* side = overlay("side", 1);
+    struct Headset : InertVRDevice
+    {
+        bool active = false;
+        bool GetActive() const override { return active; }
+    } headset;
+    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
+    events.xrDeviceChanged.Invoke();
+    const auto warning = [](const char* name) {
+        return std::string("A Canvas named \"") + name +
+               "\" with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas will continue to "
+               "incur a rendering cost, but will not be visible while in VR. Is this intentional?";
+    };
+    // The frame's per-display hook, as the player's frame renderer calls it.
+    void (*renderOverlays)(int) = GetPlayerFrameHooks().displayBegin;
+    ASSERT_NE(renderOverlays, nullptr);
+    {
+        LogCapture log;
+        renderOverlays(0);
+        SetVRDevice(&headset);
+        renderOverlays(0);
+        EXPECT_TRUE(LogCapture::Entries().empty()) << "no device, then an inactive one: no warning";
+        headset.active = true;
+        renderOverlays(0);
+        renderOverlays(0);
+        ASSERT_EQ(LogCapture::Entries().size(), 1u) << "once, for the first overlay canvas drawn";
+        EXPECT_EQ(LogCapture::Entries()[0].message, warning("hud"));
+        EXPECT_EQ(LogCapture::Entries()[0].mode, kScriptingWarning);
+        EXPECT_EQ(LogCapture::Entries()[0].instanceID, hud->GetInstanceID());
+        events.xrDeviceChanged.Invoke();
+        renderOverlays(1);
+        ASSERT_EQ(LogCapture::Entries().size(), 2u) << "a changed device warns again";
+        EXPECT_EQ(LogCapture::Entries()[1].message, warning("side"));
+        EXPECT_EQ(LogCapture::Entries()[1].instanceID, side->GetInstanceID());
+        renderOverlays(0);
+        EXPECT_EQ(LogCapture::Entries().size(), 2u);
+    }
+    SetVRDevice(nullptr);
+    events.xrDeviceChanged.Invoke();
 }
 
 TEST_F(CanvasTest, AGateAlphaOfZeroBuildsNothingButNestedCanvasesStillBuild)
