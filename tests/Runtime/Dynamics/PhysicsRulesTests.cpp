@@ -387,6 +387,41 @@ TEST_F(PhysicsRulesTest, RigidbodySettersClampWarnAndRefuseBadValues)
     EXPECT_TRUE(std::isfinite(body->GetActor()->getGlobalPose().p.x));
 }
 
+// Bounds of a shape as if placed at another transform: the extents from
+// its geometry at that rotation, the centre where that transform puts the
+// collider's centre; a collider without a shape answers the position.
+TEST_F(PhysicsRulesTest, BoundsAtAnotherTransformTurnTheExtentsAndPlaceTheCentre)
+{
+    GameObject* boxObject = MakeGameObject("Boxed", Vector3f(5, 0, 0));
+    BoxCollider* box = Add<BoxCollider>(*boxObject);
+    box->SetSize(Vector3f(2, 4, 2));
+    box->SetCenter(Vector3f(0, 1, 0));
+    GameObject* sphereObject = MakeGameObject("Ball", Vector3f(-5, 0, 0));
+    SphereCollider* sphere = Add<SphereCollider>(*sphereObject);
+    sphere->SetCenter(Vector3f(0, 0, 1));
+    GameObject* place = MakeGameObject("Place", Vector3f(0, 0, 10));
+    Transform& at = *place->QueryComponent<Transform>();
+    at.SetRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));  // 90 degrees about z
+
+    const ColliderBounds b = box->GetBoundsAt(at);
+    EXPECT_NEAR(b.center.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(b.center.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.center.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(b.extent.x, 2.0f, 1e-3f) << "the box's height lies along x there";
+    EXPECT_NEAR(b.extent.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(b.extent.z, 1.0f, 1e-3f);
+    const ColliderBounds s = sphere->GetBoundsAt(at);
+    EXPECT_NEAR(s.center.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(s.center.z, 11.0f, 1e-4f);
+    EXPECT_NEAR(s.extent.y, 0.5f, 1e-3f);
+
+    box->SetEnabled(false);
+    const ColliderBounds none = box->GetBoundsAt(at);
+    EXPECT_EQ(none.center.z, 10.0f);
+    EXPECT_EQ(none.extent.x, 0.0f);
+    EXPECT_EQ(none.extent.y, 0.0f);
+}
+
 // Deactivating and activating a body gives it a new actor; what was set on
 // the old one comes over, and the inertia rotation is its own setting.
 TEST_F(PhysicsRulesTest, ANewActorAfterReactivationKeepsTheBodysMassFrameIterationsAndLimits)
