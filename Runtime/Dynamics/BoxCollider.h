@@ -19,6 +19,7 @@ public:
     void ScaleChanged() override;
     void TransformChanged(bool refreshMass) override;
     Matrix4x4f GetWorldPose(Transform& transform) const override;
+    ColliderBounds GetBoundsAt(Transform& transform) override { return CentredBoundsAt(transform, m_Center); }
     void SetStaticActorPose() override;
 
     const Vector3f& GetSize() const { return m_Size; }

@@ -570,6 +570,20 @@ void Collider::ForceRecreate()
     }
 }
 
+namespace
+{
+// The kit's world bounds of the shape's geometry at a pose, as centre and
+// half extents.
+ColliderBounds ShapeBoundsAt(PxShape& shape, const PxTransform& pose)
+{
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), pose, 1.0f);
+    ColliderBounds b;
+    b.center = Vector3f((bounds.minimum.x + bounds.maximum.x) * 0.5f, (bounds.minimum.y + bounds.maximum.y) * 0.5f, (bounds.minimum.z + bounds.maximum.z) * 0.5f);
+    b.extent = Vector3f((bounds.maximum.x - bounds.minimum.x) * 0.5f, (bounds.maximum.y - bounds.minimum.y) * 0.5f, (bounds.maximum.z - bounds.minimum.z) * 0.5f);
+    return b;
+}
+}  // namespace
+
 ColliderBounds Collider::GetBounds()
 {
     ColliderBounds b;
@@ -581,10 +595,26 @@ ColliderBounds Collider::GetBounds()
         return b;
     }
     GetPhysicsManager().AutoSyncTransforms();
-    const PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
-    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(m_Shape->getGeometry().any(), pose, 1.0f);
-    b.center = Vector3f((bounds.minimum.x + bounds.maximum.x) * 0.5f, (bounds.minimum.y + bounds.maximum.y) * 0.5f, (bounds.minimum.z + bounds.maximum.z) * 0.5f);
-    b.extent = Vector3f((bounds.maximum.x - bounds.minimum.x) * 0.5f, (bounds.maximum.y - bounds.minimum.y) * 0.5f, (bounds.maximum.z - bounds.minimum.z) * 0.5f);
+    return ShapeBoundsAt(*m_Shape, m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose());
+}
+
+ColliderBounds Collider::GetBoundsAt(Transform& transform)
+{
+    ColliderBounds b;
+    Vector3f p;
+    Quaternionf q;
+    transform.GetPositionAndRotation(p, q);
+    b.center = p;
+    if (m_Shape == nullptr)
+        return b;
+    return ShapeBoundsAt(*m_Shape, PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w)));
+}
+
+ColliderBounds Collider::CentredBoundsAt(Transform& transform, const Vector3f& center)
+{
+    ColliderBounds b = Collider::GetBoundsAt(transform);
+    if (m_Shape != nullptr)
+        b.center = transform.TransformPoint(center);
     return b;
 }
 

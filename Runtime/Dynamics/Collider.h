@@ -61,6 +61,9 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     Rigidbody* GetRigidbody() const;
     ColliderBounds GetBounds();
+    // The shape's bounds were it placed at the given transform (its world
+    // position and rotation); without a shape, that position and no extent.
+    virtual ColliderBounds GetBoundsAt(Transform& transform);
     // This collider's shape alone; a ray starting inside it (distance 0) misses.
     bool Raycast(const QueryRay& ray, RaycastHit& hit, float maxDistance);
     virtual void Create(Rigidbody* hint) = 0;
@@ -107,6 +110,9 @@ public:
 protected:
     // The pose of a shape whose centre is offset from its Transform: the
     // Transform's rotation at the centre's world position.
+    // GetBoundsAt for a shape with a centre: the extents as the base finds
+    // them, the centre the transform's placement of the given point.
+    ColliderBounds CentredBoundsAt(Transform& transform, const Vector3f& center);
     static Matrix4x4f CentredWorldPose(Transform& transform, const Vector3f& center);
     void SetCentredStaticActorPose(const Vector3f& center);
     void CreateActorAndShape(const physicskit::PxGeometry& geometry, Rigidbody* hint);

@@ -169,14 +169,37 @@ void Rigidbody::ActivateActor(bool active)
     actor->userData = this;
     if (m_Actor != nullptr)
     {
+        // A new actor replaces the old one (activation changed): what was set
+        // on the old one goes over, so explicit mass frames, iteration counts
+        // and limits survive a deactivation.
         const PxTransform pose = m_Actor->getGlobalPose();
         const PxVec3 v = m_Actor->getLinearVelocity(), w = m_Actor->getAngularVelocity();
+        const PxTransform massFrame = m_Actor->getCMassLocalPose();
+        const PxVec3 inertia = m_Actor->getMassSpaceInertiaTensor();
+        PxU32 positionIterations = 0, velocityIterations = 0;
+        m_Actor->getSolverIterationCounts(positionIterations, velocityIterations);
+        const PxReal sleepThreshold = m_Actor->getSleepThreshold();
+        const PxReal maxAngularVelocity = m_Actor->getMaxAngularVelocity();
+        const PxReal maxDepenetrationVelocity = m_Actor->getMaxDepenetrationVelocity();
         ReleaseActor(true);
         m_Actor = actor;
         m_InScene = active;
         m_Actor->setGlobalPose(pose, false);
+        PxTransform frame = m_Actor->getCMassLocalPose();
+        if (!m_AutomaticInertia)
+        {
+            frame.q = massFrame.q;
+            m_Actor->setMassSpaceInertiaTensor(inertia);
+        }
+        if (!m_AutomaticCenterOfMass)
+            frame.p = massFrame.p;
+        m_Actor->setCMassLocalPose(frame);
         m_Actor->setLinearVelocity(v, false);
         m_Actor->setAngularVelocity(w, false);
+        m_Actor->setSolverIterationCounts(positionIterations, velocityIterations);
+        m_Actor->setSleepThreshold(sleepThreshold);
+        m_Actor->setMaxAngularVelocity(maxAngularVelocity);
+        m_Actor->setMaxDepenetrationVelocity(maxDepenetrationVelocity);
     }
     else
     {
@@ -617,6 +640,20 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     m_ExplicitInertia = tensor;
     if (m_Actor != nullptr)
         m_Actor->setMassSpaceInertiaTensor(BodyKitVector(tensor));
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    GetPhysicsManager().CompletePendingJobs();
+    if (!CheckFinite(&rotation.x, 4, "inertia tensor rotation"))
+        return;
+    m_AutomaticInertia = false;
+    if (m_Actor != nullptr)
+    {
+        PxTransform frame = m_Actor->getCMassLocalPose();
+        frame.q = BodyKitQuat(rotation);
+        m_Actor->setCMassLocalPose(frame);
+    }
 }
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)

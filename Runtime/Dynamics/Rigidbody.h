@@ -89,6 +89,7 @@ public:
     uint8_t GetInterpolation() const { return m_Interpolate; }
     void SetCenterOfMass(const Vector3f& position);
     void SetInertiaTensor(const Vector3f& tensor);
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
     void SetVelocity(const Vector3f& v);
     void SetAngularVelocity(const Vector3f& w);
     Vector3f GetVelocity() const;

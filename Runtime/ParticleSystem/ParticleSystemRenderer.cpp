@@ -311,16 +311,14 @@ struct ParticleTrailJobBlock
     ColorRGBA32* colors = nullptr;
     uint32_t count = 0;
     uint32_t vertexCount = 0;
-    bool indices32 = false;
 };
 
 void RunTrailJob(ParticleTrailJobBlock& b, const DynamicVBOGeometryJobData& out)
 {
-    if (out.vertexData == nullptr || out.indexData == nullptr)
+    if (out.vertexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
     WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, out.vertexData, b.vertexCount);
-    WriteTrailStripIndices(b.vertexCount, out.indexData, b.indices32);
 }
 
 void ReleaseTrailJob(ParticleTrailJobBlock* b)
@@ -578,8 +576,9 @@ ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSyst
     return block;
 }
 
-// Trails of the second material: one strip per trail or ribbon, joined into
-// one triangle list.  Null when nothing is drawn.
+// Trails of the second material: every trail and ribbon of the system in
+// one triangle strip, joined by repeated vertices.  Null when nothing is
+// drawn.
 ParticleTrailJobBlock* PlanTrailJob(const ParticleViewSettings& data, ParticleSystem& system, const ParticleView& view)
 {
     const TrailModule& trails = system.GetModules().m_TrailModule;
@@ -590,11 +589,6 @@ ParticleTrailJobBlock* PlanTrailJob(const ParticleViewSettings& data, ParticleSy
     const uint64_t vertices = CountTrailVertices(trails, store, count);
     const uint32_t stride = TrailVertexStride(trails.generateLightingData);
     if (vertices < 3 || vertices * stride > 0x7FFFFFFFu)
-        return nullptr;
-    const bool indices32 = vertices > 0xFFFFu;
-    const uint64_t indices = 3 * (vertices - 2);
-    const uint32_t indexSize = indices32 ? 4 : 2;
-    if (indices * indexSize > 0x7FFFFFFFu)
         return nullptr;
     const size_t padded = (count + 3) / 4 * 4;
     void* memory = ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleTrailJobBlock) + padded * sizeof(ColorRGBA32) + 16);
@@ -607,7 +601,6 @@ ParticleTrailJobBlock* PlanTrailJob(const ParticleViewSettings& data, ParticleSy
         return nullptr;
     }
     block->vertexCount = uint32_t(vertices);
-    block->indices32 = indices32;
     ParticleTrailParams& p = block->params;
     const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == 1;
     p.historyInWorld = trails.mode == 0 && trails.worldSpace && !worldSimulation;
@@ -855,17 +848,14 @@ void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, Parti
             if (ParticleTrailJobBlock* b = PlanTrailJob(data, *system, view))
             {
                 const uint32_t stride = TrailVertexStride(b->trails.generateLightingData);
-                const uint32_t indexSize = b->indices32 ? 4 : 2;
-                const uint64_t v = uint64_t(b->vertexCount) * stride, i = 3 * (uint64_t(b->vertexCount) - 2) * indexSize;
-                if (!fits(v, i))
+                const uint64_t v = uint64_t(b->vertexCount) * stride;
+                if (!fits(v, 0))
                     ReleaseTrailJob(b);
                 else
                 {
                     draw->trailStride = stride;
                     draw->trailVertexCount = b->vertexCount;
-                    draw->trailIndexCount = uint32_t(3 * (b->vertexCount - 2));
-                    draw->trailIndices32 = b->indices32 ? 1 : 0;
-                    add(kParticleJobTrail, b, stride, v, indexSize, i);
+                    add(kParticleJobTrail, b, stride, v, 2, 0);
                 }
             }
         }
@@ -923,10 +913,7 @@ void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, Parti
         d.vertexBuffer = vertexChunk.buffer;
         d.indexBuffer = indexChunk.buffer;
         if (j.kind == kParticleJobTrail)
-        {
             d.trailVertexOffset = j.vertexOffset;
-            d.trailIndexOffset = j.indexOffset;
-        }
         else
         {
             d.vertexOffset = j.vertexOffset;
@@ -1046,11 +1033,12 @@ void DrawParticleNodes(const RenderNodeQueue& queue, const RenderNodeDrawEntry* 
         if (data == nullptr || data->prepared.vertexBuffer == nullptr || data->prepared.particleCount == 0 || data->prepared.trailVertexCount == 0)
             continue;
         const ParticlePreparedDraw& d = data->prepared;
-        call.Use(device, d.vertexBuffer, d.indexBuffer, d.trailStride, d.trailIndices32 ? kIndexFormat32 : kIndexFormat16, d.fence,
-                 TrailDeclaration(device, data->trailLighting), 0);
-        DrawBuffersRange range = WholeTriangleList(d.trailIndexCount, d.trailVertexCount);
-        range.firstIndexByte = uint32_t(d.trailIndexOffset);
-        range.baseVertex = FirstVertexOf(d.trailVertexOffset, d.trailStride);
+        // Each node's trails are one strip of its own vertices, drawn
+        // without indices.
+        call.Use(device, d.vertexBuffer, nullptr, d.trailStride, kIndexFormat16, d.fence, TrailDeclaration(device, data->trailLighting), 0);
+        DrawBuffersRange range = WholeTriangleList(0, d.trailVertexCount);
+        range.topology = kPrimitiveTriangleStrip;
+        range.firstVertex = FirstVertexOf(d.trailVertexOffset, d.trailStride);
         call.ranges.push_back(range);
     }
     call.Flush(device);

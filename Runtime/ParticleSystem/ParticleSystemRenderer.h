@@ -120,13 +120,10 @@ struct ParticlePreparedDraw
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     uint8_t indices32 = 0;
-    // Trails: a triangle list of their own vertices and indices.
-    uint8_t trailIndices32 = 0;
+    // Trails: one triangle strip of their own vertices.
     uint32_t trailStride = 0;
     uint64_t trailVertexOffset = 0;
-    uint64_t trailIndexOffset = 0;
     uint32_t trailVertexCount = 0;
-    uint32_t trailIndexCount = 0;
     // The system's particles when the view was prepared.
     uint32_t particleCount = 0;
 };

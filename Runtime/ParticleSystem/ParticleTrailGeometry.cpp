@@ -327,23 +327,3 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
     else
         WriteTrailGeometryOf(m, p, ps, colors, count, static_cast<ParticleTrailVertex*>(out), vertexCount);
 }
-
-void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32)
-{
-    // As a strip winds: every second triangle swaps its first two corners,
-    // so all face one way and a material that culls back faces keeps them.
-    for (uint32_t i = 0; i + 2 < vertexCount; ++i)
-    {
-        const uint32_t a = (i & 1) != 0 ? i + 1 : i, b = (i & 1) != 0 ? i : i + 1;
-        if (indices32)
-        {
-            uint32_t* o = static_cast<uint32_t*>(out) + 3 * size_t(i);
-            o[0] = a, o[1] = b, o[2] = i + 2;
-        }
-        else
-        {
-            uint16_t* o = static_cast<uint16_t*>(out) + 3 * size_t(i);
-            o[0] = uint16_t(a), o[1] = uint16_t(b), o[2] = uint16_t(i + 2);
-        }
-    }
-}

@@ -82,11 +82,6 @@ inline uint32_t TrailVertexStride(bool lightingData)
     return lightingData ? kParticleTrailLitVertexStride : kParticleTrailVertexStride;
 }
 
-// The triangle list over a strip of n joined vertices, wound as the strip:
-// (i, i + 1, i + 2) for even i, (i + 1, i, i + 2) for odd i, i below n - 2;
-// 3 (n - 2) indices.
-void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32);
-
 // Per point of a polyline in line space: its position, the offset
 // direction of its pair of vertices (segment normals at the ends, mitred
 // joints inside) and the distance along the line; answers the total.

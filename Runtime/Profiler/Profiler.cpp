@@ -24,6 +24,12 @@ void (*AsAny(F function))()
 }
 }  // namespace
 
+Profiler::Profiler()
+{
+    for (const ProfilerStartupMarker& m : kEngineStartupMarkers)
+        CreateMarker(m.name, m.categoryId, kEngineStartupMarkerFlags, 0);
+}
+
 Profiler::~Profiler()
 {
     for (ProfilerCategoryDesc* category : m_Categories)

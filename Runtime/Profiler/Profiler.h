@@ -54,7 +54,9 @@ typedef void (*ProfilerFrameCallback)(void* userData);
 class Profiler
 {
 public:
-    Profiler() = default;
+    // Starts with the markers the engine makes at start-up
+    // (kEngineStartupMarkers), so an observer hears of them as existing.
+    Profiler();
     virtual ~Profiler();
     Profiler(const Profiler&) = delete;
     Profiler& operator=(const Profiler&) = delete;
@@ -97,6 +99,21 @@ private:
     std::vector<Hook> m_Hooks;
     std::vector<ProfilerCategoryDesc*> m_Categories;
     std::vector<ProfilerMarkerDesc*> m_Markers;
+};
+
+// The markers the engine creates at start-up: frame time in category 22,
+// the statistics and GPU sample collections in category 17.
+struct ProfilerStartupMarker
+{
+    uint16_t categoryId;
+    const char* name;
+};
+constexpr uint16_t kEngineStartupMarkerFlags = 8;
+constexpr ProfilerStartupMarker kEngineStartupMarkers[] = {
+    {22, "FrameTime"},
+    {17, "Profiler.CollectGlobalStats"},
+    {17, "Profiler.CollectAudioStats"},
+    {17, "CollectGPUSamples"},
 };
 
 // The engine's profiler or null.  Installing one is the host's (or a test's)

@@ -38,7 +38,7 @@ constexpr int32_t HintOf(const char* name)
 }
 constexpr int32_t kPassive = 2;
 
-rt::Ref<GUIContent> g_None, g_TempText, g_TempImage;
+rt::Ref<GUIContent> g_None, g_TempText, g_TempImage, g_TempTextImage;
 
 void EnsureContents()
 {
@@ -48,6 +48,7 @@ void EnsureContents()
     g_None->m_Text = rt::NewString("none");
     g_TempText = rt::New<GUIContent>();
     g_TempImage = rt::New<GUIContent>();
+    g_TempTextImage = rt::New<GUIContent>();
 }
 
 Event* CurrentEvent()
@@ -249,6 +250,12 @@ rt::Ref<GUIContent> GUIContent::TempImage(rt::Ref<Texture> image)
     return g_TempImage;
 }
 
+rt::Ref<GUIContent> GUIContent::get_tempTextImage()
+{
+    EnsureContents();
+    return g_TempTextImage;
+}
+
 void GUIContent::ClearTempContents()
 {
     EnsureContents();
@@ -257,6 +264,8 @@ void GUIContent::ClearTempContents()
     g_TempText->m_Tooltip = rt::NewString("");
     g_TempImage->m_Image = nullptr;
     g_TempImage->m_Tooltip = rt::NewString("");
+    g_TempTextImage->m_Text = nullptr;
+    g_TempTextImage->m_Image = nullptr;
 }
 
 // --- GUIStyle ---------------------------------------------------------------------

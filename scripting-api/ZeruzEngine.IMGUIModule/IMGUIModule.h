@@ -174,6 +174,9 @@ struct GUIContent : System::Object
     static rt::Ref<GUIContent> get_none();
     static rt::Ref<GUIContent> TempText(rt::Ref<System::String> text);
     static rt::Ref<GUIContent> TempImage(rt::Ref<ZeruzEngine::Texture> image);
+    // The shared content for a text with an image; the end of a pass takes
+    // both out again.
+    static rt::Ref<GUIContent> get_tempTextImage();
     static void ClearTempContents();
     ZERUZ_CLASS(GUIContent, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUIContent")
     {

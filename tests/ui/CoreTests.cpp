@@ -332,6 +332,8 @@ TEST_F(TweenDrivers, PlayStopsTheRunningTweenAndAnUnboundDriverWarns)
     EXPECT_EQ(log.CountContaining("before it was bound"), 1u);
 }
 
+// The deprecated touch module keeps its menu entry.
+ZERUZ_UI_USES_DEPRECATED_BEGIN
 // Every component of the package names its own add-component menu entry;
 // an effect deriving from another finds its base's entry only when asked
 // to inherit.
@@ -388,6 +390,7 @@ TEST(ComponentMenus, EveryComponentNamesItsMenuEntry)
     ASSERT_EQ(inherited->get_Length(), 2);
     EXPECT_EQ(rt::ToUtf8(static_cast<ZeruzEngine::AddComponentMenu*>((*inherited)[1].Get())->m_AddComponentMenu.Get()), "UI/Effects/Shadow");
 }
+ZERUZ_UI_USES_DEPRECATED_END
 
 // The inspector tooltips of the settings that explain themselves: the
 // canvas scaler's ten, a selectable's interactable flag and a toggle's

@@ -14,6 +14,8 @@
 #include "tests/ui/UITestScripts.h"
 #include "ui/EventSystem/Raycasters.h"
 
+// The deprecated touch module is still tested with the rest.
+ZERUZ_UI_USES_DEPRECATED_BEGIN
 namespace uitest
 {
 namespace
@@ -723,3 +725,4 @@ TEST(RaycastOrder, PrioritiesThenSortingLayerValueThenSortingOrderDecide)
 }
 }  // namespace
 }  // namespace uitest
+ZERUZ_UI_USES_DEPRECATED_END

@@ -315,6 +315,41 @@ TEST_F(UIGraphics, LayoutQueriesPickByPriorityAndNeverReportPreferredBelowMinimu
     EXPECT_EQ(LayoutQueries::GetPreferredSize(nullptr, 1), 0.0f);
 }
 
+// A refusal names the element by its string form: an engine object as the
+// engine describes it, a layout rebuilder by its own text, any other
+// element by its class's full name.
+TEST_F(UIGraphics, RefusedQueuingNamesEachElementByItsStringForm)
+{
+    GameObject* canvas = MakeCanvas();
+    GameObject* quadObject = nullptr;
+    QuadGraphic* quad = MakeQuad("Quad", canvas, 10, 10, 0, 0, &quadObject);
+    GameObject* root = Make("Root", nullptr, {});
+    Ref<LayoutRootRebuilder> rebuilder = rt::New<LayoutRootRebuilder>();
+    rebuilder->Initialize(RectOf(root));
+    Registry()->RunRebuild();
+    Probes().clear();
+    Ref<RebuildProbe> a = MakeProbe("A");
+    Ref<RebuildProbe> b = MakeProbe("B");
+    ICanvasRebuildElement* refused[] = {b.Get(), rebuilder.Get(), quad};
+    Probes()[0].during = [&refused](RebuildPhase p) {
+        if (p == RebuildPhase::BeforeRender)
+            for (ICanvasRebuildElement* e : refused)
+            {
+                EXPECT_FALSE(CanvasRebuildRegistry::QueueForGraphicRebuild(e));
+            }
+    };
+    CanvasRebuildRegistry::QueueForGraphicRebuild(a.Get());
+    LogCapture log;
+    Registry()->RunRebuild();
+    const char* names[] = {"UITest.RebuildProbe", "(Layout Rebuilder for) Root (ZeruzEngine.RectTransform)", "Quad (UITest.QuadGraphic)"};
+    ASSERT_EQ(log.Entries().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(log.Entries()[i].message,
+                  std::string("Trying to add ") + names[i] + " for graphic rebuild while we are already inside a graphic rebuild loop. This is not supported.");
+    }
+}
+
 TEST_F(UIGraphics, LayoutPassesRunChildrenFirstForSizesParentsFirstForRectsAndFittersBeforeGroups)
 {
     GameObject* root = Make("Root", nullptr, {});

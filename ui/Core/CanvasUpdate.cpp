@@ -10,13 +10,19 @@ namespace ZeruzUI
 {
 namespace
 {
+// The element's string form: an engine object's name and type as the engine
+// gives them, an element's own text, else its class's full name.
 std::string ElementText(ICanvasRebuildElement* element)
 {
     System::Object* o = rt::ToObject(element);
+    if (o == nullptr)
+        return "null";
     auto* engineObject = dynamic_cast<ZeruzEngine::Object*>(o);
     if (engineObject != nullptr && !engineObject->ScriptingEqualsNull())
-        return rt::ToUtf8(engineObject->get_name().Get()) + " (" + o->rt_class->name + ")";
-    return o != nullptr ? o->rt_class->name : std::string("null");
+        return rt::ToUtf8(engineObject->ToString().Get());
+    if (Ref<System::String> own = element->GetRebuildText())
+        return rt::ToUtf8(own.Get());
+    return o->rt_class->ns.empty() ? o->rt_class->name : o->rt_class->ns + "." + o->rt_class->name;
 }
 
 void LogErrorText(const std::string& text) { ZeruzEngine::Debug::LogError(Ref<System::Object>(rt::NewString(text.c_str()))); }

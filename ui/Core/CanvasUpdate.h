@@ -41,6 +41,9 @@ struct ICanvasRebuildElement
     virtual void OnLayoutRebuildDone() = 0;
     virtual void OnGraphicRebuildDone() = 0;
     virtual bool IsDestroyed() = 0;
+    // The element's own text form, for elements that are not engine objects
+    // and describe themselves; null names the element by its class.
+    virtual Ref<System::String> GetRebuildText() { return nullptr; }
     ZERUZ_INTERFACE(ICanvasRebuildElement, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "ICanvasRebuildElement")
     {
         b.Method<&ICanvasRebuildElement::Rebuild>("Rebuild")

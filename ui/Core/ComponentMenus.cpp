@@ -36,7 +36,9 @@ rt::Ref<ZeruzEngine::AddComponentMenu> Menu()
 ZERUZ_UI_MENU(ZeruzUI::EventSystem, kEventSystemMenu, "Event/Event System")
 ZERUZ_UI_MENU(ZeruzUI::EventTrigger, kEventTriggerMenu, "Event/Event Trigger")
 ZERUZ_UI_MENU(ZeruzUI::StandaloneInputModule, kStandaloneInputModuleMenu, "Event/Standalone Input Module")
+ZERUZ_UI_USES_DEPRECATED_BEGIN
 ZERUZ_UI_MENU(ZeruzUI::TouchInputModule, kTouchInputModuleMenu, "Event/Touch Input Module")
+ZERUZ_UI_USES_DEPRECATED_END
 ZERUZ_UI_MENU(ZeruzUI::Physics2DRaycaster, kPhysics2DRaycasterMenu, "Event/Physics 2D Raycaster")
 ZERUZ_UI_MENU(ZeruzUI::PhysicsRaycaster, kPhysicsRaycasterMenu, "Event/Physics Raycaster")
 ZERUZ_UI_MENU(ZeruzUI::GraphicRaycaster, kGraphicRaycasterMenu, "Event/Graphic Raycaster")

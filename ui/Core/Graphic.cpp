@@ -231,7 +231,12 @@ void Graphic::RebuildGeometry()
         if (auto* modifier = ComponentAs<IMeshModifier>(components->get_Item(i).Get()))
         {
             if (m_UsesLegacyMeshBuild)
+            {
+                // The legacy build hands modifiers the mesh itself.
+                ZERUZ_UI_USES_DEPRECATED_BEGIN
                 modifier->ModifyMesh(mesh);
+                ZERUZ_UI_USES_DEPRECATED_END
+            }
             else
                 modifier->ModifyMesh(Ref<VertexHelper>(helper));
         }

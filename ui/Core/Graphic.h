@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "ui/Core/DeprecatedMembers.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
@@ -45,7 +46,7 @@ struct IRenderMaterialModifier
 struct IMeshModifier
 {
     virtual ~IMeshModifier() {}
-    // Deprecated: "use IMeshModifier.ModifyMesh (VertexHelper verts) instead".
+    [[deprecated("use IMeshModifier.ModifyMesh (VertexHelper verts) instead")]]
     virtual void ModifyMesh(Ref<Mesh> mesh) = 0;
     virtual void ModifyMesh(Ref<VertexHelper> helper) = 0;
     ZERUZ_INTERFACE(IMeshModifier, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_NS, "IMeshModifier")

@@ -12,7 +12,7 @@ struct MeshEffectBase : UIComponentBase, IMeshModifier
     Ref<Graphic> m_Graphic;
 
     Ref<Graphic> get_graphic();
-    // Deprecated: "use IMeshModifier.ModifyMesh (VertexHelper verts) instead".
+    [[deprecated("use IMeshModifier.ModifyMesh (VertexHelper verts) instead")]]
     void ModifyMesh(Ref<Mesh> mesh) override;
     void ModifyMesh(Ref<VertexHelper> helper) override = 0;
     void OnEnable() override;

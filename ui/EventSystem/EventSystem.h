@@ -39,7 +39,7 @@ struct EventSystem : UIComponentBase
     Ref<GameObject> get_currentSelectedObject() { return m_CurrentSelected; }
     bool get_isFocused() { return m_HasFocus; }
     bool get_isSelecting() { return m_IsSelecting; }
-    // Deprecated: "lastSelectedGameObject is no longer supported".
+    [[deprecated("lastSelectedGameObject is no longer supported")]]
     Ref<GameObject> get_lastSelectedGameObject() { return nullptr; }
     Ref<BaseEventInfo> get_selectionEventCache();
 

@@ -51,8 +51,9 @@ struct EventTrigger : UIComponentBase ZERUZ_UI_EVENT_KINDS(ZERUZ_UI_TRIGGER_BASE
 
     Ref<TriggerEntryList> get_triggers();
     void set_triggers(Ref<TriggerEntryList> value) { m_Entries = value; }
-    // Deprecated: "Please use triggers instead (ZeruzUpgradable) -> triggers".
+    [[deprecated("Please use triggers instead (ZeruzUpgradable) -> triggers")]]
     Ref<TriggerEntryList> get_delegates() { return get_triggers(); }
+    [[deprecated("Please use triggers instead (ZeruzUpgradable) -> triggers")]]
     void set_delegates(Ref<TriggerEntryList> value) { m_Entries = value; }
     void Execute(EventKind kind, Ref<BaseEventInfo> eventInfo);
 

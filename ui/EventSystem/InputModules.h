@@ -6,6 +6,7 @@
 // Thread rule: main thread.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
+#include "ui/Core/DeprecatedMembers.h"
 #include "ui/EventSystem/EventSystem.h"
 
 namespace ZeruzUI
@@ -210,8 +211,9 @@ struct StandaloneInputModule : PointerInputModuleBase
     void Ctor();
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
-    // Deprecated: "allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive".
+    [[deprecated("allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive")]]
     bool get_allowActivationOnMobileDevice() { return m_ForceModuleActive; }
+    [[deprecated("allowActivationOnMobileDevice has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive")]]
     void set_allowActivationOnMobileDevice(bool value) { m_ForceModuleActive = value; }
     float get_movesPerSecond() { return m_MovesPerSecond; }
     void set_movesPerSecond(float value) { m_MovesPerSecond = value; }
@@ -226,7 +228,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     Ref<System::String> get_cancelButton() { return m_CancelButton; }
     void set_cancelButton(Ref<System::String> value) { m_CancelButton = value; }
     Ref<GameObject> get_focusedObject() { return m_FocusedObject; }
-    // Deprecated: "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.".
+    [[deprecated("Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.")]]
     int32_t get_inputMode() { return 0; }
 
     bool IgnoresInputWithoutFocus();
@@ -252,8 +254,7 @@ struct StandaloneInputModule : PointerInputModuleBase
     ZERUZ_CLASS(StandaloneInputModule, PointerInputModuleBase, ZERUZ_UI_ASSEMBLY, ZERUZ_UI_EVENTS_NS, "StandaloneInputModule");
 };
 
-// Deprecated: "TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.".
-struct TouchInputModule : PointerInputModuleBase
+struct [[deprecated("TouchInputModule is no longer required as Touch input is now handled in StandaloneInputModule.")]] TouchInputModule : PointerInputModuleBase
 {
     Vector2 m_LastMousePosition;
     Vector2 m_MousePosition;
@@ -262,8 +263,9 @@ struct TouchInputModule : PointerInputModuleBase
 
     bool get_forceModuleActive() { return m_ForceModuleActive; }
     void set_forceModuleActive(bool value) { m_ForceModuleActive = value; }
-    // Deprecated: "allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive".
+    [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive")]]
     bool get_allowActivationOnStandalone() { return m_ForceModuleActive; }
+    [[deprecated("allowActivationOnStandalone has been deprecated. Use forceModuleActive instead (ZeruzUpgradable) -> forceModuleActive")]]
     void set_allowActivationOnStandalone(bool value) { m_ForceModuleActive = value; }
 
     bool UsesMouseAsTouch();

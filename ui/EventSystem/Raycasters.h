@@ -25,7 +25,7 @@ struct RaycasterBase : UIComponentBase
 {
     virtual void Raycast(Ref<PointerEventInfo> eventInfo, Ref<RaycastResultList> results) = 0;
     virtual Ref<Camera> get_eventCamera() = 0;
-    // Deprecated: "Please use sortOrderPriority and renderOrderPriority".
+    [[deprecated("Please use sortOrderPriority and renderOrderPriority")]]
     virtual int32_t get_priority() { return 0; }
     virtual int32_t get_sortOrderPriority() { return INT32_MIN; }
     virtual int32_t get_renderOrderPriority() { return INT32_MIN; }

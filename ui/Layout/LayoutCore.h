@@ -109,6 +109,7 @@ struct LayoutRootRebuilder : System::Object, virtual ICanvasRebuildElement
     void OnLayoutRebuildDone() override;
     void OnGraphicRebuildDone() override {}
     Ref<System::String> ToString();
+    Ref<System::String> GetRebuildText() override { return ToString(); }
     int32_t GetHashCode() const override { return m_CachedHashCode; }
     bool Equals(const System::Object* other) const override
     {

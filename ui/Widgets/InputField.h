@@ -198,7 +198,7 @@ struct InputField : Selectable,
     void set_onEndEdit(Ref<EndEditEvent> value) { PropertySetter::SetReference(m_OnEndEdit, value); }
     Ref<ValueChangedEvent> get_onValueChanged() { return m_OnValueChanged; }
     void set_onValueChanged(Ref<ValueChangedEvent> value) { PropertySetter::SetReference(m_OnValueChanged, value); }
-    // Deprecated: "onValueChange has been renamed to onValueChanged".
+    [[deprecated("onValueChange has been renamed to onValueChanged")]]
     Ref<ValueChangedEvent> get_onValueChange() { return m_OnValueChanged; }
     ValidateInputFn get_onValidateInput() { return m_OnValidateInput; }
     void set_onValidateInput(ValidateInputFn value) { m_OnValidateInput = std::move(value); }

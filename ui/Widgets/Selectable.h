@@ -239,7 +239,7 @@ struct Selectable : UIComponentBase,
     virtual void Select();
 
     bool IsPressed();
-    // Deprecated: "Is Pressed no longer requires eventData".
+    [[deprecated("Is Pressed no longer requires eventData")]]
     bool IsPressed(Ref<BaseEventInfo>) { return IsPressed(); }
     bool ShouldHighlight(Ref<BaseEventInfo> eventData);
     void ComputeSelectionState(Ref<BaseEventInfo> eventData);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Modules/Video/Clip/VideoMediaMemoryOutput.h"
+#include "Modules/Video/Public/MediaAttributes.h"
 #include "Modules/Video/WebM/VP8VideoMedia.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -315,5 +316,50 @@ TEST_F(ThirtyFrames, AStepDropsTheFramesBeforeTheNextTime)
     // A step that stays before the due frame's time keeps it.
     output.Step(0.45, 0.4, &playback);
     EXPECT_EQ(output.GetReadyFrameCount(), 12u);
+}
+}
+
+namespace
+{
+// The media base's timing from its attributes alone, and the averages the
+// decode and seek jobs feed.
+class RateOnlyMedia : public VideoMedia
+{
+public:
+    SimpleMediaAttributes attributes;
+    MediaAttributes* GetAttributes() override { return &attributes; }
+    void EnableAudioTrack(uint16_t, bool) override {}
+    bool ReadAudioSamples(uint16_t, std::vector<float>&) override { return false; }
+    bool SeekToTime(double, double) override { return false; }
+    uint64_t GetFrameCount() override { return attributes.GetFrameCount(); }
+    std::string GetPath() const override { return std::string(); }
+};
+
+TEST(VideoMediaBase, TimesMapToFramesByTheRateAndAveragesStartAtTheirFirstSample)
+{
+    RateOnlyMedia media;
+    media.attributes.SetFrameCount(90);
+    media.attributes.SetFrameRate(30.0f);
+    EXPECT_DOUBLE_EQ(media.GetDuration(), 3.0);
+    EXPECT_EQ(media.TimeToFrame(1.0), 30);
+    EXPECT_EQ(media.TimeToFrame(0.98), 29) << "29.4 + 0.5, truncated";
+    EXPECT_DOUBLE_EQ(media.FrameToTime(45), 1.5);
+    EXPECT_EQ(media.GetStatus(), 0);
+    media.attributes.SetFrameRate(0.0f);
+    EXPECT_EQ(media.GetDuration(), 0.0);
+    for (double t : {0.0, 0.98, 5.0})
+        EXPECT_EQ(media.TimeToFrame(t), 0) << t;
+
+    VideoMovingAverage average;
+    EXPECT_EQ(average.Get(), 0.0f);
+    average.AddSeconds(0.020f);
+    EXPECT_NEAR(average.Get(), 0.020f, 1e-9f);
+    average.AddSeconds(0.010f);
+    EXPECT_NEAR(average.Get(), 0.011f, 1e-8f) << "0.9 x 10 ms + 0.1 x 20 ms";
+    average.Initialise(1.5f);
+    EXPECT_EQ(average.GetWeight(), 1.0f);
+    EXPECT_EQ(average.Get(), 0.0f);
+    average.Initialise(-2.0f);
+    EXPECT_EQ(average.GetWeight(), 0.0f);
 }
 }

@@ -387,6 +387,82 @@ TEST_F(PhysicsRulesTest, RigidbodySettersClampWarnAndRefuseBadValues)
     EXPECT_TRUE(std::isfinite(body->GetActor()->getGlobalPose().p.x));
 }
 
+// Bounds of a shape as if placed at another transform: the extents from
+// its geometry at that rotation, the centre where that transform puts the
+// collider's centre; a collider without a shape answers the position.
+TEST_F(PhysicsRulesTest, BoundsAtAnotherTransformTurnTheExtentsAndPlaceTheCentre)
+{
+    GameObject* boxObject = MakeGameObject("Boxed", Vector3f(5, 0, 0));
+    BoxCollider* box = Add<BoxCollider>(*boxObject);
+    box->SetSize(Vector3f(2, 4, 2));
+    box->SetCenter(Vector3f(0, 1, 0));
+    GameObject* sphereObject = MakeGameObject("Ball", Vector3f(-5, 0, 0));
+    SphereCollider* sphere = Add<SphereCollider>(*sphereObject);
+    sphere->SetCenter(Vector3f(0, 0, 1));
+    GameObject* place = MakeGameObject("Place", Vector3f(0, 0, 10));
+    Transform& at = *place->QueryComponent<Transform>();
+    at.SetRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));  // 90 degrees about z
+
+    const ColliderBounds b = box->GetBoundsAt(at);
+    EXPECT_NEAR(b.center.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(b.center.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.center.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(b.extent.x, 2.0f, 1e-3f) << "the box's height lies along x there";
+    EXPECT_NEAR(b.extent.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(b.extent.z, 1.0f, 1e-3f);
+    const ColliderBounds s = sphere->GetBoundsAt(at);
+    EXPECT_NEAR(s.center.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(s.center.z, 11.0f, 1e-4f);
+    EXPECT_NEAR(s.extent.y, 0.5f, 1e-3f);
+
+    box->SetEnabled(false);
+    const ColliderBounds none = box->GetBoundsAt(at);
+    EXPECT_EQ(none.center.z, 10.0f);
+    EXPECT_EQ(none.extent.x, 0.0f);
+    EXPECT_EQ(none.extent.y, 0.0f);
+}
+
+// Deactivating and activating a body gives it a new actor; what was set on
+// the old one comes over, and the inertia rotation is its own setting.
+TEST_F(PhysicsRulesTest, ANewActorAfterReactivationKeepsTheBodysMassFrameIterationsAndLimits)
+{
+    GameObject* go = FallingBox("Reactivated", Vector3f(0, 10, 0));
+    Rigidbody* body = go->QueryComponent<Rigidbody>();
+    const Quaternionf turn(0, 0.38268343f, 0, 0.92387953f);  // 45 degrees about y
+    body->SetCenterOfMass(Vector3f(0, 0.25f, 0));
+    body->SetInertiaTensor(Vector3f(2, 3, 4));
+    body->SetInertiaTensorRotation(turn);
+    body->SetSolverIterations(20);
+    body->SetSolverVelocityIterations(7);
+    body->GetActor()->setSleepThreshold(0.125f);
+    body->GetActor()->setMaxAngularVelocity(3.5f);
+    body->GetActor()->setMaxDepenetrationVelocity(2.5f);
+    const physicskit::PxRigidDynamic* before = body->GetActor();
+    EXPECT_NEAR(before->getCMassLocalPose().q.y, turn.y, 1e-6f);
+    EXPECT_NEAR(before->getCMassLocalPose().p.y, 0.25f, 1e-6f) << "the rotation keeps the frame's position";
+
+    go->SetActive(false);
+    go->SetActive(true);
+    const physicskit::PxRigidDynamic* actor = body->GetActor();
+    ASSERT_NE(actor, nullptr);
+    const physicskit::PxTransform frame = actor->getCMassLocalPose();
+    EXPECT_NEAR(frame.p.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(frame.q.y, turn.y, 1e-6f);
+    EXPECT_NEAR(frame.q.w, turn.w, 1e-6f);
+    EXPECT_EQ(actor->getMassSpaceInertiaTensor().x, 2.0f);
+    EXPECT_EQ(actor->getMassSpaceInertiaTensor().y, 3.0f);
+    EXPECT_EQ(actor->getMassSpaceInertiaTensor().z, 4.0f);
+    physicskit::PxU32 positionIterations = 0, velocityIterations = 0;
+    actor->getSolverIterationCounts(positionIterations, velocityIterations);
+    EXPECT_EQ(positionIterations, 20u);
+    EXPECT_EQ(velocityIterations, 7u);
+    EXPECT_EQ(actor->getSleepThreshold(), 0.125f);
+    EXPECT_EQ(actor->getMaxAngularVelocity(), 3.5f);
+    EXPECT_EQ(actor->getMaxDepenetrationVelocity(), 2.5f);
+    Frames(3);
+    EXPECT_LT(HeightOf(go), 10.0f) << "the new actor is in the scene and falls";
+}
+
 TEST_F(PhysicsRulesTest, FrozenPositionKeepsTheBodyAtItsHeight)
 {
     GameObject* go = FallingBox("Frozen", Vector3f(0, 3, 0));

@@ -304,18 +304,6 @@ TEST(ParticleTrailGeometry, ASinglePointTrailHasTwoPointsAndSixVertices)
     // The colour is the particle's times the trail's white gradients.
     EXPECT_EQ(out[0].color.r, t.colors[0].r);
     EXPECT_EQ(out[0].color.g, t.colors[0].g);
-    // Triangles over the joined strip, all wound one way: odd ones swap
-    // their first two corners, as a strip does.
-    uint16_t indices[12];
-    uint32_t wide[12];
-    WriteTrailStripIndices(6, indices, false);
-    WriteTrailStripIndices(6, wide, true);
-    const uint16_t expected[12] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5};
-    for (int k = 0; k < 12; ++k)
-    {
-        EXPECT_EQ(indices[k], expected[k]) << k;
-        EXPECT_EQ(wide[k], expected[k]) << k;
-    }
 }
 
 // Ribbons split by parent: particles 0-2 of one parent along y = 0, 3-4 of

@@ -567,6 +567,7 @@ struct DrawRecordingDevice : GfxDeviceNull
     struct Draw
     {
         uint64_t vertexChunkOffset, indexChunkOffset;
+        bool indexed;
         uint32_t stride;
         int indexFormat;
         std::vector<DrawBuffersRange> ranges;
@@ -587,7 +588,8 @@ struct DrawRecordingDevice : GfxDeviceNull
     void DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat,
                                     uint32_t fence, const DrawBuffersRange* ranges, int count, VertexDeclaration* decl) override
     {
-        draws.push_back(Draw{vertexChunk.offset, indexChunk.offset, stride, indexFormat, std::vector<DrawBuffersRange>(ranges, ranges + count), events++});
+        draws.push_back(Draw{vertexChunk.offset, indexChunk.offset, indexChunk.buffer != nullptr, stride, indexFormat,
+                             std::vector<DrawBuffersRange>(ranges, ranges + count), events++});
         GfxDeviceNull::DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, ranges, count, decl);
     }
     void SetStencilState(const DeviceStencilState* state, int reference) override
@@ -772,9 +774,10 @@ TEST(ParticleNodeDrawing, TheSheetsSpriteTextureIsTheMainTexture)
     DestroySingleObject(texture);
 }
 
-// A node whose system had no particles when its view was prepared draws
-// no trails, whatever trail vertices its record still names.
-TEST(ParticleNodeDrawing, ANodeWithoutParticlesDrawsNoTrails)
+// A node's trails are drawn as one strip of its trail vertices, without
+// indices; a node whose system had no particles when its view was prepared
+// draws no trails, whatever trail vertices its record still names.
+TEST(ParticleNodeDrawing, TrailsDrawAsOneStripWithoutIndicesAndNotForANodeWithoutParticles)
 {
     DeviceScope<DrawRecordingDevice> scope;
     TestEmitter emitter(4, 0, kParticleRenderBillboard);
@@ -783,12 +786,21 @@ TEST(ParticleNodeDrawing, ANodeWithoutParticlesDrawsNoTrails)
     ASSERT_NE(d.vertexBuffer, nullptr);
     EXPECT_EQ(d.particleCount, 4u);
     d.trailStride = 24;
+    d.trailVertexOffset = 100;
     d.trailVertexCount = 8;
-    d.trailIndexCount = 18;
     {
         NodeQueue nodes({emitter.renderer});
         nodes.DrawAll(1);
-        EXPECT_EQ(scope.device.draws.size(), 1u) << "trail vertices of a node with particles are drawn";
+        ASSERT_EQ(scope.device.draws.size(), 1u) << "trail vertices of a node with particles are drawn";
+        // One strip without indices, from the first whole vertex at the offset.
+        ASSERT_EQ(scope.device.draws[0].ranges.size(), 1u);
+        const DrawBuffersRange& r = scope.device.draws[0].ranges[0];
+        EXPECT_EQ(r.topology, int(kPrimitiveTriangleStrip));
+        EXPECT_EQ(r.firstVertex, 5u) << "ceil(100 / 24)";
+        EXPECT_EQ(r.vertexCount, 8u);
+        EXPECT_EQ(r.indexCount, 0u);
+        EXPECT_EQ(r.baseVertex, 0u);
+        EXPECT_FALSE(scope.device.draws[0].indexed);
     }
     scope.device.draws.clear();
     d.particleCount = 0;

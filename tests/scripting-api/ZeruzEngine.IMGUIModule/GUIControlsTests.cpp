@@ -261,8 +261,18 @@ TEST_F(GUIControls, TheHooksRecogniseTheExitExceptionAndStayInertWithoutCallback
         temp->m_Tooltip = S("tip");
         Ref<ZE::GUIContent> image = ZE::GUIContent::TempImage(nullptr);
         image->m_Tooltip = S("tip");
+        Ref<ZE::GUIContent> textImage = ZE::GUIContent::get_tempTextImage();
+        ASSERT_NE(textImage.Get(), nullptr);
+        EXPECT_NE(textImage.Get(), temp.Get());
+        EXPECT_NE(textImage.Get(), image.Get());
+        textImage->m_Text = S("both");
+        // A managed texture wrapper alone: the contents only hold it.
+        textImage->m_Image = image->m_Image = rt::New<ZeruzEngine::Texture>();
         ZE::GUIUtility::EndGUI(mode);
         EXPECT_EQ(temp->m_Text.Get(), nullptr) << mode;
+        EXPECT_EQ(image->m_Image.Get(), nullptr) << mode;
+        EXPECT_EQ(textImage->m_Text.Get(), nullptr) << mode;
+        EXPECT_EQ(textImage->m_Image.Get(), nullptr) << mode;
         for (ZE::GUIContent* c : {temp.Get(), image.Get()})
         {
             ASSERT_NE(c->m_Tooltip.Get(), nullptr) << mode;

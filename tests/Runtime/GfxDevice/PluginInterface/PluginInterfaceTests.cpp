@@ -203,16 +203,41 @@ void RecordMarkerSeen(const ProfilerMarkerDesc* desc, void* userData)
     g_MarkersSeen.push_back({static_cast<int*>(userData), desc});
 }
 
+// The profiler starts with the engine's start-up markers; an observer hears
+// of the existing markers once, in creation order, and of later ones as
+// they come.
+std::vector<const ProfilerMarkerDesc*> ExistingMarkers(const Profiler& profiler)
+{
+    std::vector<const ProfilerMarkerDesc*> out;
+    profiler.ForEachMarker([](const ProfilerMarkerDesc* desc, void* list) { static_cast<std::vector<const ProfilerMarkerDesc*>*>(list)->push_back(desc); },
+                           &out);
+    return out;
+}
+
 TEST_F(PluginProfilerTest, ANewObserverHearsOfEveryExistingMarkerOnceAndOlderOnesNotAgain)
 {
+    const std::vector<const ProfilerMarkerDesc*> startup = ExistingMarkers(m_Profiler);
+    struct Expected { const char* name; uint16_t category; } expected[] = {
+        {"FrameTime", 22}, {"Profiler.CollectGlobalStats", 17}, {"Profiler.CollectAudioStats", 17}, {"CollectGPUSamples", 17}};
+    ASSERT_EQ(startup.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(startup[i]->name, expected[i].name);
+        EXPECT_EQ(startup[i]->categoryId, expected[i].category) << expected[i].name;
+        EXPECT_EQ(startup[i]->flags, 8) << expected[i].name;
+    }
+
     g_MarkersSeen.clear();
-    const ProfilerMarkerDesc* frame = m_Profiler.CreateMarker("FrameTime", 22, 8, 0);
-    const ProfilerMarkerDesc* gpu = m_Profiler.CreateMarker("CollectGPUSamples", 17, 8, 0);
+    const ProfilerMarkerDesc* draw = m_Profiler.CreateMarker("Draw", 0, 0, 0);
     int direct = 0;
     EXPECT_TRUE(m_Profiler.AddMarkerCreatedCallback(&RecordMarkerSeen, &direct));
     EXPECT_FALSE(m_Profiler.AddMarkerCreatedCallback(&RecordMarkerSeen, &direct)) << "a pair is added once";
     using Seen = std::vector<std::pair<int*, const ProfilerMarkerDesc*>>;
-    EXPECT_EQ(g_MarkersSeen, (Seen{{&direct, frame}, {&direct, gpu}}));
+    Seen all;
+    for (const ProfilerMarkerDesc* m : startup)
+        all.push_back({&direct, m});
+    all.push_back({&direct, draw});
+    EXPECT_EQ(g_MarkersSeen, all);
     EXPECT_TRUE(m_Profiler.RemoveMarkerCreatedCallback(&RecordMarkerSeen, &direct));
 
     // Through the plug-in table: the second listener's replay reaches it alone.
@@ -221,10 +246,17 @@ TEST_F(PluginProfilerTest, ANewObserverHearsOfEveryExistingMarkerOnceAndOlderOne
     int first = 0, second = 0;
     ASSERT_EQ(table.AddMarkerCreatedListener(&RecordMarkerSeen, &first), 0);
     ASSERT_EQ(table.AddMarkerCreatedListener(&RecordMarkerSeen, &second), 0);
-    EXPECT_EQ(g_MarkersSeen, (Seen{{&first, frame}, {&first, gpu}, {&second, frame}, {&second, gpu}}));
+    Seen replays;
+    for (int* listener : {&first, &second})
+    {
+        for (const ProfilerMarkerDesc* m : startup)
+            replays.push_back({listener, m});
+        replays.push_back({listener, draw});
+    }
+    EXPECT_EQ(g_MarkersSeen, replays);
     g_MarkersSeen.clear();
-    const ProfilerMarkerDesc* stats = m_Profiler.CreateMarker("Profiler.CollectGlobalStats", 17, 8, 0);
-    EXPECT_EQ(g_MarkersSeen, (Seen{{&first, stats}, {&second, stats}}));
+    const ProfilerMarkerDesc* cull = m_Profiler.CreateMarker("Cull", 0, 0, 0);
+    EXPECT_EQ(g_MarkersSeen, (Seen{{&first, cull}, {&second, cull}}));
     EXPECT_EQ(table.RemoveMarkerCreatedListener(&RecordMarkerSeen, &first), 0);
     EXPECT_EQ(table.RemoveMarkerCreatedListener(&RecordMarkerSeen, &second), 0);
     EXPECT_EQ(m_Profiler.GetRegisteredCallbackCount(), 0);
