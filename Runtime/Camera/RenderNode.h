@@ -27,6 +27,21 @@ struct MeshSubMeshRecord
 };
 static_assert(sizeof(MeshSubMeshRecord) == 56, "sub-mesh records are 56 bytes");
 
+// What one draw of a mesh binds for a shader's channels: the index buffer,
+// the vertex streams in order and the declaration.
+struct RenderNodeMeshBuffers
+{
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[kMaxVertexStreams] = {};
+    int streamCount = 0;
+    VertexDeclaration* declaration = nullptr;
+};
+
+struct RenderNodeMesh;
+// A mesh whose streams and declaration depend on the channels a shader reads
+// answers them here; false when it has none to draw with.
+typedef bool (*RenderNodeMeshBuffersFunction)(const RenderNodeMesh& mesh, uint32_t channelMask, RenderNodeMeshBuffers& out);
+
 // A mesh's data as the drawing code reads it: CPU copies of its vertices
 // and indices, its layout, its device buffers and its sub-meshes.
 struct RenderNodeMesh
@@ -44,6 +59,10 @@ struct RenderNodeMesh
     GfxBuffer* indexBuffer = nullptr;
     VertexDeclaration* declaration = nullptr;
     std::vector<MeshSubMeshRecord> subMeshes;
+    // Where set, the buffers for a channel mask come from here rather than
+    // from the one stream and declaration above; source is its owner's.
+    RenderNodeMeshBuffersFunction getBuffers = nullptr;
+    const void* buffersSource = nullptr;
 
     uint32_t ChannelMask() const
     {

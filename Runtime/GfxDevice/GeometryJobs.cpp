@@ -295,9 +295,23 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     record.size1 = int32_t(vertexTotal);
     record.size2 = int32_t(indexTotal);
     record.active = 1;
-    ScheduleJobForEach(record.job, function, userData, unsigned(count), completion);
-    if (setup != nullptr)
-        setup(userData, record.job);
+    if (!JobQueueExists())
+    {
+        // Without a job queue (tools and tests that make none) the jobs run
+        // here and now; the completion last, as it may free the data.
+        if (setup != nullptr)
+            setup(userData, record.job);
+        for (int i = 0; i < count; ++i)
+            function(userData, unsigned(i));
+        if (completion != nullptr)
+            completion(userData);
+    }
+    else
+    {
+        ScheduleJobForEach(record.job, function, userData, unsigned(count), completion);
+        if (setup != nullptr)
+            setup(userData, record.job);
+    }
     GeometryReadLock read(m_StructureLock);
     const int slot = IsEmptyGeometryFence(fence) ? -1 : ResolveSlot(fence);
     if (slot >= 0 && slot < int(m_Records.size()))

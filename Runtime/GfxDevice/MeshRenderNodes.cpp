@@ -100,6 +100,22 @@ uint32_t RunIndexCount(const MeshSubMeshRecord& s)
     return s.indexCount + (s.topology == kBatchTriangleStrip ? 1u : 0u);
 }
 
+// The buffers one draw of the mesh binds for the mask; false when it has none.
+bool FetchMeshBuffers(const RenderNodeMesh& mesh, uint32_t mask, RenderNodeMeshBuffers& out)
+{
+    if (mesh.getBuffers != nullptr)
+        return mesh.getBuffers(mesh, mask, out) && out.streamCount > 0 && out.streams[0].buffer != nullptr;
+    out = RenderNodeMeshBuffers();
+    if (mesh.vertexBuffer == nullptr)
+        return false;
+    out.indexBuffer = mesh.indexBuffer;
+    out.streams[0].buffer = mesh.vertexBuffer;
+    out.streams[0].stride = mesh.vertexStride;
+    out.streamCount = 1;
+    out.declaration = mesh.declaration;
+    return true;
+}
+
 void DrawSingleNode(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry& entry, uint32_t mask)
 {
     const RenderNode& node = queue.nodes[entry.nodeIndex];
@@ -211,7 +227,7 @@ void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32
 }
 
 void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transformType, const RenderNodeMesh& mesh,
-                        const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count)
+                        const RenderNodeMeshBuffers& buffers, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count)
 {
     device.SetWorldMatrixAndType(matrix, transformType);
     const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
@@ -259,10 +275,7 @@ void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transfo
         }
         records[used++] = r;
     }
-    VertexStreamSource stream;
-    stream.buffer = mesh.vertexBuffer;
-    stream.stride = mesh.vertexStride;
-    device.DrawBuffersWithIndexBuffer(mesh.indexBuffer, &stream, 1, records, used, mesh.declaration);
+    device.DrawBuffersWithIndexBuffer(buffers.indexBuffer, buffers.streams, buffers.streamCount, records, used, buffers.declaration);
 }
 
 void DynamicBatchJob(void* jobData, unsigned batchIndex)
@@ -301,7 +314,7 @@ void FreeBatchJobData(void* jobData)
 }
 
 void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
-                      int topology)
+                      int topology, int transformType)
 {
     if (count <= 0)
         return;
@@ -426,7 +439,7 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
         const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
         device.ScheduleDynamicVBOGeometryJobs(fence, &DynamicBatchJob, &FreeBatchJobData, nullptr, block, block->jobs, int(n), vertexChunk,
                                               indexChunk);
-        device.SetWorldMatrixAndType(identity, 0);
+        device.SetWorldMatrixAndType(identity, transformType);
         DrawBuffersRange draw;
         draw.topology = topology == kBatchQuads ? kBatchTriangles : topology;
         draw.vertexCount = groupVertices;
@@ -438,7 +451,8 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
         device.ReleaseSharedMeshData(data);
 }
 
-void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask)
+void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
+                         bool dynamicBatching)
 {
     if (count <= 0)
         return;
@@ -452,7 +466,8 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
         const RenderNode& node = queue.nodes[entries[i].nodeIndex];
         RenderNodeMesh* additional = nullptr;
         RenderNodeMesh* mesh = NodeMesh(node, &additional);
-        if (mesh == nullptr || mesh->vertexBuffer == nullptr || mesh->subMeshes.empty())
+        RenderNodeMeshBuffers buffers;
+        if (mesh == nullptr || mesh->subMeshes.empty() || !FetchMeshBuffers(*mesh, mask, buffers))
         {
             ++i;
             continue;
@@ -469,8 +484,10 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
                 const RenderNode& other = queue.nodes[entries[end].nodeIndex];
                 RenderNodeMesh* otherAdditional = nullptr;
                 const RenderNodeMesh* otherMesh = NodeMesh(other, &otherAdditional);
+                RenderNodeMeshBuffers otherBuffers;
                 if (!other.IsStaticallyBatched() || other.staticBatchId != node.staticBatchId || otherMesh == nullptr ||
-                    otherMesh->subMeshes.empty() || otherMesh->vertexBuffer != mesh->vertexBuffer ||
+                    otherMesh->subMeshes.empty() || !FetchMeshBuffers(*otherMesh, mask, otherBuffers) ||
+                    otherBuffers.streams[0].buffer != buffers.streams[0].buffer ||
                     (otherMesh->ChannelMask() & mask) != (mesh->ChannelMask() & mask))
                     break;
                 const MeshSubMeshRecord& o = ClampedSubMesh(*otherMesh, entries[end].subMesh);
@@ -479,14 +496,19 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
                     break;
                 indices += extra;
             }
-            DrawStaticBatchRun(device, node.worldMatrix, node.transformType, *mesh, queue, entries + i, end - i);
+            DrawStaticBatchRun(device, node.worldMatrix, node.transformType, *mesh, buffers, queue, entries + i, end - i);
             i = end;
             continue;
         }
 
+        // A batch holds only the channels its meshes carry (no default
+        // values for the rest), and one face orientation: a mirrored mesh's
+        // faces are culled the other way.
         const uint32_t indexCount = RunIndexCount(s);
+        const uint8_t flip = node.rendererFlags & kRenderNodeFlipWinding;
         if (additional == nullptr && topology != kBatchLineStrip && indexCount < kDynamicBatchMaxRunIndices && queue.allowDynamicBatching &&
-            (node.rendererFlags & kRenderNodeNeverBatch) == 0 && CanDynamicBatchMesh(*mesh, mask, s.vertexCount, s.vertexRangeFlag))
+            dynamicBatching && (node.rendererFlags & kRenderNodeNeverBatch) == 0 && (channelMask & ~mesh->ChannelMask()) == 0 &&
+            CanDynamicBatchMesh(*mesh, mask, s.vertexCount, s.vertexRangeFlag))
         {
             uint32_t vertices = s.vertexCount;
             uint32_t indices = indexCount;
@@ -495,11 +517,14 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
             for (; end < count; ++end)
             {
                 const RenderNode& other = queue.nodes[entries[end].nodeIndex];
-                if (other.IsStaticallyBatched() || (other.rendererFlags & kRenderNodeNeverBatch) != 0)
+                if (other.IsStaticallyBatched() || (other.rendererFlags & kRenderNodeNeverBatch) != 0 ||
+                    (other.rendererFlags & kRenderNodeFlipWinding) != flip)
                     break;
                 RenderNodeMesh* otherAdditional = nullptr;
                 const RenderNodeMesh* otherMesh = NodeMesh(other, &otherAdditional);
-                if (otherMesh == nullptr || otherAdditional != nullptr || otherMesh->subMeshes.empty() || otherMesh->vertexBuffer == nullptr)
+                RenderNodeMeshBuffers otherBuffers;
+                if (otherMesh == nullptr || otherAdditional != nullptr || otherMesh->subMeshes.empty() ||
+                    !FetchMeshBuffers(*otherMesh, mask, otherBuffers))
                     break;
                 const MeshSubMeshRecord& o = ClampedSubMesh(*otherMesh, entries[end].subMesh);
                 if (o.topology != topology || !CanDynamicBatchMesh(*otherMesh, mask, o.vertexCount, o.vertexRangeFlag))
@@ -519,7 +544,7 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
             }
             if (end - i > 1)
             {
-                DrawDynamicBatch(device, queue, entries + i, end - i, mask, topology);
+                DrawDynamicBatch(device, queue, entries + i, end - i, mask, topology, flip != 0 ? kBatchMirroredTransform : 0);
                 i = end;
                 continue;
             }

@@ -36,14 +36,21 @@ void ApplyRendererCustomProperties(GfxDevice& device, const RenderNode& node, in
 // mesh's buffers.
 void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh);
 
+// One draw of the run's sub-meshes from the mesh's buffers for the pass.
 void DrawStaticBatchRun(GfxDevice& device, const Matrix4x4f& matrix, int transformType, const RenderNodeMesh& mesh,
-                        const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count);
+                        const RenderNodeMeshBuffers& buffers, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count);
+// The transform type the batch draws with: mirrored meshes keep their faces
+// culled the other way.
+constexpr int kBatchMirroredTransform = 4;
 void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
-                      int topology);
+                      int topology, int transformType = 0);
 void DynamicBatchJob(void* jobData, unsigned batchIndex);
 void FreeBatchJobData(void* jobData);
 // The batch draw function of mesh renderer nodes: the run through
 // DrawMeshRenderNodes, or node by node when it may not be combined.
 void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
                              bool dynamicBatching);
-void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask);
+// Static-batch runs merge always; dynamic batches form only where both the
+// queue and the caller allow them.
+void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
+                         bool dynamicBatching = true);

@@ -599,8 +599,10 @@ bool UploadTexture2DData(const UploadTexture2DParams& p)
         decoded = CrunchUnpack(pixels, size, format, p.mipCount, p.width, p.height, 1, kMemTempAlloc, 0);
         if (decoded == nullptr)
         {
-            DebugStringToFileFormat(__FILE__, __LINE__, kError, "Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", p.width,
-                                    p.height, int(p.format), p.mipCount);
+            char message[128];
+            std::snprintf(message, sizeof(message), "Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", p.width, p.height,
+                          int(p.format), p.mipCount);
+            DebugStringToFile(message, 0, __FILE__, __LINE__, kError, p.instanceID);
             return false;
         }
         pixels = static_cast<const uint8_t*>(decoded);
@@ -668,6 +670,7 @@ bool Texture2D::UploadExternalPixels(const ImageReference& pixels, uint32_t uplo
     params.usageMode = m_UsageMode;
     params.colorSpace = colorSpace;
     params.device = &device;
+    params.instanceID = GetInstanceID();
     UploadTexture2DData(params);
     ApplySettings();
     m_UploadFlags |= 1u;
@@ -726,6 +729,7 @@ void Texture2D::UploadTexture()
     params.colorSpace = colorSpace;
     params.masterTextureLimit = GetMasterTextureLimit();
     params.device = &device;
+    params.instanceID = GetInstanceID();
     params.downscale = m_DownscaleFallback;
     params.padded = m_UsageMode == 6 && (m_Width < main->GetWidth() || m_Height < main->GetHeight());
     UploadTexture2DData(params);

@@ -165,6 +165,7 @@ struct UploadTexture2DParams
     GfxDevice* device = nullptr;
     bool padded = false;
     bool downscale = false;
+    int32_t instanceID = 0;  // the texture its errors name
 };
 bool UploadTexture2DData(const UploadTexture2DParams& params);
 

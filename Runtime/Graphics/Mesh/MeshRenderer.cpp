@@ -258,11 +258,105 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
 
 namespace
 {
+// A node's geometry for the frame: the snapshot it draws from and the form
+// run drawing reads (CPU vertices and indices, layout, sub-meshes), made
+// from the snapshot the first time the node is drawn in a run.
+struct MeshRendererNodeGeometry
+{
+    MeshRenderingData record;
+    RenderNodeMesh mesh;
+    RenderNodeMesh additionalStreams;
+    uint8_t formState = 0;  // 0 not made, 1 made, 2 none (drawn alone)
+};
+
+const MeshRenderingData* NodeRecord(const RenderNode& node)
+{
+    const MeshRendererNodeGeometry* geometry = static_cast<const MeshRendererNodeGeometry*>(node.drawData);
+    return geometry != nullptr ? &geometry->record : nullptr;
+}
+
+// The streams and declaration the snapshot binds for a pass's channels.
+bool MeshRendererFormBuffers(const RenderNodeMesh& mesh, uint32_t channelMask, RenderNodeMeshBuffers& out)
+{
+    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(mesh.buffersSource);
+    MeshDrawBuffers buffers;
+    if (record == nullptr || !MeshRenderingData::GetDrawBuffers(buffers, *record, channelMask, 0, false))
+        return false;
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = static_cast<int>(std::min<uint32_t>(buffers.streamCount, kMaxVertexStreams));
+    for (int i = 0; i < out.streamCount; ++i)
+        out.streams[i] = buffers.streams[i];
+    out.declaration = buffers.vertexDecl;
+    return true;
+}
+
+// The run form of the snapshot.  Sub-meshes drawn from a base vertex have
+// no place in it: such a mesh draws alone.  CPU data is offered to dynamic
+// batches only where every sub-mesh's range lies inside it.
+bool MakeMeshRunForm(MeshRendererNodeGeometry& g)
+{
+    if (g.formState != 0)
+        return g.formState == 1;
+    g.formState = 2;
+    SharedMeshData* shared = g.record.sharedData;
+    if (shared == nullptr || g.record.buffers == nullptr || shared->subMeshes.empty())
+        return false;
+    const VertexData& vd = shared->vertexData;
+    RenderNodeMesh& m = g.mesh;
+    const bool indices16 = shared->indexFormat == kMeshIndexFormat16;
+    bool indicesInside = indices16 && !shared->indexBuffer.empty();
+    bool verticesInside = vd.GetDataPtr() != nullptr;
+    m.subMeshes.reserve(shared->subMeshes.size());
+    for (const SubMesh& sm : shared->subMeshes)
+    {
+        if (sm.baseVertex != 0)
+        {
+            m.subMeshes.clear();
+            return false;
+        }
+        MeshSubMeshRecord r;
+        r.triangulatedFirstIndexByte = sm.triangulatedFirstByte;
+        r.triangulatedIndexCount = sm.triangulatedIndexCount;
+        r.firstIndexByte = sm.firstByte;
+        r.indexCount = sm.indexCount;
+        r.topology = sm.topology;
+        r.firstVertex = sm.firstVertex;
+        r.vertexCount = sm.vertexCount;
+        m.subMeshes.push_back(r);
+        indicesInside = indicesInside && uint64_t(sm.firstByte) + uint64_t(sm.indexCount) * 2u <= shared->indexBuffer.size();
+        verticesInside = verticesInside && uint64_t(sm.firstVertex) + sm.vertexCount <= vd.GetVertexCount();
+    }
+    m.shared = shared;
+    m.vertices = verticesInside ? vd.GetDataPtr() : nullptr;
+    m.indices = indicesInside ? reinterpret_cast<const uint16_t*>(shared->indexBuffer.data()) : nullptr;
+    m.cpuReadableVertices = verticesInside;
+    m.cpuReadableIndices = indicesInside;
+    m.unbatchable = !vd.HasBatchingLayout();
+    m.vertexCount = vd.GetVertexCount();
+    m.vertexStride = vd.GetStream(0).stride;
+    for (int c = 0; c < kVertexChannelCount; ++c)
+        if (vd.HasChannel(c))
+            m.channels.channels[c] = vd.GetChannel(c);
+    m.vertexBuffer = g.record.buffers->vertexStreams[0].buffer;
+    m.indexBuffer = g.record.buffers->indexBuffer;
+    m.getBuffers = &MeshRendererFormBuffers;
+    m.buffersSource = &g.record;
+    if (g.record.secondSharedData != nullptr)
+    {
+        // Only its presence is read: a node with extra streams never joins
+        // a dynamic batch.
+        g.additionalStreams.shared = g.record.secondSharedData;
+        g.additionalStreams.vertexCount = g.record.secondSharedData->vertexData.GetVertexCount();
+    }
+    g.formState = 1;
+    return true;
+}
+
 // The node's draw: one sub-mesh from the geometry record it holds.
 void MeshRendererDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
 {
     const RenderNode& node = queue.nodes[nodeIndex];
-    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    const MeshRenderingData* record = NodeRecord(node);
     if (record == nullptr || subMesh < 0)
         return;
     GfxDevice& device = GetGfxDevice();
@@ -275,21 +369,41 @@ void MeshRendererDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint
                        static_cast<int>(buffers.streamCount), &range, 1, buffers.vertexDecl);
 }
 
-// Runs of mesh renderer nodes draw node by node.
-void MeshRendererDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+bool HasMeshRunForm(const RenderNode& node)
+{
+    MeshRendererNodeGeometry* geometry = static_cast<MeshRendererNodeGeometry*>(node.drawData);
+    return geometry != nullptr && node.mesh == &geometry->mesh && MakeMeshRunForm(*geometry);
+}
+
+// A run of mesh renderer nodes: static-batch neighbours merged and small
+// meshes combined by DrawMeshRenderNodes; a mesh without the run form draws
+// alone between them.
+void MeshRendererDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
+    bool dynamicBatching)
 {
     GfxDevice& device = GetGfxDevice();
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    while (i < count)
     {
+        int end = i;
+        while (end < count && HasMeshRunForm(queue.nodes[entries[end].nodeIndex]))
+            ++end;
+        if (end > i)
+        {
+            DrawMeshRenderNodes(device, queue, entries + i, end - i, channelMask, dynamicBatching);
+            i = end;
+            continue;
+        }
         SetupObjectMatrix(device, queue.nodes[entries[i].nodeIndex]);
         MeshRendererDrawNode(queue, entries[i].nodeIndex, channelMask, static_cast<int>(entries[i].subMesh));
+        ++i;
     }
 }
 
 // An instanced batch draws its first node's sub-mesh once per instance.
 uint32_t MeshRendererInstancedGeometry(void* userData, const RenderNode& node, uint32_t subMesh, InstancedGeometry& geometry)
 {
-    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    const MeshRenderingData* record = NodeRecord(node);
     if (record == nullptr)
         return 0;
     const uint32_t channelMask = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData));
@@ -307,22 +421,26 @@ uint32_t MeshRendererInstancedGeometry(void* userData, const RenderNode& node, u
 void MeshRendererReleaseNodeGeometry(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.nodes[nodeIndex];
-    if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
+    if (MeshRendererNodeGeometry* geometry = static_cast<MeshRendererNodeGeometry*>(node.drawData))
     {
-        MeshRenderingData::Release(*record);
-        ZERUZ_DELETE(record, kMemTempJobAlloc);
+        MeshRenderingData::Release(geometry->record);
+        ZERUZ_DELETE(geometry, kMemTempJobAlloc);
     }
     node.drawData = nullptr;
+    node.mesh = nullptr;
+    node.additionalStreams = nullptr;
 }
 }
 
 void MeshRenderer::FillMeshNode(RenderNode& node) const
 {
     // The geometry as it is now, held for the frame's draws.
-    MeshRenderingData* record = ZERUZ_NEW(MeshRenderingData, kMemTempJobAlloc);
+    MeshRendererNodeGeometry* geometry = ZERUZ_NEW(MeshRendererNodeGeometry, kMemTempJobAlloc);
     Mesh* streams = m_StaticBatchSubMeshCount != 0 ? nullptr : m_CachedAdditionalStreams;
-    MeshRenderingData::Init(*record, *m_CachedMesh, streams, nullptr, nullptr);
-    node.drawData = record;
+    MeshRenderingData::Init(geometry->record, *m_CachedMesh, streams, nullptr, nullptr);
+    node.drawData = geometry;
+    node.mesh = &geometry->mesh;
+    node.additionalStreams = streams != nullptr ? &geometry->additionalStreams : nullptr;
     node.draw = &MeshRendererDrawNode;
     node.drawBatch = &MeshRendererDrawNodeRun;
     node.prepareInstancedGeometry = &MeshRendererInstancedGeometry;
@@ -336,6 +454,9 @@ void MeshRenderer::FillMeshNode(RenderNode& node) const
     node.meshID = m_CachedMesh->GetInstanceID();
     node.staticBatchId = GetStaticBatchMeshID();
     node.rendererFlags = m_ExcludeFromBatching != 0 ? kRenderNodeNeverBatch : 0;
+    // A mirrored transform turns the batched tangents' handedness over.
+    if ((node.transformType & kOddNegativeScaleTransform) != 0)
+        node.rendererFlags |= kRenderNodeFlipWinding;
 }
 
 void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)

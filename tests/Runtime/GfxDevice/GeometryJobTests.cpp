@@ -158,6 +158,37 @@ TEST_F(GeometryJobsTest, DynamicVBOJobsAreLaidOutByStrideAndCompletedOnRelease)
     device.DeleteBuffer(buffer);
 }
 
+// Without a job queue (tools, fixtures that make none) the jobs run before
+// the schedule returns, the completion after them; release then only unmaps.
+TEST_F(GeometryJobsTest, WithoutAJobQueueDynamicVBOJobsRunBeforeTheScheduleReturns)
+{
+    DestroyJobQueue();
+    DynamicVBOGeometryJobData jobs[2];
+    for (DynamicVBOGeometryJobData& job : jobs)
+    {
+        job.vertexCount = 2;
+        job.vertexStride = 8;
+    }
+    GfxBuffer* buffer = device.MakeBuffer(64);
+    GfxGeometryChunk vertexChunk;
+    vertexChunk.buffer = buffer;
+    FillJobs fill;
+    fill.jobs = jobs;
+    uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    device.ScheduleDynamicVBOGeometryJobs(fence, &FillJobVertices, &CountCompletion, nullptr, &fill, jobs, 2, vertexChunk, GfxGeometryChunk());
+    EXPECT_EQ(fill.completions.load(), 1);
+    const uint8_t* bytes = GfxDeviceNull::GetBufferData(buffer)->data();
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[31], 2);
+    device.ReleaseGeometryJobFence(&fence);
+    EXPECT_EQ(fence, kGeometryJobFenceReleased);
+    EXPECT_EQ(fill.completions.load(), 1);
+    ASSERT_EQ(device.ended.size(), 1u);
+    EXPECT_EQ(device.ended[0].second, 32u);
+    device.DeleteBuffer(buffer);
+    CreateJobQueue("Job", "Worker", 3);
+}
+
 TEST_F(GeometryJobsTest, SyncUnmapsEveryPendingBufferAndFencesRestartNextFrame)
 {
     GfxBuffer* buffer = device.MakeBuffer(3 * 32);

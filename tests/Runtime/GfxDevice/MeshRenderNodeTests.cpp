@@ -122,12 +122,17 @@ TEST_F(MeshRenderNodesTest, RunsThatDoNotQualifyFallBackToSingleNodes)
         bool allowBatching;
         uint8_t secondFlags;
         size_t draws;
+        bool callerBatching = true;
+        uint32_t mask = kThreeChannels;
     };
     const Case cases[] = {
         {"one entry", 1, true, 0, 1},
         {"two entries", 2, true, 0, 1},
         {"queue without batching", 2, false, 0, 2},
+        {"caller without batching", 2, true, 0, 2, false},
         {"second never batched", 2, true, kRenderNodeNeverBatch, 2},
+        {"second mirrored", 2, true, kRenderNodeFlipWinding, 2},
+        {"the pass reads a channel the meshes lack", 2, true, 0, 2, true, kFourChannels},
     };
     for (const Case& c : cases)
     {
@@ -139,7 +144,7 @@ TEST_F(MeshRenderNodesTest, RunsThatDoNotQualifyFallBackToSingleNodes)
         if (c.nodes > 1)
             queue.nodes[1].rendererFlags = c.secondFlags;
         auto entries = AllMeshRenderTestEntries(queue);
-        DrawMeshRenderNodes(device, queue, entries.data(), int(entries.size()), kThreeChannels);
+        DrawMeshRenderNodes(device, queue, entries.data(), int(entries.size()), c.mask, c.callerBatching);
         ASSERT_EQ(device.draws.size(), c.draws) << c.what;
         if (c.draws == size_t(c.nodes))
         {

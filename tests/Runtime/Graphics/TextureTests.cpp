@@ -620,6 +620,17 @@ struct StoredTexture2DV1
     }
 };
 
+void ReadStoredTexture(Texture2D& texture, StoredTexture2DV1& stored)
+{
+    TypeTree tree;
+    serializetest::GenerateStructTree(stored, tree, "Texture2D");
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(stored);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    texture.VirtualRedirectTransfer(reader);
+}
+
 TEST_F(Texture2DStoredForm, VersionOneMipFlagReadsAsTheFullChain)
 {
     StoredTexture2DV1 old;
@@ -628,20 +639,37 @@ TEST_F(Texture2DStoredForm, VersionOneMipFlagReadsAsTheFullChain)
     old.pixels.resize(size_t(old.m_CompleteImageSize));
     for (size_t i = 0; i < old.pixels.size(); ++i)
         old.pixels[i] = uint8_t(i);
-    TypeTree tree;
-    serializetest::GenerateStructTree(old, tree, "Texture2D");
-    const std::vector<uint8_t> bytes = serializetest::WriteStruct(old);
     Texture2D* t = Make();
-    MemoryCacheReader cache(bytes);
-    SafeBinaryReader reader(0);
-    reader.Init(tree.Root(), cache, 0, bytes.size());
-    t->VirtualRedirectTransfer(reader);
+    ReadStoredTexture(*t, old);
     EXPECT_STREQ(t->GetName(), "old");
     EXPECT_EQ(t->GetMipmapCount(), 4);
     ASSERT_NE(t->GetTextureData(), nullptr);
     EXPECT_EQ(0, std::memcmp(t->GetTextureData()->GetData(), old.pixels.data(), old.pixels.size()));
     // Missing fields keep their defaults.
     EXPECT_EQ(t->GetSettings().m_FilterMode, 1);
+}
+
+// Crunched bytes that do not decompress: nothing reaches the device and the
+// error names the texture.
+TEST_F(Texture2DUpload, CrunchedDataThatDoesNotDecompressIsRefusedInTheTexturesName)
+{
+    StoredTexture2DV1 stored;
+    stored.m_Name = "crunched";
+    stored.m_TextureFormat = int32_t(kTexFormatDXT5Crunched);
+    stored.m_MipMap = false;
+    stored.pixels.assign(16, 0xAB);
+    stored.m_CompleteImageSize = 16;
+    Texture2D* t = Make();
+    ReadStoredTexture(*t, stored);
+    ASSERT_NE(t->GetTextureData(), nullptr);
+    ASSERT_NE(t->GetTextureData()->GetData(), nullptr);
+    LogCapture log;
+    t->UploadTexture();
+    EXPECT_TRUE(m_Device.uploads.empty());
+    ASSERT_FALSE(LogCapture::Entries().empty());
+    EXPECT_EQ(LogLast(), "Failed to decompress Crunch texture data (size 8x8 format " + std::to_string(int(kTexFormatDXT5Crunched)) +
+                             " mips 1)");
+    EXPECT_EQ(LogCapture::Entries().back().instanceID, t->GetInstanceID());
 }
 
 // A readable texture stored without its pixels: nothing would fill a buffer
