@@ -415,6 +415,53 @@ TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
     }
 }
 
+// A clip streamed from its resource lets its stream go when the voice that
+// played it ends, and opens a fresh one at its next play; a clip held in
+// memory keeps its sound for every play.
+TEST(AudioSourcePlayback, AStreamedClipGivesItsStreamBackWhenItsVoiceEnds)
+{
+    for (int loadType : {SampleClip::kLoadTypeStreaming, SampleClip::kLoadTypeCompressedInMemory})
+    {
+        SCOPED_TRACE(loadType);
+        const bool streamed = loadType == SampleClip::kLoadTypeStreaming;
+        SourceRig rig;
+        // 0.6 s: long enough to stay a stream (a shorter one is held in memory).
+        AudioClip* clip = rig.Clip("stream.wav", std::vector<float>(28800, 0.25f));
+        clip->m_LoadType = loadType;
+        ASSERT_EQ((clip->GetSoundMode() & FMOD_CREATESTREAM) != 0, streamed);
+        AudioSource* source = rig.Source(clip);
+        auto playToTheEnd = [&] {
+            rig.capture.samples.clear();
+            source->Play();
+            rig.Update();
+            // 28800 samples end inside the 29th block; the end event follows.
+            for (int frame = 0; frame < 32; ++frame)
+            {
+                rig.Step(1);
+                source->Update();
+                rig.Update();
+            }
+        };
+        auto heardFrames = [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < rig.capture.samples.size() / 2; ++i)
+                n += rig.capture.samples[i * 2] != 0.0f;
+            return n;
+        };
+        playToTheEnd();
+        ASSERT_EQ(source->m_Channel.GetInstance(), nullptr) << "the voice ended";
+        EXPECT_EQ(heardFrames(), 28800u) << "the whole clip was heard";
+        EXPECT_EQ(clip->m_Sound.IsValid(), !streamed);
+        EXPECT_EQ(rig.Manager().GetSoundManager()->m_LoadedSounds.size(), streamed ? 0u : 1u) << "a given-back stream is closed";
+
+        // The next play opens the stream again and is heard from its start.
+        playToTheEnd();
+        EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 0);
+        EXPECT_EQ(heardFrames(), 28800u);
+        EXPECT_EQ(clip->m_Sound.IsValid(), !streamed);
+    }
+}
+
 TEST(AudioSource3D, CacheValuesFollowTheirTables)
 {
     SourceRig rig;
