@@ -1060,6 +1060,16 @@ TEST(AudioClipLegacy, MovieClipsDrainTheirQueue)
     rig.Update();
     rig.Step(8);
     EXPECT_GE(rig.FirstSound(), 0);
+    // The queue is fed as the movie plays: its voice runs forwards, at most
+    // three times as fast.
+    for (auto [asked, kept] : {std::pair{5.0f, 3.0f}, {-1.0f, 0.0f}, {1.5f, 1.5f}})
+    {
+        source->SetPitch(asked);
+        EXPECT_EQ(source->m_Pitch, kept) << asked;
+        float frequency = 0.0f;
+        ASSERT_EQ(FMOD_OK, source->m_Channel->GetFMODChannel()->getFrequency(&frequency));
+        EXPECT_EQ(frequency, kept * 22050.0f) << asked;
+    }
     source->Stop(true);
 }
 
