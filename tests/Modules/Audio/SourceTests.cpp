@@ -1274,6 +1274,12 @@ TEST(AudioSource3D, ASpatializedSourceHandsItsPlacementToTheSelectedSpatializer)
     EXPECT_FLOAT_EQ(data.mindistance, 2.0f);
     EXPECT_FLOAT_EQ(data.maxdistance, 40.0f);
     EXPECT_FLOAT_EQ(data.sourcematrix[14], 20.0f) << "the source's world matrix";
+    // Resumed, the source hands the plugin where it stands now.
+    source->Pause();
+    source->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 30.0f));
+    source->Play();
+    EXPECT_EQ(source->m_Channel.GetInstance(), channel) << "a resume keeps the voice";
+    EXPECT_FLOAT_EQ(data.sourcematrix[14], 30.0f) << "before the next update";
 
     // The plugin's own attenuation goes to the voice, or before effects to
     // the plugin's input and the source's audibility.
