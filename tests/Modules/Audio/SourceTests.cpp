@@ -1062,7 +1062,8 @@ TEST(AudioClipLegacy, MovieClipsDrainTheirQueue)
     EXPECT_GE(rig.FirstSound(), 0);
     // The queue is fed as the movie plays: its voice runs forwards, at most
     // three times as fast.
-    for (auto [asked, kept] : {std::pair{5.0f, 3.0f}, {-1.0f, 0.0f}, {1.5f, 1.5f}})
+    const std::pair<float, float> pitches[] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {1.5f, 1.5f}};
+    for (const auto& [asked, kept] : pitches)
     {
         source->SetPitch(asked);
         EXPECT_EQ(source->m_Pitch, kept) << asked;
