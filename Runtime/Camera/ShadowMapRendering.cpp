@@ -172,6 +172,9 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
     BatchRenderer batch(queue, false, 0, false);
     uint64_t previous = 0;
     bool havePrevious = false;
+    // Two-sided casters (the key's top bit) draw with culling off, so a
+    // surface facing away from the light still hides what lies behind it.
+    bool cullingOff = false;
     for (const ShadowDrawItem& item : items)
     {
         if ((item.splitMask & splitBit) == 0)
@@ -188,6 +191,12 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
                 batch.WriteBuiltinVector(worldParams, params, kBatchBreakNegativeScale);
             }
             device.SetFrontFaceFlip((node.transformType & 4) != 0);
+            const bool twoSided = (item.key >> 63) != 0;
+            if (twoSided != cullingOff)
+            {
+                device.SetForceCullMode(twoSided ? 0 : -1);
+                cullingOff = twoSided;
+            }
             if (batch.SetupPass(context, *item.material, item.shader, item.subShader, pass, item.pass, node.batchFlags, false, false, nullptr) < 0)
             {
                 havePrevious = false;
@@ -201,6 +210,8 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
     batch.End();
     device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetFrontFaceFlip(false);
+    if (cullingOff)
+        device.SetForceCullMode(-1);
 }
 
 } // namespace

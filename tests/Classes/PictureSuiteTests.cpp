@@ -695,10 +695,17 @@ std::vector<Probe> ShadowProbes()
             const bool nearShadowSides = std::fabs(std::fabs(x) - 0.5f) < 0.15f && z > -1.65f && z < 1.65f;
             const bool nearShadowEnds = std::fabs(std::fabs(z) - 1.5f) < 0.15f && std::fabs(x) < 0.65f;
             const bool nearTopEdge = std::fabs(std::fabs(z) - top) < 0.15f && std::fabs(x) < top + 0.15f;
-            if (nearTop || nearShadowSides || nearShadowEnds || nearTopEdge)
+            // The two-sided blade over x in [3, 5], z in [-1, 1] at height 1,
+            // facing down: unseen from above, it hides the sun from z in
+            // [0, 2] and the fill from z in [-2, 0].
+            const bool nearBladeSides = std::fabs(x - 4.0f) > 0.85f && std::fabs(x - 4.0f) < 1.15f && std::fabs(z) < 2.15f;
+            const bool nearBladeEnds = std::fabs(x - 4.0f) < 1.15f && (std::fabs(z) < 0.15f || std::fabs(std::fabs(z) - 2.0f) < 0.15f);
+            if (nearTop || nearShadowSides || nearShadowEnds || nearTopEdge || nearBladeSides || nearBladeEnds)
                 continue;
             const bool underBox = !onTop && std::fabs(x) < 0.5f;
-            const bool sunHidden = underBox && z > -0.5f && z < 1.5f, fillHidden = underBox && z > -1.5f && z < 0.5f;
+            const bool underBlade = std::fabs(x - 4.0f) < 1.0f;
+            const bool sunHidden = (underBox && z > -0.5f && z < 1.5f) || (underBlade && z > 0.0f && z < 2.0f);
+            const bool fillHidden = (underBox && z > -1.5f && z < 0.5f) || (underBlade && z > -2.0f && z < 0.0f);
             float v[3];
             for (int c = 0; c < 3; ++c)
                 v[c] = 255 * albedo * (ambient + (sunHidden ? 0.0f : nDotL) + (fillHidden ? 0.0f : nDotL * fill[c]));

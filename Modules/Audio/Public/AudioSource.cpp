@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -416,6 +417,8 @@ void AudioSource::Play(double startTime)
             // A resume: the channel keeps its place.
             ApplySettings();
             ApplyCacheToChannel(*live);
+            UpdateSpatializerData();
+            UpdateAmbisonicData();
             m_PausedByScript = false;
             // A channel still waiting in the start queue takes the new start
             // time there and stays silent until the queue starts it.
@@ -681,6 +684,10 @@ void AudioSource::SetPitch(float pitch)
             AudioWarningWithContext(GetInstanceID(), "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
             return;
         }
+        // A movie's queue is fed as it plays: its voice only runs forwards,
+        // and at most three times as fast.
+        if (clip->m_LegacyData && clip->m_LegacyData->movie)
+            pitch = std::clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;
     if (SoundChannelInstance* channel = m_Channel.GetInstance())

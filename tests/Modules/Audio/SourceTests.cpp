@@ -415,6 +415,53 @@ TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
     }
 }
 
+// A clip streamed from its resource lets its stream go when the voice that
+// played it ends, and opens a fresh one at its next play; a clip held in
+// memory keeps its sound for every play.
+TEST(AudioSourcePlayback, AStreamedClipGivesItsStreamBackWhenItsVoiceEnds)
+{
+    for (int loadType : {SampleClip::kLoadTypeStreaming, SampleClip::kLoadTypeCompressedInMemory})
+    {
+        SCOPED_TRACE(loadType);
+        const bool streamed = loadType == SampleClip::kLoadTypeStreaming;
+        SourceRig rig;
+        // 0.6 s: long enough to stay a stream (a shorter one is held in memory).
+        AudioClip* clip = rig.Clip("stream.wav", std::vector<float>(28800, 0.25f));
+        clip->m_LoadType = loadType;
+        ASSERT_EQ((clip->GetSoundMode() & FMOD_CREATESTREAM) != 0, streamed);
+        AudioSource* source = rig.Source(clip);
+        auto playToTheEnd = [&] {
+            rig.capture.samples.clear();
+            source->Play();
+            rig.Update();
+            // 28800 samples end inside the 29th block; the end event follows.
+            for (int frame = 0; frame < 32; ++frame)
+            {
+                rig.Step(1);
+                source->Update();
+                rig.Update();
+            }
+        };
+        auto heardFrames = [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < rig.capture.samples.size() / 2; ++i)
+                n += rig.capture.samples[i * 2] != 0.0f;
+            return n;
+        };
+        playToTheEnd();
+        ASSERT_EQ(source->m_Channel.GetInstance(), nullptr) << "the voice ended";
+        EXPECT_EQ(heardFrames(), 28800u) << "the whole clip was heard";
+        EXPECT_EQ(clip->m_Sound.IsValid(), !streamed);
+        EXPECT_EQ(rig.Manager().GetSoundManager()->m_LoadedSounds.size(), streamed ? 0u : 1u) << "a given-back stream is closed";
+
+        // The next play opens the stream again and is heard from its start.
+        playToTheEnd();
+        EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 0);
+        EXPECT_EQ(heardFrames(), 28800u);
+        EXPECT_EQ(clip->m_Sound.IsValid(), !streamed);
+    }
+}
+
 TEST(AudioSource3D, CacheValuesFollowTheirTables)
 {
     SourceRig rig;
@@ -1013,6 +1060,17 @@ TEST(AudioClipLegacy, MovieClipsDrainTheirQueue)
     rig.Update();
     rig.Step(8);
     EXPECT_GE(rig.FirstSound(), 0);
+    // The queue is fed as the movie plays: its voice runs forwards, at most
+    // three times as fast.
+    const std::pair<float, float> pitches[] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {1.5f, 1.5f}};
+    for (const auto& [asked, kept] : pitches)
+    {
+        source->SetPitch(asked);
+        EXPECT_EQ(source->m_Pitch, kept) << asked;
+        float frequency = 0.0f;
+        ASSERT_EQ(FMOD_OK, source->m_Channel->GetFMODChannel()->getFrequency(&frequency));
+        EXPECT_EQ(frequency, kept * 22050.0f) << asked;
+    }
     source->Stop(true);
 }
 
@@ -1217,6 +1275,12 @@ TEST(AudioSource3D, ASpatializedSourceHandsItsPlacementToTheSelectedSpatializer)
     EXPECT_FLOAT_EQ(data.mindistance, 2.0f);
     EXPECT_FLOAT_EQ(data.maxdistance, 40.0f);
     EXPECT_FLOAT_EQ(data.sourcematrix[14], 20.0f) << "the source's world matrix";
+    // Resumed, the source hands the plugin where it stands now.
+    source->Pause();
+    source->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 30.0f));
+    source->Play();
+    EXPECT_EQ(source->m_Channel.GetInstance(), channel) << "a resume keeps the voice";
+    EXPECT_FLOAT_EQ(data.sourcematrix[14], 30.0f) << "before the next update";
 
     // The plugin's own attenuation goes to the voice, or before effects to
     // the plugin's input and the source's audibility.

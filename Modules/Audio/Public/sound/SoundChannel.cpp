@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
 
@@ -41,6 +42,14 @@ SoundChannelInstance::~SoundChannelInstance()
     m_SoundNode.RemoveFromList();
     m_PendingNode.RemoveFromList();
     m_ManagerNode.RemoveFromList();
+    // A stream read from stored data is given back when the voice that played
+    // it ends: its clip opens a fresh one at the next play instead of keeping
+    // a decoder and its file open while nothing plays.
+    if (SoundHandle::Instance* sound = m_Sound.GetInstance())
+        if ((sound->m_Mode & FMOD_CREATESTREAM) && sound->m_Resource.m_Size != 0)
+            if (auto* clip = dynamic_cast<SampleClip*>(Object::IDToPointer(sound->m_ClipInstanceID)))
+                if (clip->m_Sound.GetInstance() == sound)
+                    clip->m_Sound.Release();
     WeakPtr<SoundChannelInstance>::ClearAndDrop(m_Shared);
     m_Shared = nullptr;
 }
