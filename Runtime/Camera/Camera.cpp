@@ -41,6 +41,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -392,6 +393,23 @@ void Camera::AddToManager()
         ResetAspect();
     m_ViewProjection = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
     m_PreviousViewProjection = m_ViewProjection;
+    if (GameObject* go = GetGameObjectPtr())
+        if (Transform* t = go->QueryComponent<Transform>())
+            m_LastPosition = t->GetPosition();
+    m_Velocity = Vector3f(0, 0, 0);
+}
+
+void Camera::UpdateVelocity()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (t == nullptr)
+        return;
+    const Vector3f position = t->GetPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+    m_Velocity = (position - m_LastPosition) * inverseDelta;
+    m_LastPosition = position;
 }
 
 void Camera::RemoveFromManager()
@@ -1192,6 +1210,7 @@ void Camera::RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cull
                 Cull(perEye[eye], cullingFlags);
     if (!alive())
         return;
+    UpdateVelocity();
     if (m_TargetEye == 3 && mode != 0 && active && device.GetSinglePassStereo())
     {
         device.BeginEye(0, mode);
@@ -1288,6 +1307,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         results.worldToCamera = view.worldToCamera;
         results.projection = view.projection;
         results.viewSet = 1;
+        results.velocity = m_Velocity;
     }
     if (s_CameraDepthTextures != nullptr)
     {
@@ -1393,6 +1413,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         CameraStackScope stack(*this);
         if (m_ImplicitAspect)
             ResetAspect();
+        UpdateVelocity();
         if (RenderManagerPipelineIsActive())
         {
             // Should the pipeline have the engine draw the camera, it draws

@@ -273,6 +273,10 @@ public:
     const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
     void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
     void SetPreviousViewProjection(const Matrix4x4f& m) { m_PreviousViewProjection = m; }
+    // The camera's movement a second since its previous culling, which
+    // stretched particles take off their own motion.
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    void UpdateVelocity();
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
     // Camera events 23 and 24, then the render manager's "OnRenderObject"
@@ -444,6 +448,8 @@ private:
     Matrix4x4f m_NonJitteredProjection;
     Matrix4x4f m_ViewProjection;
     Matrix4x4f m_PreviousViewProjection;
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_LastPosition{0, 0, 0};
     bool m_HasExplicitProjection = false;
     bool m_ImplicitNonJitteredProjection = true;
     bool m_ImplicitWorldToCamera = true;

@@ -149,6 +149,9 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
     view.farClip = results.farClip;
     if (results.viewSet != 0)
         SetRendererPrepareView(view, results.worldToCamera, results.projection);
+    view.velocity[0] = results.velocity.x;
+    view.velocity[1] = results.velocity.y;
+    view.velocity[2] = results.velocity.z;
     InvokeRendererPrepareCallbacks(input, view);
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, customCount, flags);
     return FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));

@@ -138,6 +138,8 @@ struct CullResults
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
     uint8_t viewSet = 0;
+    // The camera's velocity as its render began (world units a second).
+    Vector3f velocity{0, 0, 0};
 
     // The camera whose own transient list is culled as group
     // kSceneListExternal0 (0: none).  Draws added to that list after culling

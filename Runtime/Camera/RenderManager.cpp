@@ -243,6 +243,7 @@ void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
                 camera->Cull(results, 0);
             if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
             {
+                camera->UpdateVelocity();
                 camera->Render(results, Camera::kRenderFlagSetRenderTarget);
                 AfterCameraRendered(id);
             }
@@ -264,6 +265,7 @@ void RenderManager::RenderSingleCamera(Camera& camera)
     camera.Cull(results, 0);
     if (RenderManagerLookUpCamera(id) == &camera && camera.GetEnabled())
     {
+        camera.UpdateVelocity();
         camera.Render(results, Camera::kRenderFlagSetRenderTarget);
         AfterCameraRendered(id);
     }

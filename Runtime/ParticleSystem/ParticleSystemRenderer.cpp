@@ -126,6 +126,9 @@ struct ParticleView
     // The view's turn about its forward axis, which View and Facing
     // particles cancel when their renderer forbids roll.
     float cameraRoll = 0.0f;
+    // The camera's world velocity, which stretched quads take off the
+    // particles' own (the job turns it into view space).
+    Vector3f velocity{0, 0, 0};
     bool shadowPass = false;
 };
 
@@ -139,6 +142,7 @@ ParticleView MakeParticleView(const RendererPrepareContext& context)
     v.viewProjection = context.projection;
     v.viewProjection *= v.worldToView;
     v.shadowPass = context.isLight != 0;
+    v.velocity = Vector3f(context.velocity[0], context.velocity[1], context.velocity[2]);
     // The view's rotation: its right and up, and its forward (view space
     // looks down -z).
     Matrix3x3f frame;
@@ -715,6 +719,7 @@ ParticleJobBlock* PlanQuadJob(const ParticleViewSettings& data, ParticleSystem& 
     block->params.cameraForward = -Column(cameraToWorld, 2);
     block->params.cameraMatrix = view.worldToView;
     block->params.cameraToWorld = cameraToWorld;
+    block->params.cameraVelocity = view.velocity;
     SetViewSizeLimits(block->params, view.viewProjection, cameraToWorld, data.minSize, data.maxSize);
     if (sorted)
     {

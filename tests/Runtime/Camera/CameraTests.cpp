@@ -24,6 +24,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Interfaces/IVRDevice.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
@@ -196,6 +198,65 @@ TEST_F(CameraTest, EveryCameraRenderStartsWithTheEngineEventAndTheLoopsRendersEn
     EXPECT_EQ(Events(), (std::vector<std::string>{"B:precull", "B:starting", "B:prerender", "B:postrender"}));
     GetEngineCallbackRegistry().cameraRendered.Unregister(&RecordRendered);
     GetEngineCallbackRegistry().cameraRenderStarting.Unregister(&RecordRenderStarting);
+}
+
+double g_CameraTestNow = 0.0;
+double CameraTestClock() { return g_CameraTestNow; }
+
+// A camera's velocity is its move since the previous render times the
+// frame's inverse delta: what an on-screen, an off-screen and an on-demand
+// render see in their pre-render message, zero for a camera that stayed.
+TEST_F(CameraTest, EachRenderSeesTheCamerasMoveSinceThePreviousRenderPerSecond)
+{
+    g_CameraTestNow = 10.0;
+    SetTimeManagerClock(&CameraTestClock);
+    TimeManager* time = new TimeManager();
+    time->Reset();
+    SetGlobalManagerSlot(kTimeManagerManager, time);
+    time->ResetTime(true);
+    // The first update is skipped and the second catches up with the
+    // clock: from then on each step is what the clock moved.
+    time->Update();
+    time->Update();
+    auto step = [&](double seconds) {
+        g_CameraTestNow += seconds;
+        time->Update();
+    };
+    CameraObject screen = Make("Screen");
+    CameraObject target = Make("Target");
+    target.camera->SetTargetTexture(Texture(16, 16));
+    Transform* screenAt = screen.go->QueryComponent<Transform>();
+    Transform* targetAt = target.go->QueryComponent<Transform>();
+    screenAt->SetPosition(Vector3f(1, 2, 3));
+    targetAt->SetPosition(Vector3f(-4, 0, 0));
+    // Enabled again where they now stand: the velocity starts from there.
+    for (Camera* c : {screen.camera, target.camera})
+        c->SetEnabled(false), c->SetEnabled(true);
+    std::vector<Vector3f> seen[2];
+    screen.probe->onPreRender = [&](Camera& c) { seen[0].push_back(c.GetVelocity()); };
+    target.probe->onPreRender = [&](Camera& c) { seen[1].push_back(c.GetVelocity()); };
+    step(0.1);
+    screenAt->SetPosition(Vector3f(2, 4, 6));
+    targetAt->SetPosition(Vector3f(-4, 0, 1));
+    Frame();
+    step(0.05);
+    Frame();
+    step(0.125);
+    screenAt->SetPosition(Vector3f(2, 4, 5));
+    screen.camera->StandaloneRender(4);
+    const std::vector<Vector3f> wantScreen = {Vector3f(10, 20, 30), Vector3f(0, 0, 0), Vector3f(0, 0, -8)};
+    const std::vector<Vector3f> wantTarget = {Vector3f(0, 0, 10), Vector3f(0, 0, 0)};
+    ASSERT_EQ(seen[0].size(), wantScreen.size());
+    ASSERT_EQ(seen[1].size(), wantTarget.size());
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::vector<Vector3f>& want = k == 0 ? wantScreen : wantTarget;
+        for (size_t i = 0; i < want.size(); ++i)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR((&seen[k][i].x)[a], (&want[i].x)[a], 1e-4f) << "camera " << k << " render " << i << " axis " << a;
+    }
+    SetGlobalManagerSlot(kTimeManagerManager, nullptr);
+    SetTimeManagerClock(nullptr);
 }
 
 TEST_F(CameraTest, RenderingItselfFromPreRenderWarnsAndTheOuterRenderCompletes)

@@ -474,6 +474,55 @@ TEST(ParticleViewGeometry, ForbiddenRollKeepsViewBillboardsUprightInTheWorld)
     EXPECT_TRUE(stretched[0] == stretched[1]);
 }
 
+// A stretched particle moving at 10 along x (velocity scale 0.1, length
+// scale 2, size 0.5) is 0.1 x |v - camera motion| + 2 x 0.5 long, the
+// camera's motion being the view's velocity times the camera velocity
+// scale: a camera keeping pace with it collapses the quad.
+TEST(ParticleViewGeometry, AStretchedQuadIsLongAsItsMotionRelativeToTheMovingCamera)
+{
+    NullDeviceScope scope;
+    struct Case
+    {
+        const char* what;
+        float cameraVelocity;
+        float cameraVelocityScale;
+        float length;
+    };
+    const Case cases[] = {
+        {"camera at rest", 0.0f, 1.0f, 2.0f},
+        {"camera at half the pace", 5.0f, 1.0f, 1.5f},
+        {"camera keeping pace", 10.0f, 1.0f, 0.0f},
+        {"camera keeping pace, scale 0", 10.0f, 0.0f, 2.0f},
+    };
+    for (const Case& k : cases)
+    {
+        TestEmitter emitter(1, 0, kParticleRenderStretched);
+        emitter.system->GetParticles().velocity[0][0] = 10.0f;
+        ParticleRendererData& data = emitter.renderer->GetData();
+        data.m_VelocityScale = 0.1f;
+        data.m_LengthScale = 2.0f;
+        data.m_CameraVelocityScale = k.cameraVelocityScale;
+        RendererPrepareContext view = OrthographicView();
+        view.velocity[0] = k.cameraVelocity;
+        Prepare({emitter.renderer}, view);
+        ParticlePreparedDraw draw = emitter.renderer->GetPreparedDraw();
+        ASSERT_EQ(draw.quads, 1u) << k.what;
+        const std::vector<uint8_t> bytes = Written(scope.device, draw, draw.vertexBuffer, draw.vertexOffset, QuadVertexBytes(draw));
+        ASSERT_GE(bytes.size(), 4 * sizeof(ParticleBillboardVertex)) << k.what;
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (int c = 0; c < 4; ++c)
+        {
+            ParticleBillboardVertex v;
+            std::memcpy(&v, bytes.data() + c * sizeof(v), sizeof(v));
+            for (int a = 0; a < 3; ++a)
+                lo[a] = std::min(lo[a], (&v.position.x)[a]), hi[a] = std::max(hi[a], (&v.position.x)[a]);
+        }
+        EXPECT_NEAR(hi[0] - lo[0], k.length, 0.01f * 2.0f) << k.what;
+        // Its width is across the motion: 0.5, or nothing once collapsed.
+        EXPECT_NEAR(hi[1] - lo[1], k.length > 0.0f ? 0.5f : 0.0f, 1e-3f) << k.what;
+    }
+}
+
 // Mesh particles under the same rolled camera, View alignment: a mesh
 // vertex at (1, 0, 0) of a size 0.5 particle lies at 0.5 x camera right
 // when roll is allowed; when forbidden the particle is first turned by
