@@ -7,6 +7,11 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
+namespace ZeruzEngine
+{
+struct Transform;
+}
+
 namespace Game
 {
 struct SceneNode;
@@ -30,5 +35,26 @@ struct SpawnedEffectBehaviour : ZeruzEngine::MonoBehaviour
     // and forgotten; a second release finds no node.
     void Release();
     ZERUZ_CLASS(SpawnedEffectBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SpawnedEffectBehaviour");
+};
+
+// A spawned effect that sits on a Transform for the time its prefab gives
+// (the strike's muzzle on the player's model, its impact on the target),
+// turned as the camera pivot.
+struct AttachedEffectBehaviour : SpawnedEffectBehaviour
+{
+    float m_fDuration;
+    float m_fElapsed;
+    bool m_bFollow;
+    Ref<ZeruzEngine::Transform> m_hFollowed;
+
+    void Follow(Ref<ZeruzEngine::Transform> followed)
+    {
+        m_bFollow = true;
+        m_hFollowed = followed;
+    }
+    // Finished once its time is up: a 0-length one on its first step.
+    void Update(float dt) override;
+    void OnRelease() override;
+    ZERUZ_CLASS(AttachedEffectBehaviour, SpawnedEffectBehaviour, "Game.dll", "Game", "AttachedEffectBehaviour");
 };
 }  // namespace Game

@@ -183,6 +183,11 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
         m_hBackdropNode = util->InstantiateNamedPrefab(Str(kBackdropPrefab), cameraObject);
         m_hBackdropNode->m_hGameObject->set_name(Str(kBackdropName));
     }
+    // The resources may carry the backdrop's look as an object's material.
+    if (m_hBackdropNode != nullptr && m_hBackdropNode->m_hRenderer != nullptr)
+        if (Ref<Z::GameObject> look = util->LoadPrefab(Str(kBackdropMaterial)))
+            if (Ref<Z::Renderer> from = look->GetComponent<Z::Renderer>())
+                m_hBackdropNode->m_hRenderer->set_sharedMaterial(from->get_sharedMaterial());
 
     m_hDeferredBehaviour = rt::Ref<Z::Behaviour>(static_cast<Z::Behaviour*>(cameraObject->GetComponent(Str(kDeferredBehaviourType).Get()).Get()));
     if (m_hDeferredBehaviour != nullptr)

@@ -641,15 +641,14 @@ struct GameFlowController : GameSessionState
     float m_fNoiseTime;
     ZeruzEngine::Vector2 m_vNoiseTimes;
     Ref<List<Ref<AttachedEffect>>> m_hAttachedEffects;
-    // The strikes in flight, stepped with the attached effects.
-    Ref<List<Ref<ChainStrike>>> m_hStrikes;
-    // The strike's prefabs (level data) and how long its muzzle and impact
-    // effects show.
+    // The strikes in flight and their muzzle and impact effects, stepped
+    // with the attached effects.
+    Ref<List<Ref<SpawnedEffectBehaviour>>> m_hSpawnedEffects;
+    // The strike's prefabs (level data); each carries its effect component,
+    // the muzzle's and the impact's with how long they show.
     static constexpr const char kStrikePrefab[] = "Flow/ChainStrike";
     static constexpr const char kStrikeMuzzlePrefab[] = "Flow/StrikeMuzzle";
     static constexpr const char kStrikeImpactPrefab[] = "Flow/StrikeImpact";
-    static constexpr float kStrikeMuzzleTime = 0.15f;
-    static constexpr float kStrikeImpactTime = 0.3f;
     // The game camera's two effect blends as the ticks set them.
     float m_fCameraBlendA, m_fCameraBlendB;
     float m_fSavedScoreValue;
@@ -679,9 +678,10 @@ struct GameFlowController : GameSessionState
     void AddAttachedEffect(Ref<AttachedEffect> effect);
     void LaunchChainStrike(Ref<ZeruzEngine::Transform> target, bool noMuzzle, const ZeruzEngine::Quaternion* launchRotation) override;
     void StrikeImpact(Ref<ZeruzEngine::Transform> target) override;
-    // An effect from the pool on a copy of the prefab, following the
-    // object for the time; none without the prefab or the object.
-    void AttachEffect(const char* prefab, Ref<ZeruzEngine::Transform> followed, float seconds);
+    // A copy of the prefab at the object, whose attached effect follows it;
+    // none without the object, the prefab or its component.
+    void AttachEffect(const char* prefab, Ref<ZeruzEngine::Transform> followed);
+    void AddSpawnedEffect(Ref<SpawnedEffectBehaviour> effect);
     static Ref<ZeruzEngine::GameObject> StrikePrefab(const char* name);
     // The input's play state back at a new attempt's start.
     void ResetPlayInput();

@@ -157,50 +157,67 @@ Ref<Z::GameObject> GameFlowController::StrikePrefab(const char* name)
     return util != nullptr ? util->LoadPrefab(Str(name)) : nullptr;
 }
 
-void GameFlowController::LaunchChainStrike(Ref<Z::Transform> target, bool noMuzzle, const Z::Quaternion* launchRotation)
+namespace
 {
-    Ref<Z::GameObject> prefab = StrikePrefab(kStrikePrefab);
+// A copy of the named strike prefab at the point, its effect component
+// bound to it; without the component nothing would step or end the copy,
+// so it goes at once.
+template <class T>
+Ref<T> SpawnStrikeEffect(const char* prefabName, Z::Vector3 at)
+{
+    Ref<Z::GameObject> prefab = GameFlowController::StrikePrefab(prefabName);
     if (prefab == nullptr)
-        return;
-    // At the root: the segments are placed in world space.
-    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
-    Ref<ChainStrike> strike = node->m_hGameObject->GetComponent<ChainStrike>();
-    if (strike == nullptr)
+        return nullptr;
+    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, at, Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<T> effect = node->m_hGameObject->GetComponent<T>();
+    if (effect == nullptr)
     {
         Z::Object::Destroy(node->m_hGameObject.Get());
-        return;
+        return nullptr;
     }
-    strike->SetNode(node);
-    strike->ClearFinished();
+    effect->SetNode(node);
+    effect->ClearFinished();
+    return effect;
+}
+}  // namespace
+
+void GameFlowController::LaunchChainStrike(Ref<Z::Transform> target, bool noMuzzle, const Z::Quaternion* launchRotation)
+{
+    // At the root: the segments are placed in world space.
+    Ref<ChainStrike> strike = SpawnStrikeEffect<ChainStrike>(kStrikePrefab, Z::Vector3(0.0f, 0.0f, 0.0f));
+    if (strike == nullptr)
+        return;
     if (target != nullptr)
         strike->SetTarget(target);
     if (launchRotation != nullptr)
         strike->SetLaunchRotation(*launchRotation);
-    if (m_hStrikes == nullptr)
-        m_hStrikes = rt::New<List<Ref<ChainStrike>>>();
-    m_hStrikes->Add(strike);
+    AddSpawnedEffect(strike);
     if (!noMuzzle)
-        AttachEffect(kStrikeMuzzlePrefab, ChainStrike::StrikePoint(), kStrikeMuzzleTime);
+        AttachEffect(kStrikeMuzzlePrefab, ChainStrike::StrikePoint());
 }
 
 void GameFlowController::StrikeImpact(Ref<Z::Transform> target)
 {
-    AttachEffect(kStrikeImpactPrefab, target, kStrikeImpactTime);
+    AttachEffect(kStrikeImpactPrefab, target);
 }
 
-void GameFlowController::AttachEffect(const char* prefabName, Ref<Z::Transform> followed, float seconds)
+void GameFlowController::AddSpawnedEffect(Ref<SpawnedEffectBehaviour> effect)
+{
+    if (m_hSpawnedEffects == nullptr)
+        m_hSpawnedEffects = rt::New<List<Ref<SpawnedEffectBehaviour>>>();
+    m_hSpawnedEffects->Add(effect);
+}
+
+void GameFlowController::AttachEffect(const char* prefabName, Ref<Z::Transform> followed)
 {
     if (followed == nullptr)
         return;
-    Ref<Z::GameObject> prefab = StrikePrefab(prefabName);
-    if (prefab == nullptr)
+    // Its time comes with the prefab's component.
+    Ref<AttachedEffectBehaviour> effect = SpawnStrikeEffect<AttachedEffectBehaviour>(prefabName, followed->get_position());
+    if (effect == nullptr)
         return;
-    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, followed->get_position(), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
-    Ref<AttachedEffect> effect = ObjectPools::Get<AttachedEffect>();
-    effect->Bind(node);
     effect->Follow(followed);
-    effect->SetDuration(seconds);
-    AddAttachedEffect(effect);
+    AddSpawnedEffect(effect);
 }
 
 void GameFlowController::ResetPlayInput()
@@ -218,11 +235,11 @@ void GameFlowController::ResetInputHoldTime()
 
 void GameFlowController::ReleaseAttachedEffects()
 {
-    if (m_hStrikes != nullptr)
+    if (m_hSpawnedEffects != nullptr)
     {
-        for (int32_t i = 0; i < m_hStrikes->get_Count(); ++i)
-            m_hStrikes->get_Item(i)->Release();
-        m_hStrikes->Clear();
+        for (int32_t i = 0; i < m_hSpawnedEffects->get_Count(); ++i)
+            m_hSpawnedEffects->get_Item(i)->Release();
+        m_hSpawnedEffects->Clear();
     }
     if (m_hAttachedEffects == nullptr)
         return;
@@ -505,20 +522,20 @@ void GameFlowController::TickPlay(float dt)
             SetNoiseValue(2, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
         }
         SetNoiseValue(3, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
-        // Strikes first: an impact this frame attaches its effect, which
-        // then takes its first step in the same frame.
-        if (m_hStrikes != nullptr)
-            for (int32_t i = 0; i < m_hStrikes->get_Count();)
+        // In order: an impact a strike reports this frame is listed after
+        // it and takes its first step in the same frame.
+        if (m_hSpawnedEffects != nullptr)
+            for (int32_t i = 0; i < m_hSpawnedEffects->get_Count();)
             {
-                Ref<ChainStrike> strike = m_hStrikes->get_Item(i);
-                strike->Update(dt);
-                if (!strike->IsFinished())
+                Ref<SpawnedEffectBehaviour> effect = m_hSpawnedEffects->get_Item(i);
+                effect->Update(dt);
+                if (!effect->IsFinished())
                 {
                     ++i;
                     continue;
                 }
-                m_hStrikes->RemoveAt(i);
-                strike->Release();
+                m_hSpawnedEffects->RemoveAt(i);
+                effect->Release();
             }
         if (m_hAttachedEffects != nullptr)
             for (int32_t i = 0; i < m_hAttachedEffects->get_Count();)

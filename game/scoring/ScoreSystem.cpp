@@ -7,9 +7,11 @@
 #include <cstdio>
 
 #include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/level2d/Level2DController.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
@@ -906,6 +908,19 @@ void ScoreSystem::WriteGlow(float v)
         m_hGlowMaterial->SetFloat(ShaderPropertyIds::Get(kGlowEntry), v);
 }
 
+bool ScoreSystem::IsCounterInTheWay(Ref<GameSessionState> session)
+{
+    // A charging hold prompt or a running second prompt wants the player's
+    // eye; so does a 2D figure under the counter.
+    if (Ref<GameInput> input = Services::m_hInput)
+        if ((input->IsHoldPromptActive(true) && !input->IsHoldProgressAt(0.9f)) || (input->IsSecondPromptActive() && !input->IsSecondPromptComplete()))
+            return true;
+    if (!session->Is2DLevel() || session->m_hRunner == nullptr)
+        return false;
+    Ref<Level2DController> level = rt::Cast<Level2DController>(session->m_hRunner->GetLevelComponent());
+    return level != nullptr && level->IsFigureInHudCorner();
+}
+
 void ScoreSystem::Update(bool noLevel, float dt)
 {
     if (noLevel)
@@ -928,7 +943,7 @@ void ScoreSystem::Update(bool noLevel, float dt)
         EndStreak(&m_shootStreak, t->m_shootStreakThreshold, 6);
 
     m_fCounterHold -= dt;
-    const bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy();
+    const bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy() || IsCounterInTheWay(session);
     if (dim)
         m_fCounterVisibility -= dt, m_fCounterHold = 0.5f;
     else if (m_fCounterHold < 0.0f)

@@ -18,6 +18,7 @@
 namespace Game
 {
 struct GameAudioManager;
+struct GameSessionState;
 
 // A note played after a delay.
 struct ScheduledSound : System::Object
@@ -191,6 +192,8 @@ struct ScoreSystem : System::Object
     void Ctor();
     void Init(Ref<ZeruzEngine::GameObject> parent, Ref<ZeruzEngine::Material> glowMaterial, Ref<ScoreHudSetup> setup);
     void Update(bool noLevel, float dt);
+    // Whether a prompt or the 2D figure asks the counter to dim.
+    bool IsCounterInTheWay(Ref<GameSessionState> session);
     void Reset(bool keepCounter, bool full);
     void SelectSoundSet();
     void UpdateLayout();

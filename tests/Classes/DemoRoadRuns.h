@@ -141,7 +141,7 @@ inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot,
                                                                   {kGameResultHiddenShot, "hidden.png"}, {kGameBackShot, "back.png"}};
 // The first song's aim strike, about 12.9 s into the level: a shot at
 // every tick of its stretch, as strike<tick>.png.
-inline constexpr int kGameStrikeShotsFrom = 1750, kGameStrikeShotsTo = 1800;
+inline constexpr int kGameStrikeShotsFrom = 1750, kGameStrikeShotsTo = 1808;
 // The first song's speed pad just before it shows (6 s into the level),
 // growing and standing whole, as pad<tick>.png.
 inline constexpr int kGamePadShots[3] = {1330, 1356, 1385};

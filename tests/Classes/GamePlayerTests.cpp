@@ -420,8 +420,13 @@ TEST(PlayerBinary, TheGamesJudgedHitShowsTheJudgesSquareAtThePromptForHalfASecon
 // along Lerp(start, Lerp(end + control, end, q), q), q = its age / 0.25 s,
 // the start refreshed every step, the end the target, and control =
 // (start - end) + forward x |end - start| as they were at the first step;
-// the second, olive, follows it.  Once the square has gone the target
-// shows where the camera puts it.
+// the second, olive, follows it.  The lead's quarter-second flight (its
+// age at the strike's tick already a step, so 14 ticks later) brings the
+// impact, a pale green cube 1.6 a side turned as the camera, which holds
+// the target for the half second its prefab gives: the square, in front,
+// covers it until the strike's 31st tick, then it shows on the target's
+// point, hiding the target, until 0.5 s of steps (29 ticks after its
+// first); once it has gone the target shows where the camera puts it.
 TEST(PlayerBinary, TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare)
 {
     const zeruz_test::SharedRun& run = GameRun();
@@ -490,14 +495,43 @@ TEST(PlayerBinary, TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnde
         }
     }
     EXPECT_GE(secondSeen, 3);
-    // The square gone, the target shows where the camera puts it.
-    const int after = first + 32;
+    // The square gone, the impact on the target: its front face, square to
+    // the view, and the side it shows the camera within its corners'
+    // projection, the middle on the target's point (the camera's shake of
+    // 0.1 for the impact moves it by under a pixel).
+    const int impacted = first + 14;
+    auto impact = [&](int tick) { return FindUnlitShade(shots[tick], 0.5, 1.0, 0.5); };
+    auto target = [&](int tick) { return FindUnlitShade(shots[tick], 1.0, 0.5, 1.0); };
+    for (int tick = first + 31; tick <= impacted + 28; ++tick)
+    {
+        const Camera camera = cameraAt(tick);
+        double left = kW, right = 0, top = kH, bottom = 0;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const V3 at = end + camera.right * ((corner & 1) ? 0.8 : -0.8) + camera.up * ((corner & 2) ? 0.8 : -0.8) +
+                          camera.forward * ((corner & 4) ? 0.8 : -0.8);
+            double px = 0, py = 0;
+            ASSERT_TRUE(Project(camera, at, kW, kH, &px, &py));
+            left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
+        }
+        const ShadeBlob b = impact(tick);
+        ASSERT_GT(b.count, 0.6 * (right - left) * (bottom - top)) << "no impact at tick " << tick;
+        EXPECT_NEAR(b.right + 1, right, 2.0) << "the impact's right side at tick " << tick;
+        EXPECT_NEAR(b.top, top, 2.0) << "the impact's top at tick " << tick;
+        EXPECT_NEAR(b.bottom + 1, bottom, 2.0) << "the impact's bottom at tick " << tick;
+        ASSERT_TRUE(Project(camera, end, kW, kH, &tx, &ty));
+        EXPECT_NEAR(0.5 * (b.top + b.bottom + 1), ty, 2.0) << tick;
+        EXPECT_EQ(target(tick).count, 0) << "held by the impact at tick " << tick;
+    }
+    // Gone after its half second, the target shows where the camera puts it.
+    const int after = impacted + 31;
     ASSERT_LE(after, to);
+    EXPECT_EQ(impact(after).count, 0);
     ASSERT_TRUE(Project(cameraAt(after), end, kW, kH, &tx, &ty));
-    const ShadeBlob target = FindUnlitShade(shots[after], 1.0, 0.5, 1.0);
-    EXPECT_GT(target.count, 10);
-    EXPECT_NEAR(target.x, tx, 3.0);
-    EXPECT_NEAR(target.y, ty, 3.0);
+    const ShadeBlob shown = target(after);
+    EXPECT_GT(shown.count, 10);
+    EXPECT_NEAR(shown.x, tx, 3.0);
+    EXPECT_NEAR(shown.y, ty, 3.0);
 }
 
 // The first song's speed pad (frame 360, 6 s; its item at (1.6, 0, 30),

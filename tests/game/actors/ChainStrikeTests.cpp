@@ -271,4 +271,59 @@ TEST_F(AttachedEffects, ItLivesItsDurationOnTheFollowedObjectTurnedAsTheCameraPi
         EXPECT_EQ(e->m_fDuration, AttachedEffect::kNoEnd);
     }
 }
+
+// The strike's muzzle and impact component: it lives the duration its
+// prefab gives on the followed object, turned as the camera pivot; a
+// followed object destroyed on the way leaves it where it was until its
+// time is up; released, it starts afresh for its next spawn.
+TEST_F(AttachedEffects, TheStrikesEffectComponentLivesItsPrefabsDurationOnTheFollowedObject)
+{
+    // duration, steps of 0.1 s, the step on which it finishes, the step
+    // after which the followed object goes (0 never)
+    struct Case
+    {
+        float duration;
+        int32_t finishesOn;
+        int32_t followedGoesAfter;
+    };
+    for (const Case& c : {Case{0.0f, 1, 0}, Case{0.25f, 3, 0}, Case{0.45f, 5, 1}})
+    {
+        SCOPED_TRACE(c.duration);
+        Ref<AttachedEffectBehaviour> e = chainstriketest::ChainStrikeObject("Impact")->AddComponent<AttachedEffectBehaviour>();
+        e->m_fDuration = c.duration;
+        Ref<Z::GameObject> followed = chainstriketest::ChainStrikeObject("Target");
+        followed->get_transform()->set_position(Z::Vector3(4.0f, 5.0f, 6.0f));
+        e->Follow(followed->get_transform());
+        int32_t finished = -1;
+        for (int32_t step = 1; step <= 10 && finished == -1; ++step)
+        {
+            e->Update(0.1f);
+            if (e->IsFinished())
+            {
+                finished = step;
+            }
+            if (step == c.followedGoesAfter)
+            {
+                Z::Object::DestroyImmediate(followed.Get());
+            }
+            else if (followed != nullptr)
+            {
+                followed->get_transform()->set_position(Z::Vector3(4.0f, 5.0f, 6.0f + static_cast<float>(step)));
+            }
+        }
+        EXPECT_EQ(finished, c.finishesOn);
+        const float z = c.followedGoesAfter > 0 ? 6.0f : 6.0f + static_cast<float>(c.finishesOn - 1);
+        const Z::Vector3 p = e->get_transform()->get_position();
+        EXPECT_NEAR(p.x, 4.0f, 1e-5f);
+        EXPECT_NEAR(p.y, 5.0f, 1e-5f);
+        EXPECT_NEAR(p.z, z, 1e-5f);
+        EXPECT_NEAR(Z::Quaternion::Angle(e->get_transform()->get_localRotation(), m_Session->m_hPivot->get_localRotation()), 0.0f, 0.01f);
+        e->Release();
+        EXPECT_FALSE(e->IsFinished());
+        EXPECT_EQ(e->m_fElapsed, 0.0f);
+        EXPECT_FALSE(e->m_bFollow);
+        EXPECT_EQ(e->m_hFollowed, nullptr);
+        EXPECT_EQ(e->m_fDuration, c.duration) << "the prefab's time stays";
+    }
+}
 }  // namespace attachedeffecttest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
@@ -19,6 +20,8 @@
 #include "game/scene/TransformState.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -152,6 +155,55 @@ TEST_F(GameCameraTest, ConstructionSetsUpTheMainAndBackgroundCamerasAndTheMarker
     EXPECT_EQ(none->GetCamera().Get(), nullptr);
     none->Update(rt::New<CameraInput>(), Z::Vector2(), 1.0f / 60.0f);
     none->BeginWholeLevelView(true);
+}
+
+// The same world whose resources carry the textured quad's prefab under
+// the backdrop-material name as well.
+class GameCameraBackdropLookTest : public GameCameraTest
+{
+protected:
+    const char* Description() const override
+    {
+        static const std::string text = [this] {
+            std::string d = GameCameraTest::Description();
+            const std::string quad = "resource prefabs/quad 1:40\n";
+            d.insert(d.find(quad) + quad.size(), "resource prefabs/backdropmaterial 1:40\n");
+            return d;
+        }();
+        return text.c_str();
+    }
+};
+
+// The level's backdrop (a quad under the camera object, by its name) takes
+// the material of the object the resources hold under the backdrop-material
+// name; without one it keeps its own.
+TEST_F(GameCameraBackdropLookTest, TheBackdropTakesTheMaterialTheResourcesHoldForIt)
+{
+    Ref<Z::GameObject> look = m_Util->LoadPrefab(Str(GameCamera::kBackdropMaterial));
+    ASSERT_NE(look, nullptr);
+    Ref<Z::Material> want = look->GetComponent<Z::Renderer>()->get_sharedMaterial();
+    ASSERT_NE(want, nullptr);
+    Ref<Z::GameObject> backdrop = Instance("Prefabs/Quad");
+    backdrop->set_name(Str(GameCamera::kBackdropName));
+    backdrop->get_transform()->set_parent(m_CameraObject->get_transform());
+    Ref<Z::Material> own = rt::New<Z::Material>(want);
+    backdrop->GetComponent<Z::Renderer>()->set_sharedMaterial(own);
+    Ref<GameCamera> c = Make();
+    ASSERT_NE(c->m_hBackdropNode, nullptr);
+    EXPECT_EQ(c->m_hBackdropNode->m_hGameObject.Get(), backdrop.Get());
+    EXPECT_EQ(backdrop->GetComponent<Z::Renderer>()->get_sharedMaterial().Get(), want.Get());
+}
+
+TEST_F(GameCameraTest, WithoutALookInTheResourcesTheBackdropKeepsItsMaterial)
+{
+    Ref<Z::GameObject> backdrop = Instance("Prefabs/Quad");
+    backdrop->set_name(Str(GameCamera::kBackdropName));
+    backdrop->get_transform()->set_parent(m_CameraObject->get_transform());
+    Ref<Z::Material> own = rt::New<Z::Material>(backdrop->GetComponent<Z::Renderer>()->get_sharedMaterial());
+    backdrop->GetComponent<Z::Renderer>()->set_sharedMaterial(own);
+    Ref<GameCamera> c = Make();
+    ASSERT_NE(c->m_hBackdropNode, nullptr);
+    EXPECT_EQ(backdrop->GetComponent<Z::Renderer>()->get_sharedMaterial().Get(), own.Get());
 }
 
 TEST_F(GameCameraTest, ShaderShiftBringsEachAxisWithinAHundredOfTheOrigin)

@@ -128,6 +128,11 @@ name GlyphTextMesh
 class GlyphTextMesh
 namespace Game
 assembly Game.dll
+object 92 MonoScript
+name AttachedEffectBehaviour
+class AttachedEffectBehaviour
+namespace Game
+assembly Game.dll
 file resources.assets
 external globalgamemanagers
 @BANNERS@object 1 GameObject
@@ -215,11 +220,16 @@ active 1
 component 421
 component 422
 component 423
+component 424
 object 421 Transform
 object 422 MeshFilter
 mesh 50
 object 423 MeshRenderer
 material 14
+object 424 MonoBehaviour
+script 1:92
+enabled 1
+field m_fDuration 0.2
 object 30 Texture2D
 name Ramp80
 size 80 1
@@ -323,6 +333,7 @@ protected:
         // the managers, before any prefab names them.
         ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
         ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 91)), nullptr);
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 92)), nullptr);
         namespace S = Game;
         m_Previous = S::Services::m_hSession;
         S::Services::m_hSaveData = rt::New<S::SaveData>(true);
@@ -2526,8 +2537,8 @@ TEST_F(TickTest, AttachedEffectsFollowTheirTargetUntilItIsGoneThenTheirNodeGoes)
 // straight path (no launch bend: the path starts along the forward it
 // aims) at the progress curve's linear pace, the impact effect on the
 // target when the lead has flown 0.25 s, the strike gone 0.4 s after its
-// last segment left and the impact after its 0.3 s.  The level has no
-// muzzle prefab, so no muzzle shows.
+// last segment left and the impact after the 0.2 s its prefab gives.
+// There is no player, so no muzzle shows.
 TEST_F(TickTest, AStrikeTheJudgeLaunchesFliesToTheStruckObjectAndAttachesItsImpactThere)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -2539,13 +2550,13 @@ TEST_F(TickTest, AStrikeTheJudgeLaunchesFliesToTheStruckObjectAndAttachesItsImpa
     target->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
     Game::ActionJudgeHost host;
     host.LaunchChainStrike(target->get_transform());
-    ASSERT_NE(flow->m_hStrikes, nullptr);
-    ASSERT_EQ(flow->m_hStrikes->get_Count(), 1);
-    Ref<Game::ChainStrike> strike = flow->m_hStrikes->get_Item(0);
+    ASSERT_NE(flow->m_hSpawnedEffects, nullptr);
+    ASSERT_EQ(flow->m_hSpawnedEffects->get_Count(), 1) << "no muzzle";
+    Ref<Game::ChainStrike> strike = rt::Cast<Game::ChainStrike>(flow->m_hSpawnedEffects->get_Item(0));
+    ASSERT_NE(strike, nullptr);
     ASSERT_NE(strike->m_hNode, nullptr);
     EXPECT_EQ(strike->m_hNode->m_hGameObject.Get(), strike->get_gameObject().Get());
     EXPECT_EQ(strike->m_hTarget.Get(), target->get_transform().Get());
-    EXPECT_EQ(flow->m_hAttachedEffects == nullptr ? 0 : flow->m_hAttachedEffects->get_Count(), 0) << "no muzzle prefab";
     Ref<Z::Transform> lead = strike->m_hSegments->get_Item(0), last = strike->m_hSegments->get_Item(1);
 
     const float dt = 0.0625f;
@@ -2560,27 +2571,42 @@ TEST_F(TickTest, AStrikeTheJudgeLaunchesFliesToTheStruckObjectAndAttachesItsImpa
     flow->TickPlay(dt);
     EXPECT_TRUE(strike->IsImpactReported()) << "the lead has flown 0.25 s";
     ExpectVector(lead->get_localPosition(), Z::Vector3(0.0f, 0.0f, 10.0f), "the lead at the target");
-    ASSERT_NE(flow->m_hAttachedEffects, nullptr);
-    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 1);
-    Ref<Game::AttachedEffect> impact = flow->m_hAttachedEffects->get_Item(0);
+    ASSERT_EQ(flow->m_hSpawnedEffects->get_Count(), 2);
+    Ref<Game::AttachedEffectBehaviour> impact = rt::Cast<Game::AttachedEffectBehaviour>(flow->m_hSpawnedEffects->get_Item(1));
+    ASSERT_NE(impact, nullptr) << "the impact prefab's component";
     ASSERT_NE(impact->m_hNode, nullptr);
+    EXPECT_EQ(impact->m_hNode->m_hGameObject.Get(), impact->get_gameObject().Get());
     EXPECT_NE(impact->m_hNode->m_hRenderer, nullptr) << "the impact prefab's copy";
-    EXPECT_EQ(impact->m_hTarget.Get(), target->get_transform().Get());
+    EXPECT_EQ(impact->m_hFollowed.Get(), target->get_transform().Get());
+    EXPECT_EQ(impact->m_fDuration, 0.2f) << "the prefab's time";
+    EXPECT_EQ(impact->m_fElapsed, dt) << "its first step in the frame of the impact";
     ExpectVector(impact->m_hNode->m_hTransform->get_position(), Z::Vector3(0.0f, 0.0f, 10.0f), "the impact on the target");
     EXPECT_EQ(flow->GetCameraShakeCount(), 1) << "the impact's shake";
 
     // The last segment left at 1/120 s: out 0.3667 s after six steps,
-    // 0.4292 s after seven.
+    // 0.4292 s after seven; the impact out 0.1875 s after the sixth, 0.25 s
+    // after the seventh.
     flow->TickPlay(dt);
     flow->TickPlay(dt);
-    EXPECT_EQ(flow->m_hStrikes->get_Count(), 1) << "the last segment out 0.3667 s";
+    EXPECT_EQ(flow->m_hSpawnedEffects->get_Count(), 2) << "the last segment out 0.3667 s, the impact 0.1875 s";
     flow->TickPlay(dt);
-    EXPECT_EQ(flow->m_hStrikes->get_Count(), 0) << "the last segment out 0.4292 s";
+    EXPECT_EQ(flow->m_hSpawnedEffects->get_Count(), 0) << "the last segment out 0.4292 s, the impact past its 0.2 s";
     EXPECT_EQ(strike->m_hNode, nullptr) << "released, its node destroyed";
     EXPECT_EQ(strike->m_hRecords->Count(), 0) << "its records back to the pool";
-    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 1) << "the impact out 0.25 s";
-    flow->TickPlay(dt);
-    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0) << "the impact lived its 0.3 s";
+    EXPECT_EQ(impact->m_hNode, nullptr);
+    EXPECT_FALSE(impact->IsFinished()) << "released afresh";
+    EXPECT_EQ(impact->m_fElapsed, 0.0f);
+    EXPECT_EQ(impact->m_hFollowed, nullptr);
+}
+
+// A strike effect's prefab without the effect's component (the spot's
+// here) has no time to end by: nothing is listed, its copy is destroyed.
+TEST_F(TickTest, AnAttachedEffectPrefabWithoutItsComponentShowsNothing)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    flow->AttachEffect(GameFlowController::kSpotPrefab, target->get_transform());
+    EXPECT_EQ(flow->m_hSpawnedEffects == nullptr ? 0 : flow->m_hSpawnedEffects->get_Count(), 0);
 }
 
 TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)

@@ -28,6 +28,7 @@
 #include "game/level2d/Level2DHeartBoss.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/Effect2D.h"
@@ -1178,6 +1179,11 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
 
     Ref<Level2DAvatar> figure = BuildFigure(Record());
     controller->m_hPlayer = figure;
+    // The running 2D level's score counter makes way for a figure in its
+    // corner.
+    m_Runner->m_hLevelComponent = controller;
+    m_Runner->m_b2DLevel = true;
+    Ref<ScoreSystem> scoring = rt::New<ScoreSystem>();
     struct Case
     {
         float x, y;
@@ -1190,7 +1196,10 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
         EXPECT_EQ(p.x, c.x / 1920.0f);
         EXPECT_EQ(p.y, c.y / 1080.0f);
         EXPECT_EQ(controller->IsFigureInHudCorner(), c.corner) << c.x << " " << c.y;
+        EXPECT_EQ(scoring->IsCounterInTheWay(Services::GetSession(false)), c.corner) << c.x << " " << c.y;
     }
+    m_Runner->m_b2DLevel = false;
+    EXPECT_FALSE(scoring->IsCounterInTheWay(Services::GetSession(false))) << "not a 2D level";
     EXPECT_EQ(controller->BeatsToSeconds(3.0f), 1.5f);
 }
 

@@ -408,6 +408,41 @@ TEST_F(ScoreSystemTest, TheCounterIsBusyWhileTheShownValueClimbs)
     EXPECT_EQ(m_System->GetCounter()->GetDisplayed(), 500);
 }
 
+// The counter dims by the frame's step while a hold prompt charges (below
+// 0.9) or a second prompt runs unfinished, and stays lit once the hold is
+// charged, the second prompt complete, or neither runs.
+TEST_F(ScoreSystemTest, TheCounterDimsWhileAHoldPromptChargesOrASecondPromptRuns)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Unset
+    {
+        ~Unset() { Game::Services::m_hInput = nullptr; }
+    } unset;
+    struct Case
+    {
+        const char* what;
+        float aimTimeLeft, aimCharge, ringTimeLeft;
+        bool ringShown;
+        float ringFill;
+        bool dims;
+    };
+    const float dt = 1.0f / 60.0f;
+    for (const Case& c : {Case{"no prompt", 0.0f, 0.0f, 0.0f, false, 0.0f, false},
+                          Case{"a hold charging at 0.5", 1.0f, 0.5f, 0.0f, false, 0.0f, true},
+                          Case{"a hold charged to 0.9", 1.0f, 0.9f, 0.0f, false, 0.0f, false},
+                          Case{"a second prompt running", 0.0f, 0.0f, 1.0f, true, 0.5f, true},
+                          Case{"a second prompt complete", 0.0f, 0.0f, 1.0f, true, 1.0f, false}})
+    {
+        SCOPED_TRACE(c.what);
+        m_System->Reset(false, true);
+        input->m_fAimTimeLeft = c.aimTimeLeft, input->m_fAimCharge = c.aimCharge;
+        input->m_fRingTimeLeft = c.ringTimeLeft, input->m_bRingShown = c.ringShown, input->m_fRingFill = c.ringFill;
+        m_System->Update(false, dt);
+        EXPECT_FLOAT_EQ(m_System->GetCounterVisibility(), c.dims ? 1.0f - dt : 1.0f);
+    }
+}
+
 TEST_F(ScoreSystemTest, TheHudSitsAtTheViewsTopLeftAndTheSoundSetFollowsTheLevel)
 {
     EXPECT_EQ(m_System->m_hHudRoot->get_transform()->get_localPosition(), ZE::Vector3(-960.0f + 32.0f, 540.0f - 48.0f, 5.0f));
