@@ -13,6 +13,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <cpuid.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define ZERUZ_PIXEL_SSE2 1
 #endif
@@ -642,6 +644,23 @@ ZERUZ_SSSE3_TARGET void ARGB32To24Vector(const RowJob& job)
     }
 }
 
+// R16 to ARGB32, eight pixels a block: each word keeps its high byte as red
+// under 255 alpha, green and blue.
+void R16ToARGB32Vector(const RowJob& job)
+{
+    const __m128i high = _mm_set1_epi16(short(0xFF00));
+    const __m128i fill = _mm_set1_epi32(int(0xFFFF00FFu));
+    const __m128i zero = _mm_setzero_si128();
+    const uint8_t* s = job.source;
+    uint8_t* d = job.destination;
+    for (uint64_t i = 0, count = job.count; i < count; i += 8, s += 16, d += 32)
+    {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_unpacklo_epi16(v, zero), fill));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_unpackhi_epi16(v, zero), fill));
+    }
+}
+
 // Four 24-bit pixels to ARGB32: reads 16 bytes of each 12 (inside the margin).
 template<bool BGR>
 ZERUZ_SSSE3_TARGET void From24ToARGB32Vector(const RowJob& job)
@@ -669,6 +688,47 @@ ZERUZ_SSSE3_TARGET void L8ToRGB24Vector(const RowJob& job)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
         RowStore32(d + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
     }
+}
+
+// ARGB32's red to RHalf with the hardware's float-to-half conversion, eight
+// pixels a block.  Installed only where that conversion gives the table's
+// half for every byte (see ByteHalvesMatchTheHardware).
+#define ZERUZ_F16C_TARGET __attribute__((target("sse4.1,f16c")))
+ZERUZ_F16C_TARGET void ARGB32ToRHalfVector(const RowJob& job)
+{
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128 scale = _mm_set1_ps(kByteToFloat);
+    const uint8_t* s = job.source;
+    uint8_t* d = job.destination;
+    for (uint64_t i = 0, count = job.count; i < count; i += 8, s += 32, d += 16)
+    {
+        const __m128i a = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 8), low);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), 8), low);
+        const __m128i ha = _mm_cvtps_ph(_mm_mul_ps(_mm_cvtepi32_ps(a), scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m128i hb = _mm_cvtps_ph(_mm_mul_ps(_mm_cvtepi32_ps(b), scale), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(ha, hb));
+    }
+}
+
+ZERUZ_F16C_TARGET bool ByteHalvesMatchTheHardware()
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        const __m128i h = _mm_cvtps_ph(_mm_set_ss(float(i) * kByteToFloat), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        if (uint16_t(_mm_extract_epi16(h, 0)) != s_ByteToHalf[i])
+            return false;
+    }
+    return true;
+}
+
+bool HasF16C()
+{
+    // The AVX query covers the operating system's saving of the vector
+    // state that the VEX-coded conversion needs; F16C is read from CPUID.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__builtin_cpu_supports("avx") || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    return (ecx & bit_F16C) != 0 && (ecx & bit_SSE4_1) != 0;
 }
 
 bool HasSSSE3()
@@ -788,6 +848,7 @@ void BuildRowConverterTable()
     SetCell<kSlotBGRA32, kSlotRGBA32>(&Permute4Vector<Perm(2, 1, 0, 3)>, 4, 0);
     SetCell<kSlotRGBA32, kSlotABGR32>(&Permute4Vector<Perm(3, 2, 1, 0)>, 4, 0);
     SetCell<kSlotR8, kSlotARGB32>(&ByteToARGB32Vector<false>, 4, 0);
+    SetCell<kSlotR16, kSlotARGB32>(&R16ToARGB32Vector, 8, 0);
     SetCell<kSlotR8, kSlotRFloat>(&R8ToRFloatVector, 16, 0);
     SetCell<kSlotRG16, kSlotRGFloat>(&RG16ToRGFloatVector, 8, 0);
     SetCell<kSlotRFloat, kSlotARGB32>(&RFloatToARGB32Vector, 4, 0);
@@ -803,6 +864,8 @@ void BuildRowConverterTable()
         SetCell<kSlotRGB24, kSlotARGB32>(&From24ToARGB32Vector<false>, 4, 4);
         SetCell<kSlotBGR24, kSlotARGB32>(&From24ToARGB32Vector<true>, 4, 4);
     }
+    if (HasF16C() && ByteHalvesMatchTheHardware())
+        SetCell<kSlotARGB32, kSlotRHalf>(&ARGB32ToRHalfVector, 8, 0);
 #endif
 }
 

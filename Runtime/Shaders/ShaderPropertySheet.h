@@ -213,11 +213,9 @@ public:
             const uint32_t descriptor = index >= 0 ? m_Descriptors.data()[index] : kShaderPropGammaBit;
             if ((descriptor & kShaderPropGammaBit) == 0)
             {
-                float* stored = reinterpret_cast<float*>(m_Values.data() + DescriptorOffset(descriptor));
-                stored[0] = value.x;
-                stored[1] = value.y;
-                stored[2] = value.z;
-                stored[3] = value.w;
+                // One typed store of the whole vector: a 16-byte move, still
+                // known to leave the sheet's int arrays alone.
+                *reinterpret_cast<ShaderVector4f*>(m_Values.data() + DescriptorOffset(descriptor)) = value;
                 return index;
             }
         }

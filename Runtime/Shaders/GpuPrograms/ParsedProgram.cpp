@@ -244,6 +244,15 @@ ParsedSubProgram* ParsedProgram::SelectSubProgram(const ShaderKeywordSet& reques
     // No shader-compiler extension plug-ins are registered here, so the
     // exact-match mode never applies.
     const KeywordSetKey key{requested, HashKeywordSet(requested)};
+    // Sets that alternate (a frame's many materials on one shader) find
+    // their answer by hash in the thread's larger table, still without the
+    // shared lock.
+    // Two ways a slot, so two sets of one slot do not evict each other.
+    thread_local SelectionMemo hashed[256];
+    const uint32_t way = (key.hash ^ uint32_t(m_SelectionID * 0x9E3779B9u)) & 254;
+    for (uint32_t w = way; w < way + 2; ++w)
+        if (hashed[w].program == m_SelectionID && hashed[w].generation == generation && hashed[w].set == requested)
+            return hashed[w].result;
     m_Lock.ReadLock();
     const VariantCache::const_iterator hit = m_Cache.find(key);
     const bool found = hit != m_Cache.end();
@@ -255,6 +264,9 @@ ParsedSubProgram* ParsedProgram::SelectSubProgram(const ShaderKeywordSet& reques
         memo.generation = generation;
         memo.set = requested;
         memo.result = cached;
+        // The first way keeps the newest answer, the second the one before.
+        hashed[way + 1] = hashed[way];
+        hashed[way] = memo;
         return cached;
     }
 

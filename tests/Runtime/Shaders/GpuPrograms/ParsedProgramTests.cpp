@@ -120,6 +120,35 @@ TEST_F(SelectionTest, RepeatedSetSearchesNothing)
     program->Release();
 }
 
+// More sets than the thread's memo of last answers holds, taken in turn:
+// each is searched once, answered the same from then on, and searched again
+// once a purge resets the cache.
+TEST_F(SelectionTest, AlternatingSetsKeepTheirAnswersUntilTheCacheIsReset)
+{
+    ParsedProgram* program = new ParsedProgram(2, 0);
+    program->AddSubProgram(Variant(Set({kA})));
+    program->AddSubProgram(Variant(Set({kB})));
+    std::vector<ShaderKeywordSet> sets;
+    for (int i = 0; i < 12; ++i)
+        sets.push_back(Set({i % 2 == 0 ? kA : kB, 50 + i}));
+    int status = 0;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < sets.size(); ++i)
+        {
+            EXPECT_EQ(program->SelectSubProgram(sets[i], nullptr, &status), program->GetVariant(uint32_t(i % 2))) << i;
+            EXPECT_EQ(status, kSelectOk);
+        }
+    EXPECT_EQ(program->GetSearchCount(), 12u);
+    program->PurgeRejected({});
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < sets.size(); ++i)
+        {
+            EXPECT_EQ(program->SelectSubProgram(sets[i], nullptr, &status), program->GetVariant(uint32_t(i % 2))) << i;
+        }
+    EXPECT_EQ(program->GetSearchCount(), 24u);
+    program->Release();
+}
+
 TEST_F(SelectionTest, UnsupportedVariantIsRejectedAndNeverMadeAgain)
 {
     ParsedProgram* program = new ParsedProgram(2, 1);
