@@ -10,6 +10,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/level2d/Level2DController.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
@@ -928,7 +929,14 @@ void ScoreSystem::Update(bool noLevel, float dt)
         EndStreak(&m_shootStreak, t->m_shootStreakThreshold, 6);
 
     m_fCounterHold -= dt;
-    const bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy();
+    // The counter dims while something else claims the top-left corner,
+    // or the 2D figure stands in it.
+    bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy();
+    if (!dim && session->Is2DLevel())
+    {
+        Ref<Level2DController> level = session->Get2DController();
+        dim = level != nullptr && level->IsFigureInHudCorner();
+    }
     if (dim)
         m_fCounterVisibility -= dt, m_fCounterHold = 0.5f;
     else if (m_fCounterHold < 0.0f)

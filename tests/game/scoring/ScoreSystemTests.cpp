@@ -12,6 +12,8 @@
 #include "game/input/HintTracker.h"
 #include "game/input/InputSession.h"
 #include "game/input/TouchInput.h"
+#include "game/level2d/Level2DController.h"
+#include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/SaveData.h"
@@ -370,6 +372,48 @@ TEST_F(ScoreSystemTest, InTwoDimensionalLevelsTextsPayAtOnceWithoutAPopup)
     EXPECT_EQ(ActiveTexts(), 0);
     EXPECT_EQ(m_System->GetScore(), m_T->m_scoreText9);
     EXPECT_EQ(m_Sounds, std::vector<int32_t>{1000 + kTextDefault});
+}
+
+// The main session finds the 2D controller as the runner's main actor, and
+// the counter dims while the 2D figure stands in its top-left corner
+// (x < -0.3, y > 0.25 of the screen), holds half a second after it leaves
+// and comes back at twice the speed, never below 0.2.
+TEST_F(ScoreSystemTest, TheCounterDimsWhileTheTwoDimensionalFigureStandsInItsCorner)
+{
+    EXPECT_EQ(rt::New<Game::GameSessionState>()->Get2DController(), nullptr) << "only the main session finds one";
+    EXPECT_EQ(m_Session->Get2DController(), nullptr) << "no runner";
+    Ref<Game::LevelRunner> runner = rt::New<ZE::GameObject>(rt::NewString("Runner"))->AddComponent<Game::LevelRunner>();
+    m_Session->m_hRunner = runner;
+    runner->m_hLevelComponent = rt::New<ZE::GameObject>(rt::NewString("Actor"))->AddComponent<Game::LevelActor>();
+    EXPECT_EQ(m_Session->Get2DController(), nullptr) << "another main actor";
+    Ref<Game::Level2DController> level = rt::New<ZE::GameObject>(rt::NewString("Level2D"))->AddComponent<Game::Level2DController>();
+    runner->m_hLevelComponent = level;
+    EXPECT_EQ(m_Session->Get2DController(), level);
+
+    Ref<Game::Level2DAvatar> figure = rt::New<Game::Level2DAvatar>();
+    figure->m_hRootNode = rt::New<Game::SceneNode>();
+    figure->m_hRootNode->m_hGameObject = rt::New<ZE::GameObject>(rt::NewString("Figure"));
+    figure->m_hRootNode->m_hTransform = figure->m_hRootNode->m_hGameObject->get_transform();
+    level->m_hPlayer = figure;
+    // Reference pixels of the 1920 x 1080 screen; steps of 1/8 s keep the
+    // hold's count-down exact.
+    const ZE::Vector2 corner(-577.0f, 324.0f), edgeX(-576.0f, 324.0f), edgeY(-577.0f, 270.0f);
+    struct Step { ZE::Vector2 at; bool twoD; float visibility; } steps[] = {
+        {corner, false, 1.0f},  {corner, true, 0.875f}, {corner, true, 0.75f},  {edgeX, true, 0.75f},   {edgeX, true, 0.75f},
+        {edgeY, true, 0.75f},   {edgeY, true, 0.75f},   {edgeY, true, 1.0f},    {corner, true, 0.875f}, {corner, true, 0.75f},
+        {corner, true, 0.625f}, {corner, true, 0.5f},   {corner, true, 0.375f}, {corner, true, 0.25f},  {corner, true, 0.2f},
+        {corner, true, 0.2f},
+    };
+    int32_t n = 0;
+    for (const Step& s : steps)
+    {
+        m_Session->m_b2D = s.twoD;
+        figure->m_hRootNode->m_hTransform->set_localPosition(ZE::Vector3(s.at.x, s.at.y, 5.0f));
+        m_System->Update(false, 0.125f);
+        EXPECT_FLOAT_EQ(m_System->GetCounterVisibility(), s.visibility) << "step " << n;
+        ++n;
+    }
+    m_Session->m_hRunner = nullptr;
 }
 
 TEST_F(ScoreSystemTest, WithAllScorePopupsBusyPointsAreStillAdded)
