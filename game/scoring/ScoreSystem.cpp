@@ -929,9 +929,13 @@ void ScoreSystem::Update(bool noLevel, float dt)
         EndStreak(&m_shootStreak, t->m_shootStreakThreshold, 6);
 
     m_fCounterHold -= dt;
-    // The counter dims while something else claims the top-left corner,
-    // or the 2D figure stands in it.
-    bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy();
+    // The counter dims while the session or the HUD asks it to, while an
+    // unfinished hold or second prompt wants the player's eyes, or while
+    // the 2D figure stands under it.
+    Ref<GameInput> input = Services::GetInput();
+    bool dim = session->IsCounterSuppressed(false) || session->IsHudBusy() ||
+               (input->IsHoldPromptActive(true) && !input->IsHoldProgressAt(0.9f)) ||
+               (input->IsSecondPromptActive() && !input->IsSecondPromptComplete());
     if (!dim && session->Is2DLevel())
     {
         Ref<Level2DController> level = session->Get2DController();

@@ -416,6 +416,29 @@ TEST_F(ScoreSystemTest, TheCounterDimsWhileTheTwoDimensionalFigureStandsInItsCor
     m_Session->m_hRunner = nullptr;
 }
 
+// The counter dims while the hold prompt runs below 0.9 of its charge and
+// while the second prompt runs unfinished.
+TEST_F(ScoreSystemTest, TheCounterDimsWhileAHoldOrSecondPromptIsUnfinished)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Case { float aimLeft, charge, ringLeft; bool shown; float fill; bool dims; } cases[] = {
+        {1.0f, 0.5f, 0.0f, false, 0.0f, true},   {1.0f, 0.89f, 0.0f, false, 0.0f, true}, {1.0f, 0.9f, 0.0f, false, 0.0f, false},
+        {1.0f, 0.0f, 0.0f, false, 0.0f, false},  {0.0f, 0.5f, 0.0f, false, 0.0f, false}, {0.0f, 0.0f, 1.0f, false, 1.0f, true},
+        {0.0f, 0.0f, 1.0f, true, 0.99f, true},   {0.0f, 0.0f, 1.0f, true, 0.995f, false}, {0.0f, 0.0f, 0.0f, false, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, false);
+        input->m_fAimTimeLeft = c.aimLeft, input->m_fAimCharge = c.charge;
+        input->m_fRingTimeLeft = c.ringLeft, input->m_bRingShown = c.shown, input->m_fRingFill = c.fill;
+        m_System->Update(false, 0.125f);
+        EXPECT_FLOAT_EQ(m_System->GetCounterVisibility(), c.dims ? 0.875f : 1.0f)
+            << c.aimLeft << " " << c.charge << " " << c.ringLeft << " " << c.shown << " " << c.fill;
+    }
+    Game::Services::m_hInput = nullptr;
+}
+
 TEST_F(ScoreSystemTest, WithAllScorePopupsBusyPointsAreStillAdded)
 {
     for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
