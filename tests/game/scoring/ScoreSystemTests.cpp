@@ -48,6 +48,14 @@ struct ScoreTestSession : Game::GameFlowController
     bool m_b2D = false, m_bSpecial = false;
     int32_t m_iSong = -1;
     float m_fTime = 0.0f;
+    // Where the player shows: in front of the camera at the given fractions
+    // moved by the world offset's x and y; behind it without m_bPlayerShown.
+    bool m_bPlayerShown = false;
+    ZE::Vector2 m_vPlayerAt;
+    ZE::Vector3 GetPlayerViewportOffset(ZE::Vector3 offset) override
+    {
+        return ZE::Vector3(m_vPlayerAt.x + offset.x, m_vPlayerAt.y + offset.y, m_bPlayerShown ? 1.0f : -1.0f);
+    }
     bool Is2DLevel() override { return m_b2D; }
     bool IsSpecialLevel() override { return m_bSpecial; }
     int32_t GetCurrentSongIndex() override { return m_iSong; }
@@ -729,6 +737,28 @@ TEST_F(ScoreSystemTest, PickupBonusesArePaidLaterOneAfterAnother)
     EXPECT_EQ(shown, 3);
     m_System->Update(false, 1.0f);
     EXPECT_EQ(m_System->GetScore(), 6) << "each bonus is paid once";
+}
+
+// A bonus pops up at the player's own point (the texts' lift is theirs),
+// and on the centre line in a special level or with the player behind.
+TEST_F(ScoreSystemTest, APickupBonusPopsUpWhereThePlayerShows)
+{
+    m_Session->m_vPlayerAt = ZE::Vector2(0.1f, 0.2f);
+    struct Case { bool shown, special; float x, y; } cases[] = {
+        {true, false, 0.1f * 1920.0f, 0.2f * 1080.0f}, {true, true, 0.0f, 0.0f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_Session->m_bPlayerShown = c.shown, m_Session->m_bSpecial = c.special;
+        m_System->OnEvent(10, 0);
+        m_System->Update(false, 0.01f);
+        Ref<Game::ScorePopup> popup = m_System->m_hScorePopups->get_Item(0);
+        ASSERT_TRUE(popup->IsActive());
+        const ZE::Vector3 at = popup->m_hRoot->get_transform()->get_localPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x) << c.shown << c.special;
+        EXPECT_FLOAT_EQ(at.y, c.y) << c.shown << c.special;
+    }
+    m_Session->m_bSpecial = false;
 }
 
 TEST_F(ScoreSystemTest, AButtonMashPaysTenTimesItsLevelInARingOfTenPopups)
