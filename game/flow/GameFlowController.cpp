@@ -16,6 +16,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/level2d/Level2DController.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -782,6 +783,11 @@ bool GameFlowController::IsFrontEndOverlayOpen()
 bool GameFlowController::IsCarryOverRun() { return m_hFrontEnd != nullptr && m_hFrontEnd->IsCampaignActive(); }
 
 int32_t GameFlowController::GetCurrentSongIndex() { return m_hFrontEnd != nullptr ? m_hFrontEnd->GetCurrentSongIndex() : -1; }
+
+Ref<Level2DController> GameFlowController::Get2DController()
+{
+    return m_hRunner != nullptr ? rt::Cast<Level2DController>(m_hRunner->GetLevelComponent()) : nullptr;
+}
 
 bool GameFlowController::IsStoryLevel() { return m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected(); }
 

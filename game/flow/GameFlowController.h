@@ -395,6 +395,12 @@ struct GameFlowController : GameSessionState
     // The runner stands inside one of its timed sections (false without a
     // runner).
     bool IsInCheckpointSection() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection(); }
+    // The level's main actor is of the runner's third special level class
+    // (false without a runner).
+    bool IsSpecialLevel() override { return m_hRunner != nullptr && m_hRunner->IsLevelKindC(); }
+    // The level's main actor when it is the 2D level controller (null
+    // without a runner or on any other level).
+    Ref<Level2DController> Get2DController() override;
     Ref<ZeruzEngine::Material> GetOverlayMaterial() { return m_hOverlayMaterial; }
     Ref<ZeruzEngine::RenderTexture> GetOverlayTexture() { return m_hOverlayTexture; }
 

@@ -21,6 +21,7 @@ struct Character;
 struct Player;
 struct Effect2DHandle;
 struct ScoreSystem;
+struct Level2DController;
 
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord;
@@ -427,6 +428,9 @@ struct GameSessionState : System::Object
     // behind the camera).
     virtual bool IsSpecialLevel() { return false; }
     virtual bool Is2DLevel() { return m_hRunner != nullptr && m_hRunner->Is2DLevel(); }
+    // The 2D level's controller, whose figure may stand over the counter;
+    // only the main session finds one.
+    virtual Ref<Level2DController> Get2DController() { return nullptr; }
     virtual bool IsCarryOverRun() { return false; }
     virtual int32_t GetCurrentSongIndex() { return -1; }
     virtual float GetLevelTime() { return m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f; }

@@ -795,11 +795,11 @@ void ScoreSystem::OnScoreEvent(int32_t kind, int32_t value, bool hasPosition, fl
         m_hCounter->SetValue(m_runBaseScore + m_score, false);
 }
 
-void ScoreSystem::PlayerScreenPoint(bool special, float* x, float* y)
+void ScoreSystem::PlayerScreenPoint(Z::Vector3 worldOffset, bool special, float* x, float* y)
 {
     Ref<GameSessionState> session = Session();
     Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
-    const Z::Vector3 v = session->GetPlayerViewportOffset(Z::Vector3(0.0f, kTextLift, 0.0f));
+    const Z::Vector3 v = session->GetPlayerViewportOffset(worldOffset);
     if (v.z > 0.0f && !special)
         *x = v.x, *y = v.y;
     else
@@ -879,7 +879,7 @@ void ScoreSystem::ShowTextPopup(int32_t type, int32_t sub, Ref<System::String> t
         }
         m_fSinceBonusText = 0.0f;
         float px, py;
-        PlayerScreenPoint(false, &px, &py);
+        PlayerScreenPoint(Z::Vector3(0.0f, kTextLift, 0.0f), false, &px, &py);
         free->Show(type, text, points, sound, px, py, stagger ? float(young) * kStagger : 0.0f);
         return;
     }
@@ -915,9 +915,9 @@ bool ScoreSystem::IsCounterInTheWay(Ref<GameSessionState> session)
     if (Ref<GameInput> input = Services::m_hInput)
         if ((input->IsHoldPromptActive(true) && !input->IsHoldProgressAt(0.9f)) || (input->IsSecondPromptActive() && !input->IsSecondPromptComplete()))
             return true;
-    if (!session->Is2DLevel() || session->m_hRunner == nullptr)
+    if (!session->Is2DLevel())
         return false;
-    Ref<Level2DController> level = rt::Cast<Level2DController>(session->m_hRunner->GetLevelComponent());
+    Ref<Level2DController> level = session->Get2DController();
     return level != nullptr && level->IsFigureInHudCorner();
 }
 
@@ -979,7 +979,8 @@ void ScoreSystem::Update(bool noLevel, float dt)
             continue;
         }
         float x, y;
-        PlayerScreenPoint(session->IsSpecialLevel(), &x, &y);
+        // A bonus is paid at the player itself, not lifted as the texts are.
+        PlayerScreenPoint(Z::Vector3(0.0f, 0.0f, 0.0f), session->IsSpecialLevel(), &x, &y);
         if (session->Is2DLevel())
         {
             Ref<ScreenMetrics> screen = Services::GetScreenMetrics();

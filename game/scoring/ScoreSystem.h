@@ -257,8 +257,10 @@ private:
     int32_t Chain(int32_t which, int32_t base) { return ++m_chains[which] * base; }
     int32_t ArraySound(Ref<rt::Array<int32_t>> a, int32_t i) { return a != nullptr && i >= 0 && i < a->get_Length() ? (*a)[i] : 0; }
     void EndStreak(int32_t* count, Ref<StreakThreshold> t, int32_t type);
-    // A point beside the player, in pixels from the screen centre.
-    void PlayerScreenPoint(bool special, float* x, float* y);
+    // The player's point moved by the world offset, in pixels from the
+    // screen centre; the centre line when it is behind the camera or the
+    // level is special.
+    void PlayerScreenPoint(ZeruzEngine::Vector3 worldOffset, bool special, float* x, float* y);
     void WriteGlow(float v);
 };
 }  // namespace Game

@@ -171,12 +171,15 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
 // smallest screen: 2700 ticks (45 s), past the restarted level's result
 // and the carousel's return, with its sound.  Shots of the level just
 // before its crash (frame 1354, as the action's late span runs out), just after it and once it has restarted
-// (kGameCrashShots: prompt.png, crash.png, restarted.png).  `frames`
+// (kGameCrashShots: prompt.png, crash.png, restarted.png), and late in the
+// crash's freeze, its shake over (kGameFrozenShot: frozen.png).  `frames`
 // shortens the run, `bundle` plays another build of the game.
 inline constexpr int kGameCrashShots[3] = {1350, 1360, 1430};
+inline constexpr int kGameFrozenShot = 1400;
 inline RoadRunMaking GameFailRoadMaking(int frames = 2700, const std::string& bundle = "Game")
 {
-    const std::string shots = RoadShots({{kGameCrashShots[0], "prompt.png"}, {kGameCrashShots[1], "crash.png"}, {kGameCrashShots[2], "restarted.png"}});
+    const std::string shots = RoadShots({{kGameCrashShots[0], "prompt.png"}, {kGameCrashShots[1], "crash.png"}, {kGameFrozenShot, "frozen.png"},
+                                         {kGameCrashShots[2], "restarted.png"}});
     return {bundle,
             std::string("--trace-time --events {run}/demo-level-fail.events --audio-wav {run}/out.wav") + kSharedSmallDeviceOption + shots,
             {SharedSmallDeviceInput(), RoadEventsInput("demo-level-fail.events")},

@@ -666,6 +666,73 @@ TEST(PlayerBinary, TheGamesCrashRingsTheGameViewRoundTheRider)
     EXPECT_LE(by, rider.bottom + 8);
 }
 
+// The track's grey (a pixel of channels within 25 levels of each other,
+// brighter than 60) nearest the screen's left and right sides on a row,
+// inside the HUD's edge bars; -1 where none shows.
+struct TrackEdges
+{
+    int left = -1, right = -1;
+};
+TrackEdges TrackEdgesOn(const zeruz_test::Png& png, int y)
+{
+    const auto grey = [&](int x) {
+        const uint8_t* p = png.At(x, y);
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 25 && std::max({p[0], p[1], p[2]}) > 60;
+    };
+    TrackEdges e;
+    for (int x = 12; x < kW / 2 && e.left < 0; ++x)
+        e.left = grey(x) ? x : -1;
+    for (int x = kW - 12; x > kW / 2 && e.right < 0; --x)
+        e.right = grey(x) ? x : -1;
+    return e;
+}
+
+// The crash (the required action left unpressed, frame 1354) freezes the
+// level at its time scale until the restart and stops the runner, so
+// nothing places the game camera while the crash's shake (amplitude 1,
+// 0.3 s: over by 18 frames after the crash) turns it.  Each frame the
+// flow first puts the camera back to its stored pose, so the shake turns
+// the view only while it runs (crash.png, tick 1360) and, once it is
+// over, the frozen level (frozen.png, tick 1400, before the restart) is
+// where the camera's pose shows it, as just before the crash (prompt.png,
+// tick 1350): the track's edges on its rows are where they were, within
+// a pixel (the level time stands still but for the two frames before the
+// crash).  bin/GameNoWave's run of the failed road, whose crash starts no
+// wave over the track.
+TEST(PlayerBinary, TheGamesCrashShakeLeavesTheFrozenLevelWhereItsCameraStands)
+{
+    const zeruz_test::SharedRun& plain = NoWaveFailRun();
+    ASSERT_TRUE(plain.Succeeded()) << plain.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(plain.log);
+    ASSERT_EQ(runs.failFrames.size(), 1u) << plain.log;
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << plain.log;
+    // The shots' frames: a tick presents the frame two after it.
+    const int crash = runs.failFrames[0], shakeEnd = crash + 18, restart = runs.restartFrames[0];
+    ASSERT_LT(zeruz_test::kGameCrashShots[0] + 2, crash) << "the prompt's shot before the crash";
+    ASSERT_GT(zeruz_test::kGameCrashShots[1] + 2, crash) << "the crash's shot inside the shake";
+    ASSERT_LT(zeruz_test::kGameCrashShots[1] + 2, shakeEnd) << "the crash's shot inside the shake";
+    ASSERT_GT(zeruz_test::kGameFrozenShot + 2, shakeEnd) << "the frozen shot after the shake";
+    ASSERT_LT(zeruz_test::kGameFrozenShot + 2, restart) << "the frozen shot inside the freeze";
+    const auto read = [&](const char* name) {
+        zeruz_test::Png png = zeruz_test::ReadPng(plain.File(name));
+        EXPECT_TRUE(png.read && png.width == kW && png.height == kH) << name << "\n" << plain.log;
+        return png;
+    };
+    const zeruz_test::Png before = read("prompt.png"), shaken = read("crash.png"), frozen = read("frozen.png");
+    ASSERT_TRUE(before.read && shaken.read && frozen.read);
+    int turned = 0;
+    for (int y = 90; y <= 140; y += 10)
+    {
+        const TrackEdges rest = TrackEdgesOn(before, y), during = TrackEdgesOn(shaken, y), after = TrackEdgesOn(frozen, y);
+        ASSERT_GT(rest.left, 12) << "no track's left edge before the crash on row " << y;
+        ASSERT_GT(rest.right, kW / 2) << "no track's right edge before the crash on row " << y;
+        EXPECT_NEAR(after.left, rest.left, 1) << "the frozen level's left edge on row " << y;
+        EXPECT_NEAR(after.right, rest.right, 1) << "the frozen level's right edge on row " << y;
+        turned += std::abs(during.left - rest.left) + std::abs(during.right - rest.right);
+    }
+    EXPECT_GE(turned, 6) << "the crash's shake does not turn the view";
+}
+
 // The wingman's centre at a level time: on the track beside the rider,
 // 1.6 to the left of its track position and 1.2 up; its colour.
 levelview::V3 Wingman(double t)

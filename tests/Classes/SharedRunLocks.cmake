@@ -60,6 +60,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider
   GameSoundPlayer.TheFailedFirstSongIsHeardInBothItsRunsBelowFullScale)
+# The crash's freeze after its shake reads the same runs.
+zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
+  PlayerBinary.TheGamesCrashShakeLeavesTheFrozenLevelWhereItsCameraStands)
 # The song level played by itself without input.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-level
   PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood

@@ -108,6 +108,49 @@ TEST_F(Dispatch, TheNearestObjectWithReceiversGetsTheEvent)
     }
 }
 
+// A destroyed object's handle equals null: it has no receivers and takes
+// no event, whichever form is asked.  A missing receiver list is refused
+// with an ArgumentException that names it.
+TEST_F(Dispatch, ADestroyedObjectHasNoReceiversAndAMissingListIsNamed)
+{
+    GameObject* go = MakeGameObject("Gone");
+    AddScript(*go, rt::ClassOf<DownReceiver>());
+    Ref<ZeruzEngine::GameObject> handle = Wrap<ZeruzEngine::GameObject>(go);
+    ASSERT_TRUE(EventDispatch::CanHandleEvent<IPointerDownReceiver>(handle.Get()));
+    behaviourtest::Destroy(go);
+    ASSERT_NE(handle.Get(), nullptr);
+    ASSERT_TRUE(handle.IsNull()) << "the handle of a destroyed object equals null";
+    ClearEvents();
+    Ref<ComponentList> found = rt::New<ComponentList>();
+    bool raised = false;
+    try
+    {
+        EventDispatch::GetEventList<IPointerDownReceiver>(handle.Get(), found.Get());
+        EXPECT_FALSE(EventDispatch::CanHandleEvent<IPointerDownReceiver>(handle.Get()));
+        EXPECT_FALSE(EventDispatch::Execute<IPointerDownReceiver>(handle.Get(), record.Get(), EventDispatch::get_pointerDownFunction()));
+    }
+    catch (System::Exception*)
+    {
+        raised = true;
+    }
+    EXPECT_FALSE(raised) << "a destroyed object raised";
+    EXPECT_EQ(found->get_Count(), 0);
+    EXPECT_EQ(Joined(), "");
+    GameObject* live = MakeGameObject("Live");
+    System::ArgumentException* refused = nullptr;
+    try
+    {
+        EventDispatch::GetEventList<IPointerDownReceiver>(Wrap<ZeruzEngine::GameObject>(live), nullptr);
+    }
+    catch (System::ArgumentException* e)
+    {
+        refused = e;
+    }
+    ASSERT_NE(refused, nullptr);
+    ASSERT_NE(refused->m_paramName.Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(refused->m_paramName.Get()), "results");
+}
+
 TEST_F(Dispatch, AThrowingReceiverIsLoggedAndTheNextOneStillRuns)
 {
     GameObject* go = MakeGameObject("Both");

@@ -31,6 +31,14 @@ void RaiseWrongRecord(BaseEventInfo* eventInfo, rt::RuntimeClass* expected)
     rt::RaiseNamed("System", "ArgumentException", text.c_str());
 }
 
+void RaiseNoResultsList()
+{
+    Ref<System::ArgumentException> e = rt::New<System::ArgumentException>();
+    e->_message = rt::NewString("The receiver list is null");
+    e->m_paramName = rt::NewString("results");
+    rt::RaiseObject(e.Get());
+}
+
 void LogNotAReceiver(Component* component, const char* interfaceName)
 {
     const std::string text = std::string("A ") + ClassObjectName(component) + " was listed as a receiver but is not an " + interfaceName;

@@ -30,6 +30,8 @@ namespace DispatchDetail
 // The ArgumentException for a record of the wrong type; a null record
 // fails with a null reference while the message is built.
 [[noreturn]] void RaiseWrongRecord(BaseEventInfo* eventInfo, rt::RuntimeClass* expected);
+// The ArgumentException for a missing receiver list, naming its parameter.
+[[noreturn]] void RaiseNoResultsList();
 // Logs the wrapped cast failure of a receiver that lacks the interface.
 void LogNotAReceiver(Component* component, const char* interfaceName);
 void LogReceiverException(System::Exception* exception);
@@ -83,8 +85,9 @@ struct EventDispatch : System::Object
     static void GetEventList(GameObject* gameObject, ComponentList* results)
     {
         if (results == nullptr)
-            rt::RaiseNamed("System", "ArgumentException", "The receiver list is null");
-        if (gameObject == nullptr || !DispatchDetail::IsActiveInHierarchy(gameObject))
+            DispatchDetail::RaiseNoResultsList();
+        // A destroyed object equals null: it has no receivers.
+        if (Ref<GameObject>(gameObject).IsNull() || !DispatchDetail::IsActiveInHierarchy(gameObject))
             return;
         Ref<ComponentList> components = SharedListPool<Ref<Component>>::Get();
         gameObject->GetComponents<Component>(components.Get());

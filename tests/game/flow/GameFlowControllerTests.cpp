@@ -1029,7 +1029,8 @@ TEST_F(FlowTest, SwitchesAndQueuesKeepTheirFirstOrOnlyEntry)
 
 // The session's small queries: the front end's story flag and selected
 // item, the runner's play and timed-section state, the score system's
-// result record and the outro's volume curve at its unclamped progress.
+// result record, the runner's special level kind and the outro's volume
+// curve at its unclamped progress.
 TEST_F(FlowTest, TheQueriesReadTheFrontEndTheRunnerTheScoreSystemAndTheOutroCurve)
 {
     Ref<GameFlowController> plain = Make();
@@ -1038,6 +1039,7 @@ TEST_F(FlowTest, TheQueriesReadTheFrontEndTheRunnerTheScoreSystemAndTheOutroCurv
     EXPECT_FALSE(plain->IsRunnerPlaying());
     EXPECT_FALSE(plain->IsInCheckpointSection());
     EXPECT_FALSE(plain->IsAlwaysFalse());
+    EXPECT_FALSE(plain->IsSpecialLevel());
 
     Ref<Game::FrontEndController> fe;
     Ref<flowtest::PlacedPlayerSession> flow = AttachedPlacedFlow(&fe);
@@ -1061,6 +1063,15 @@ TEST_F(FlowTest, TheQueriesReadTheFrontEndTheRunnerTheScoreSystemAndTheOutroCurv
     EXPECT_FALSE(flow->IsRunnerPlaying());
     runner->m_hTimedSections = rt::New<Game::List<Ref<Game::FrameWindow>>>();
     EXPECT_FALSE(flow->IsInCheckpointSection());
+    // The special level is the runner's third kind, which the score system
+    // asks the session about.
+    EXPECT_FALSE(flow->IsSpecialLevel());
+    runner->m_bLevelKindC = true;
+    EXPECT_TRUE(flow->IsSpecialLevel());
+    EXPECT_TRUE(static_cast<Game::GameSessionState*>(flow.Get())->IsSpecialLevel()) << "through the session";
+    runner->m_bLevelKindB = true, runner->m_bLevelKindC = false;
+    EXPECT_FALSE(flow->IsSpecialLevel()) << "the second kind is not the special level";
+    runner->m_bLevelKindB = false;
 
     flow->m_hScoreSystem->m_score = 1234;
     flow->m_hScoreSystem->m_failsTotal = 3;

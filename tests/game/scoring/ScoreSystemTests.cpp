@@ -12,6 +12,8 @@
 #include "game/input/HintTracker.h"
 #include "game/input/InputSession.h"
 #include "game/input/TouchInput.h"
+#include "game/level2d/Level2DController.h"
+#include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/SaveData.h"
@@ -46,6 +48,14 @@ struct ScoreTestSession : Game::GameFlowController
     bool m_b2D = false, m_bSpecial = false;
     int32_t m_iSong = -1;
     float m_fTime = 0.0f;
+    // Where the player shows: in front of the camera at the given fractions
+    // moved by the world offset's x and y; behind it without m_bPlayerShown.
+    bool m_bPlayerShown = false;
+    ZE::Vector2 m_vPlayerAt;
+    ZE::Vector3 GetPlayerViewportOffset(ZE::Vector3 offset) override
+    {
+        return ZE::Vector3(m_vPlayerAt.x + offset.x, m_vPlayerAt.y + offset.y, m_bPlayerShown ? 1.0f : -1.0f);
+    }
     bool Is2DLevel() override { return m_b2D; }
     bool IsSpecialLevel() override { return m_bSpecial; }
     int32_t GetCurrentSongIndex() override { return m_iSong; }
@@ -370,6 +380,71 @@ TEST_F(ScoreSystemTest, InTwoDimensionalLevelsTextsPayAtOnceWithoutAPopup)
     EXPECT_EQ(ActiveTexts(), 0);
     EXPECT_EQ(m_System->GetScore(), m_T->m_scoreText9);
     EXPECT_EQ(m_Sounds, std::vector<int32_t>{1000 + kTextDefault});
+}
+
+// The main session finds the 2D controller as the runner's main actor, and
+// the counter dims while the 2D figure stands in its top-left corner
+// (x < -0.3, y > 0.25 of the screen), holds half a second after it leaves
+// and comes back at twice the speed, never below 0.2.
+TEST_F(ScoreSystemTest, TheCounterDimsWhileTheTwoDimensionalFigureStandsInItsCorner)
+{
+    EXPECT_EQ(rt::New<Game::GameSessionState>()->Get2DController(), nullptr) << "only the main session finds one";
+    EXPECT_EQ(m_Session->Get2DController(), nullptr) << "no runner";
+    Ref<Game::LevelRunner> runner = rt::New<ZE::GameObject>(rt::NewString("Runner"))->AddComponent<Game::LevelRunner>();
+    m_Session->m_hRunner = runner;
+    runner->m_hLevelComponent = rt::New<ZE::GameObject>(rt::NewString("Actor"))->AddComponent<Game::LevelActor>();
+    EXPECT_EQ(m_Session->Get2DController(), nullptr) << "another main actor";
+    Ref<Game::Level2DController> level = rt::New<ZE::GameObject>(rt::NewString("Level2D"))->AddComponent<Game::Level2DController>();
+    runner->m_hLevelComponent = level;
+    EXPECT_EQ(m_Session->Get2DController(), level);
+
+    Ref<Game::Level2DAvatar> figure = rt::New<Game::Level2DAvatar>();
+    figure->m_hRootNode = rt::New<Game::SceneNode>();
+    figure->m_hRootNode->m_hGameObject = rt::New<ZE::GameObject>(rt::NewString("Figure"));
+    figure->m_hRootNode->m_hTransform = figure->m_hRootNode->m_hGameObject->get_transform();
+    level->m_hPlayer = figure;
+    // Reference pixels of the 1920 x 1080 screen; steps of 1/8 s keep the
+    // hold's count-down exact.
+    const ZE::Vector2 corner(-577.0f, 324.0f), edgeX(-576.0f, 324.0f), edgeY(-577.0f, 270.0f);
+    struct Step { ZE::Vector2 at; bool twoD; float visibility; } steps[] = {
+        {corner, false, 1.0f},  {corner, true, 0.875f}, {corner, true, 0.75f},  {edgeX, true, 0.75f},   {edgeX, true, 0.75f},
+        {edgeY, true, 0.75f},   {edgeY, true, 0.75f},   {edgeY, true, 1.0f},    {corner, true, 0.875f}, {corner, true, 0.75f},
+        {corner, true, 0.625f}, {corner, true, 0.5f},   {corner, true, 0.375f}, {corner, true, 0.25f},  {corner, true, 0.2f},
+        {corner, true, 0.2f},
+    };
+    int32_t n = 0;
+    for (const Step& s : steps)
+    {
+        m_Session->m_b2D = s.twoD;
+        figure->m_hRootNode->m_hTransform->set_localPosition(ZE::Vector3(s.at.x, s.at.y, 5.0f));
+        m_System->Update(false, 0.125f);
+        EXPECT_FLOAT_EQ(m_System->GetCounterVisibility(), s.visibility) << "step " << n;
+        ++n;
+    }
+    m_Session->m_hRunner = nullptr;
+}
+
+// The counter dims while the hold prompt runs below 0.9 of its charge and
+// while the second prompt runs unfinished.
+TEST_F(ScoreSystemTest, TheCounterDimsWhileAHoldOrSecondPromptIsUnfinished)
+{
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Case { float aimLeft, charge, ringLeft; bool shown; float fill; bool dims; } cases[] = {
+        {1.0f, 0.5f, 0.0f, false, 0.0f, true},   {1.0f, 0.89f, 0.0f, false, 0.0f, true}, {1.0f, 0.9f, 0.0f, false, 0.0f, false},
+        {1.0f, 0.0f, 0.0f, false, 0.0f, false},  {0.0f, 0.5f, 0.0f, false, 0.0f, false}, {0.0f, 0.0f, 1.0f, false, 1.0f, true},
+        {0.0f, 0.0f, 1.0f, true, 0.99f, true},   {0.0f, 0.0f, 1.0f, true, 0.995f, false}, {0.0f, 0.0f, 0.0f, false, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, false);
+        input->m_fAimTimeLeft = c.aimLeft, input->m_fAimCharge = c.charge;
+        input->m_fRingTimeLeft = c.ringLeft, input->m_bRingShown = c.shown, input->m_fRingFill = c.fill;
+        m_System->Update(false, 0.125f);
+        EXPECT_FLOAT_EQ(m_System->GetCounterVisibility(), c.dims ? 0.875f : 1.0f)
+            << c.aimLeft << " " << c.charge << " " << c.ringLeft << " " << c.shown << " " << c.fill;
+    }
+    Game::Services::m_hInput = nullptr;
 }
 
 TEST_F(ScoreSystemTest, WithAllScorePopupsBusyPointsAreStillAdded)
@@ -697,6 +772,28 @@ TEST_F(ScoreSystemTest, PickupBonusesArePaidLaterOneAfterAnother)
     EXPECT_EQ(shown, 3);
     m_System->Update(false, 1.0f);
     EXPECT_EQ(m_System->GetScore(), 6) << "each bonus is paid once";
+}
+
+// A bonus pops up at the player's own point (the texts' lift is theirs),
+// and on the centre line in a special level or with the player behind.
+TEST_F(ScoreSystemTest, APickupBonusPopsUpWhereThePlayerShows)
+{
+    m_Session->m_vPlayerAt = ZE::Vector2(0.1f, 0.2f);
+    struct Case { bool shown, special; float x, y; } cases[] = {
+        {true, false, 0.1f * 1920.0f, 0.2f * 1080.0f}, {true, true, 0.0f, 0.0f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_Session->m_bPlayerShown = c.shown, m_Session->m_bSpecial = c.special;
+        m_System->OnEvent(10, 0);
+        m_System->Update(false, 0.01f);
+        Ref<Game::ScorePopup> popup = m_System->m_hScorePopups->get_Item(0);
+        ASSERT_TRUE(popup->IsActive());
+        const ZE::Vector3 at = popup->m_hRoot->get_transform()->get_localPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x) << c.shown << c.special;
+        EXPECT_FLOAT_EQ(at.y, c.y) << c.shown << c.special;
+    }
+    m_Session->m_bSpecial = false;
 }
 
 TEST_F(ScoreSystemTest, AButtonMashPaysTenTimesItsLevelInARingOfTenPopups)
