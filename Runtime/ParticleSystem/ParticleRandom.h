@@ -95,6 +95,27 @@ struct ParticleRandomLanes
     F Next() { return SignedToFloat(NextRaw() & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale); }
 };
 
+// The seeds' part of the first draw's w word, the same for every stream:
+// w = (seed + c) M^3 + k = seed M^3 + (c M^3 + k), wrapping, so a kernel
+// drawing several streams of the same seeds multiplies once.
+template<class L>
+inline typename L::I ParticleSeedProduct(typename L::I seeds)
+{
+    return MulLow(seeds, L::SetInt(0x6ab51b9du));
+}
+
+// The first draw from the seeds and their ParticleSeedProduct.
+template<class L>
+inline typename L::F ParticleRandomFirstFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
+{
+    typedef typename L::I I;
+    const I s = seeds + L::SetInt(streamConstant);
+    const I w = product + L::SetInt(streamConstant * 0x6ab51b9du + 0x714acb3fu);
+    const I t = s ^ ShiftLeft<11>(s);
+    const I r = w ^ ShiftRight<19>(w) ^ t ^ ShiftRight<8>(t);
+    return SignedToFloat(r & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale);
+}
+
 // Only the first draw: needs x and w alone.
 template<class L>
 inline typename L::F ParticleRandomFirst(typename L::I seeds, uint32_t streamConstant)

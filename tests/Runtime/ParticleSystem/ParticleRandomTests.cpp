@@ -75,6 +75,29 @@ TEST(ParticleRandom, FourLaneFillsEqualTheScalarDrawsAndTheirTwins)
         EXPECT_EQ(shifted[i], a[i]);
 }
 
+TEST(ParticleRandom, DrawsFromOneSeedProductEqualEachStreamsOwnDraw)
+{
+    // Seeds and constants whose sums wrap, and constants whose products with
+    // the multiplier wrap.
+    const uint32_t seeds[4] = {0u, 0xffffffffu, 0x80000001u, 12345u};
+    const uint32_t constants[4] = {0u, 5u, 0xfffffffbu, ParticleStream::kVelocityOrbital};
+    const Int4 four = LoadInt4(seeds);
+    const Int4 product = ParticleSeedProduct<Lanes4>(four);
+    for (uint32_t c : constants)
+    {
+        float got[4];
+        Store(got, ParticleRandomFirstFrom<Lanes4>(four, product, c));
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(particletest::FloatBits(got[k]), particletest::FloatBits(ParticleRandom(seeds[k], c))) << seeds[k] << " " << c;
+            const Int1 one{seeds[k]};
+            float twin;
+            Store(&twin, ParticleRandomFirstFrom<Lanes1>(one, ParticleSeedProduct<Lanes1>(one), c));
+            EXPECT_EQ(particletest::FloatBits(twin), particletest::FloatBits(got[k])) << seeds[k] << " " << c;
+        }
+    }
+}
+
 TEST(XorShiftRandom4, FourGeneratorsSeededApart)
 {
     XorShiftRandom4 four;
