@@ -99,6 +99,25 @@ inline Int4 MulLow(Int4 a, Int4 b)
     const __m128 pairs = _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0));
     return {_mm_shuffle_epi32(_mm_castps_si128(pairs), _MM_SHUFFLE(3, 1, 2, 0))};
 }
+// One vector arranged once for several MulLow products: lanes (0, 2, 1, 3),
+// so the even-lane multiplies give products 0, 1 and 2, 3 and one shuffle
+// puts them in lane order.
+struct MulLowSource4
+{
+    __m128i even, odd;
+};
+inline MulLowSource4 PrepareMulLow(Int4 a)
+{
+    const __m128i p = _mm_shuffle_epi32(a.v, _MM_SHUFFLE(3, 1, 2, 0));
+    return {p, _mm_srli_epi64(p, 32)};
+}
+inline Int4 MulLow(const MulLowSource4& a, Int4 b)
+{
+    const __m128i p = _mm_shuffle_epi32(b.v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i low = _mm_mul_epu32(a.even, p);
+    const __m128i high = _mm_mul_epu32(a.odd, _mm_srli_epi64(p, 32));
+    return {_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(2, 0, 2, 0)))};
+}
 template<int N>
 inline Int4 ShiftLeft(Int4 a) { return {_mm_slli_epi32(a.v, N)}; }
 template<int N>
@@ -187,6 +206,12 @@ inline Int1 operator^(Int1 a, Int1 b) { return {a.v ^ b.v}; }
 inline Int1 operator&(Int1 a, Int1 b) { return {a.v & b.v}; }
 inline Int1 operator|(Int1 a, Int1 b) { return {a.v | b.v}; }
 inline Int1 MulLow(Int1 a, Int1 b) { return {a.v * b.v}; }
+struct MulLowSource1
+{
+    uint32_t v;
+};
+inline MulLowSource1 PrepareMulLow(Int1 a) { return {a.v}; }
+inline Int1 MulLow(const MulLowSource1& a, Int1 b) { return {a.v * b.v}; }
 template<int N>
 inline Int1 ShiftLeft(Int1 a) { return {a.v << N}; }
 template<int N>

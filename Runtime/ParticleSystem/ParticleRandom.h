@@ -77,10 +77,12 @@ struct ParticleRandomLanes
     ParticleRandomLanes(I seeds, uint32_t streamConstant)
     {
         const I s = seeds + L::SetInt(streamConstant);
+        // The three products share one arrangement of s.
+        const auto source = PrepareMulLow(s);
         x = s;
-        y = MulLow(s, L::SetInt(0x6c078965u)) + L::SetInt(1u);
-        z = MulLow(s, L::SetInt(0x054341d9u)) + L::SetInt(0x6c078966u);
-        w = MulLow(s, L::SetInt(0x6ab51b9du)) + L::SetInt(0x714acb3fu);
+        y = MulLow(source, L::SetInt(0x6c078965u)) + L::SetInt(1u);
+        z = MulLow(source, L::SetInt(0x054341d9u)) + L::SetInt(0x6c078966u);
+        w = MulLow(source, L::SetInt(0x6ab51b9du)) + L::SetInt(0x714acb3fu);
     }
     // One step: the raw words.
     I NextRaw()
