@@ -22,9 +22,9 @@ void ResetRotationCurves(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
 }
 
 template<class L>
-typename L::F DirectionLanes(typename L::I seeds, typename L::F randomizeDirection)
+typename L::F DirectionLanes(typename L::I seeds, typename L::I product, typename L::F randomizeDirection)
 {
-    const typename L::F r1 = ParticleRandomFirst<L>(seeds, kDirectionStream);
+    const typename L::F r1 = ParticleRandomFirstFrom<L>(seeds, product, kDirectionStream);
     return Select(CmpGt(r1, randomizeDirection), L::Set(1.0f), L::Set(-1.0f));
 }
 
@@ -49,11 +49,13 @@ void RotationAxisLoop(const MinMaxCurve& c, ParticleSystemParticles& ps, int axi
         }
         else if constexpr (!BySpeed)
             t = L::Load(ps.agePercent.data() + i) * percent;
+        // The direction's and the curve's draws share one multiply of the seeds.
         const typename L::I seeds = L::Load(ps.randomSeed.data() + i);
+        const typename L::I product = ParticleSeedProduct<L>(seeds);
         F r = zero;
         if constexpr (CurveLanes<L, K>::kNeedsRandom)
-            r = ParticleRandomFirst<L>(seeds, stream);
-        Store(out + i, L::Load(out + i) + DirectionLanes<L>(seeds, randomize) * curve.Evaluate(t, r));
+            r = ParticleRandomFirstFrom<L>(seeds, product, stream);
+        Store(out + i, L::Load(out + i) + DirectionLanes<L>(seeds, product, randomize) * curve.Evaluate(t, r));
     }
 }
 
