@@ -106,17 +106,30 @@ inline typename L::I ParticleSeedProduct(typename L::I seeds)
     return MulLow(seeds, L::SetInt(0x6ab51b9du));
 }
 
-// The first draw from the seeds and their ParticleSeedProduct.
+// The first draw's 23-bit word (the draw is word x kFloatScale) from the
+// seeds and their ParticleSeedProduct.
 template<class L>
-inline typename L::F ParticleRandomFirstFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
+inline typename L::I ParticleRandomFirstWordFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
 {
     typedef typename L::I I;
     const I s = seeds + L::SetInt(streamConstant);
     const I w = product + L::SetInt(streamConstant * 0x6ab51b9du + 0x714acb3fu);
     const I t = s ^ ShiftLeft<11>(s);
     const I r = w ^ ShiftRight<19>(w) ^ t ^ ShiftRight<8>(t);
-    return SignedToFloat(r & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale);
+    return r & L::SetInt(0x7fffffu);
 }
+
+// The first draw from the seeds and their ParticleSeedProduct.
+template<class L>
+inline typename L::F ParticleRandomFirstFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
+{
+    return SignedToFloat(ParticleRandomFirstWordFrom<L>(seeds, product, streamConstant)) * L::Set(XorShiftRandom::kFloatScale);
+}
+
+// The fewest words n whose draw n x kFloatScale is above the threshold (a
+// draw only grows with its word): "draw > threshold" is "word >= n" for
+// every word, and 2^23 (no word) for a NaN threshold or one of 1 and above.
+uint32_t ParticleRandomWordsAtOrBelow(float threshold);
 
 // Only the first draw: needs x and w alone.
 template<class L>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/ParticleSystem/ParticleRandom.h"
@@ -96,6 +98,30 @@ TEST(ParticleRandom, DrawsFromOneSeedProductEqualEachStreamsOwnDraw)
             EXPECT_EQ(particletest::FloatBits(twin), particletest::FloatBits(got[k])) << seeds[k] << " " << c;
         }
     }
+}
+
+TEST(ParticleRandom, TheFirstWordAboveAThresholdSplitsTheDrawsAtIt)
+{
+    auto draw = [](uint32_t word) { return static_cast<float>(word) * XorShiftRandom::kFloatScale; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float threshold;
+        uint32_t expected;
+    } cases[] = {{nan, 0x800000u}, {-1.0f, 0u}, {-0.0f, 1u}, {0.0f, 1u}, {1.0f, 0x800000u}, {2.0f, 0x800000u}, {draw(0x7ffffeu), 0x7fffffu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParticleRandomWordsAtOrBelow(c.threshold), c.expected) << c.threshold;
+    // At a draw's own value, just below and just above it, and between.
+    for (uint32_t word : {1u, 2u, 1000u, 0x400000u, 0x5a5a5au, 0x7ffffeu})
+        for (float t : {draw(word), std::nextafter(draw(word), 0.0f), std::nextafter(draw(word), 2.0f), 0.5f, 0.3f})
+        {
+            const uint32_t n = ParticleRandomWordsAtOrBelow(t);
+            ASSERT_LE(n, 0x800000u);
+            if (n < 0x800000u)
+                EXPECT_GT(draw(n), t) << t;
+            if (n > 0)
+                EXPECT_FALSE(draw(n - 1) > t) << t;
+        }
 }
 
 TEST(XorShiftRandom4, FourGeneratorsSeededApart)
