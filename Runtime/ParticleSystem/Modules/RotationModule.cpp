@@ -23,9 +23,12 @@ void ResetRotationCurves(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
 
 // Signed word compares as lane masks.
 inline Float4 WordAbove(Int4 a, Int4 b) { return {_mm_castsi128_ps(_mm_cmpgt_epi32(a.v, b.v))}; }
+// The one-lane form compares in a vector register too: a branch on a
+// random direction would be mispredicted half the time.
 inline Float1 WordAbove(Int1 a, Int1 b)
 {
-    return {_mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int32_t>(a.v) > static_cast<int32_t>(b.v) ? -1 : 0))};
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int32_t>(a.v)), y = _mm_cvtsi32_si128(static_cast<int32_t>(b.v));
+    return {_mm_castsi128_ps(_mm_cmpgt_epi32(x, y))};
 }
 
 // Turning forwards where the direction's draw is above randomizeDirection:
