@@ -118,9 +118,13 @@ TEST(ParticleRandom, TheFirstWordAboveAThresholdSplitsTheDrawsAtIt)
             const uint32_t n = ParticleRandomWordsAtOrBelow(t);
             ASSERT_LE(n, 0x800000u);
             if (n < 0x800000u)
+            {
                 EXPECT_GT(draw(n), t) << t;
+            }
             if (n > 0)
+            {
                 EXPECT_FALSE(draw(n - 1) > t) << t;
+            }
         }
 }
 
