@@ -1,4 +1,5 @@
-// Four-lane float and integer vectors over SSE2, and a one-lane twin with
+// Four-lane float and integer vectors over SSE2 (SSE4.1's 32-bit multiply
+// where the code is compiled for it), and a one-lane twin with
 // the same operations.  Kernels are written once as templates over a lane
 // set (Lanes4 or Lanes1): the four-lane instance is the production kernel,
 // the one-lane instance handles one element per step with the same rounding
@@ -14,6 +15,9 @@
 // within a few units in the last place of the exact value.
 #pragma once
 #include <emmintrin.h>
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
 
 #include <cstdint>
 
@@ -90,14 +94,44 @@ inline Int4 operator-(Int4 a, Int4 b) { return {_mm_sub_epi32(a.v, b.v)}; }
 inline Int4 operator^(Int4 a, Int4 b) { return {_mm_xor_si128(a.v, b.v)}; }
 inline Int4 operator&(Int4 a, Int4 b) { return {_mm_and_si128(a.v, b.v)}; }
 inline Int4 operator|(Int4 a, Int4 b) { return {_mm_or_si128(a.v, b.v)}; }
-// Low 32 bits of the products (SSE2 has only the even-lane 64-bit multiply).
+// Low 32 bits of the products: one instruction where the code is compiled
+// for SSE4.1, else from SSE2's even-lane 64-bit multiplies.
 inline Int4 MulLow(Int4 a, Int4 b)
 {
+#if defined(__SSE4_1__)
+    return {_mm_mullo_epi32(a.v, b.v)};
+#else
     const __m128i even = _mm_mul_epu32(a.v, b.v);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a.v, 32), _mm_srli_epi64(b.v, 32));
     // (e0, e2, o1, o3), then back into lane order.
     const __m128 pairs = _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0));
     return {_mm_shuffle_epi32(_mm_castps_si128(pairs), _MM_SHUFFLE(3, 1, 2, 0))};
+#endif
+}
+// One vector arranged once for several MulLow products: lanes (0, 2, 1, 3),
+// so the even-lane multiplies give products 0, 1 and 2, 3 and one shuffle
+// puts them in lane order.  The layout and every body give the same
+// products with or without SSE4.1, so code compiled either way can share
+// them.
+struct MulLowSource4
+{
+    __m128i a, even, odd;
+};
+inline MulLowSource4 PrepareMulLow(Int4 a)
+{
+    const __m128i p = _mm_shuffle_epi32(a.v, _MM_SHUFFLE(3, 1, 2, 0));
+    return {a.v, p, _mm_srli_epi64(p, 32)};
+}
+inline Int4 MulLow(const MulLowSource4& a, Int4 b)
+{
+#if defined(__SSE4_1__)
+    return {_mm_mullo_epi32(a.a, b.v)};
+#else
+    const __m128i p = _mm_shuffle_epi32(b.v, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i low = _mm_mul_epu32(a.even, p);
+    const __m128i high = _mm_mul_epu32(a.odd, _mm_srli_epi64(p, 32));
+    return {_mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(2, 0, 2, 0)))};
+#endif
 }
 template<int N>
 inline Int4 ShiftLeft(Int4 a) { return {_mm_slli_epi32(a.v, N)}; }
@@ -187,6 +221,12 @@ inline Int1 operator^(Int1 a, Int1 b) { return {a.v ^ b.v}; }
 inline Int1 operator&(Int1 a, Int1 b) { return {a.v & b.v}; }
 inline Int1 operator|(Int1 a, Int1 b) { return {a.v | b.v}; }
 inline Int1 MulLow(Int1 a, Int1 b) { return {a.v * b.v}; }
+struct MulLowSource1
+{
+    uint32_t v;
+};
+inline MulLowSource1 PrepareMulLow(Int1 a) { return {a.v}; }
+inline Int1 MulLow(const MulLowSource1& a, Int1 b) { return {a.v * b.v}; }
 template<int N>
 inline Int1 ShiftLeft(Int1 a) { return {a.v << N}; }
 template<int N>

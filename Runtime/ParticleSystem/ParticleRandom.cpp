@@ -9,6 +9,22 @@ float ParticleRandom(uint32_t particleSeed, uint32_t streamConstant, int draw)
     return value;
 }
 
+uint32_t ParticleRandomWordsAtOrBelow(float threshold)
+{
+    uint32_t lo = 0, hi = 0x800000u;
+    while (lo < hi)
+    {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        float draw;
+        Store(&draw, SignedToFloat(Int1{mid}) * Lanes1::Set(XorShiftRandom::kFloatScale));
+        if (draw > threshold)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 namespace
 {
 template<class L>

@@ -77,10 +77,12 @@ struct ParticleRandomLanes
     ParticleRandomLanes(I seeds, uint32_t streamConstant)
     {
         const I s = seeds + L::SetInt(streamConstant);
+        // The three products share one arrangement of s.
+        const auto source = PrepareMulLow(s);
         x = s;
-        y = MulLow(s, L::SetInt(0x6c078965u)) + L::SetInt(1u);
-        z = MulLow(s, L::SetInt(0x054341d9u)) + L::SetInt(0x6c078966u);
-        w = MulLow(s, L::SetInt(0x6ab51b9du)) + L::SetInt(0x714acb3fu);
+        y = MulLow(source, L::SetInt(0x6c078965u)) + L::SetInt(1u);
+        z = MulLow(source, L::SetInt(0x054341d9u)) + L::SetInt(0x6c078966u);
+        w = MulLow(source, L::SetInt(0x6ab51b9du)) + L::SetInt(0x714acb3fu);
     }
     // One step: the raw words.
     I NextRaw()
@@ -94,6 +96,40 @@ struct ParticleRandomLanes
     }
     F Next() { return SignedToFloat(NextRaw() & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale); }
 };
+
+// The seeds' part of the first draw's w word, the same for every stream:
+// w = (seed + c) M^3 + k = seed M^3 + (c M^3 + k), wrapping, so a kernel
+// drawing several streams of the same seeds multiplies once.
+template<class L>
+inline typename L::I ParticleSeedProduct(typename L::I seeds)
+{
+    return MulLow(seeds, L::SetInt(0x6ab51b9du));
+}
+
+// The first draw's 23-bit word (the draw is word x kFloatScale) from the
+// seeds and their ParticleSeedProduct.
+template<class L>
+inline typename L::I ParticleRandomFirstWordFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
+{
+    typedef typename L::I I;
+    const I s = seeds + L::SetInt(streamConstant);
+    const I w = product + L::SetInt(streamConstant * 0x6ab51b9du + 0x714acb3fu);
+    const I t = s ^ ShiftLeft<11>(s);
+    const I r = w ^ ShiftRight<19>(w) ^ t ^ ShiftRight<8>(t);
+    return r & L::SetInt(0x7fffffu);
+}
+
+// The first draw from the seeds and their ParticleSeedProduct.
+template<class L>
+inline typename L::F ParticleRandomFirstFrom(typename L::I seeds, typename L::I product, uint32_t streamConstant)
+{
+    return SignedToFloat(ParticleRandomFirstWordFrom<L>(seeds, product, streamConstant)) * L::Set(XorShiftRandom::kFloatScale);
+}
+
+// The fewest words n whose draw n x kFloatScale is above the threshold (a
+// draw only grows with its word): "draw > threshold" is "word >= n" for
+// every word, and 2^23 (no word) for a NaN threshold or one of 1 and above.
+uint32_t ParticleRandomWordsAtOrBelow(float threshold);
 
 // Only the first draw: needs x and w alone.
 template<class L>

@@ -21,11 +21,23 @@ void ResetRotationCurves(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z)
     z.Reset(kMinMaxCurveConstant, 0.7853982f);
 }
 
-template<class L>
-typename L::F DirectionLanes(typename L::I seeds, typename L::F randomizeDirection)
+// Signed word compares as lane masks.
+inline Float4 WordAbove(Int4 a, Int4 b) { return {_mm_castsi128_ps(_mm_cmpgt_epi32(a.v, b.v))}; }
+// The one-lane form compares in a vector register too: a branch on a
+// random direction would be mispredicted half the time.
+inline Float1 WordAbove(Int1 a, Int1 b)
 {
-    const typename L::F r1 = ParticleRandomFirst<L>(seeds, kDirectionStream);
-    return Select(CmpGt(r1, randomizeDirection), L::Set(1.0f), L::Set(-1.0f));
+    const __m128i x = _mm_cvtsi32_si128(static_cast<int32_t>(a.v)), y = _mm_cvtsi32_si128(static_cast<int32_t>(b.v));
+    return {_mm_castsi128_ps(_mm_cmpgt_epi32(x, y))};
+}
+
+// Turning forwards where the direction's draw is above randomizeDirection:
+// its word at or above the first word that passes, so no draw is made a
+// float.  lastBackward = that first word - 1 (-1 when every word passes).
+template<class L>
+typename L::F ForwardLanes(typename L::I seeds, typename L::I product, typename L::I lastBackward)
+{
+    return WordAbove(ParticleRandomFirstWordFrom<L>(seeds, product, kDirectionStream), lastBackward);
 }
 
 template<class L, int K, bool BySpeed>
@@ -34,8 +46,12 @@ void RotationAxisLoop(const MinMaxCurve& c, ParticleSystemParticles& ps, int axi
 {
     typedef typename L::F F;
     const CurveLanes<L, K> curve(c);
-    const F percent = L::Set(0.01f), zero = L::Set(0.0f), one = L::Set(1.0f);
-    const F scale = L::Set(map.scale), offset = L::Set(map.offset), randomize = L::Set(randomizeDirection);
+    const F percent = L::Set(0.01f), zero = L::Set(0.0f), one = L::Set(1.0f), minusOne = L::Set(-1.0f);
+    const F scale = L::Set(map.scale), offset = L::Set(map.offset);
+    const typename L::I lastBackward = L::SetInt(ParticleRandomWordsAtOrBelow(randomizeDirection) - 1u);
+    // A constant's two signed values, made by the same products as per
+    // particle.
+    const F forwardValue = one * curve.scalar, backwardValue = minusOne * curve.scalar;
     float* out = ps.angularVelocity[axis].data();
     for (size_t i = first; i < end; i += L::kCount)
     {
@@ -49,11 +65,21 @@ void RotationAxisLoop(const MinMaxCurve& c, ParticleSystemParticles& ps, int axi
         }
         else if constexpr (!BySpeed)
             t = L::Load(ps.agePercent.data() + i) * percent;
+        // The direction's and the curve's draws share one multiply of the seeds.
         const typename L::I seeds = L::Load(ps.randomSeed.data() + i);
-        F r = zero;
-        if constexpr (CurveLanes<L, K>::kNeedsRandom)
-            r = ParticleRandomFirst<L>(seeds, stream);
-        Store(out + i, L::Load(out + i) + DirectionLanes<L>(seeds, randomize) * curve.Evaluate(t, r));
+        const typename L::I product = ParticleSeedProduct<L>(seeds);
+        const F forward = ForwardLanes<L>(seeds, product, lastBackward);
+        F turn;
+        if constexpr (K == kParticleCurveConstant)
+            turn = Select(forward, forwardValue, backwardValue);
+        else
+        {
+            F r = zero;
+            if constexpr (CurveLanes<L, K>::kNeedsRandom)
+                r = ParticleRandomFirstFrom<L>(seeds, product, stream);
+            turn = Select(forward, one, minusOne) * curve.Evaluate(t, r);
+        }
+        Store(out + i, L::Load(out + i) + turn);
     }
 }
 

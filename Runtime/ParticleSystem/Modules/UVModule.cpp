@@ -95,7 +95,7 @@ struct SheetLayout
     F RowStart(F q) const { return rowSize * SheetFloor<L>(tilesY * q); }
     static F Wrap(F f) { return f - SheetFloor<L>(f); }
     // From a value already wrapped into [0, 1].
-    F FromWrapped(F wrapped, typename L::I seeds) const
+    F FromWrapped(F wrapped, typename L::I seeds, typename L::I product) const
     {
         if constexpr (Layout == kSheetWrap)
             return wrapped;
@@ -103,7 +103,7 @@ struct SheetLayout
             return fixedStart + wrapped * fixedWidth;
         else
         {
-            const F a = RowStart(ParticleRandomFirst<L>(seeds, kRandomRowSalt));
+            const F a = RowStart(ParticleRandomFirstFrom<L>(seeds, product, kRandomRowSalt));
             const F w = (rowSize + a) - a;
             return a + wrapped * w;
         }
@@ -126,14 +126,14 @@ struct SheetTime
         speedScale = L::Set(speed.scale);
         speedOffset = L::Set(speed.offset);
     }
-    F Tau(const ParticleSystemParticles& ps, size_t i, typename L::I seeds) const
+    F Tau(const ParticleSystemParticles& ps, size_t i, typename L::I seeds, typename L::I product) const
     {
         const F zero = L::Set(0.0f);
         if constexpr (TimeMode == UVModule::kTimeLifetime)
         {
             F r = zero;
             if constexpr (CurveLanes<L, OverKind>::kNeedsRandom)
-                r = ParticleRandomFirst<L>(seeds, kFrameOverTimeSalt);
+                r = ParticleRandomFirstFrom<L>(seeds, product, kFrameOverTimeSalt);
             if constexpr (OverKind == kParticleCurveConstant || OverKind == kParticleCurveTwoConstants)
                 return overTime.Evaluate(zero, r);
             else
@@ -172,11 +172,14 @@ void SheetPositionKernel(const UVModule& m, const ParticleSystemParticles& ps, f
         if constexpr (Layout == kSheetRandomRow)
         {
             for (size_t i = 0; i < count; i += L::kCount)
-                Store(out + i, layout.FromWrapped(wrapped, L::Load(ps.randomSeed.data() + i)));
+            {
+                const I seeds = L::Load(ps.randomSeed.data() + i);
+                Store(out + i, layout.FromWrapped(wrapped, seeds, ParticleSeedProduct<L>(seeds)));
+            }
         }
         else
         {
-            const F position = layout.FromWrapped(wrapped, L::SetInt(0u));
+            const F position = layout.FromWrapped(wrapped, L::SetInt(0u), L::SetInt(0u));
             for (size_t i = 0; i < count; i += L::kCount)
                 Store(out + i, position);
         }
@@ -184,15 +187,19 @@ void SheetPositionKernel(const UVModule& m, const ParticleSystemParticles& ps, f
     }
     for (size_t i = 0; i < count; i += L::kCount)
     {
-        I seeds = L::SetInt(0u);
+        // The draws of up to three streams share one multiply of the seeds.
+        I seeds = L::SetInt(0u), product = seeds;
         if constexpr (startRandom || Layout == kSheetRandomRow || (TimeMode == UVModule::kTimeLifetime && CurveLanes<L, OverKind>::kNeedsRandom))
+        {
             seeds = L::Load(ps.randomSeed.data() + i);
+            product = ParticleSeedProduct<L>(seeds);
+        }
         F r = zero;
         if constexpr (startRandom)
-            r = ParticleRandomFirst<L>(seeds, kStartFrameSalt);
+            r = ParticleRandomFirstFrom<L>(seeds, product, kStartFrameSalt);
         const F s = start.Evaluate(zero, r);
-        const F tau = time.Tau(ps, i, seeds);
-        Store(out + i, layout.FromWrapped(layout.Wrap(s + k * tau), seeds));
+        const F tau = time.Tau(ps, i, seeds, product);
+        Store(out + i, layout.FromWrapped(layout.Wrap(s + k * tau), seeds, product));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -925,6 +926,47 @@ TEST(ParticleSizeModules, OverLifetimeAndBySpeed)
     ASSERT_TRUE(StreamRead(loaded, WriteStruct(stored)));
     EXPECT_EQ(loaded.range.x, 0.0f);
     EXPECT_EQ(loaded.range.y, 1.0f);
+}
+
+TEST(ParticleRotationModules, ATurnsDirectionFollowsItsDrawAgainstTheThresholdAtEveryBoundary)
+{
+    // The direction's stream, as the start rotation draws it.
+    constexpr uint32_t kDirection = 4281053604u;
+    ParticleSystemParticles ps(kMemDefault);
+    FillMotionStore(ps, 8);
+    ps.EnableAngularVelocity();
+    RotationModule rotation(kMemDefault);
+    rotation.curve.Reset(kMinMaxCurveConstant, 2.0f);
+    // A random curve value, always positive: its sign is the direction's.
+    RotationBySpeedModule bySpeed(kMemDefault);
+    bySpeed.curve.Reset(kMinMaxCurveTwoConstants, 1.5f);
+    bySpeed.curve.SetMinScalar(0.5f);
+    std::vector<float> thresholds = {std::numeric_limits<float>::quiet_NaN(), -0.5f, 0.0f, 1.0f};
+    // Each particle's own draw, and one step either side of it.
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const float d = ParticleRandom01(ps.randomSeed[i], kDirection);
+        thresholds.insert(thresholds.end(), {d, std::nextafter(d, -1.0f), std::nextafter(d, 2.0f)});
+    }
+    for (float threshold : thresholds)
+        for (bool oneLane : {false, true})
+        {
+            for (size_t i = 0; i < 8; ++i)
+                ps.angularVelocity[2][i] = 0.0f;
+            oneLane ? rotation.Update1(ps, threshold, 0, 8) : rotation.Update(ps, threshold, 0, 8);
+            for (size_t i = 0; i < 8; ++i)
+            {
+                const float sign = ParticleRandom01(ps.randomSeed[i], kDirection) > threshold ? 1.0f : -1.0f;
+                ASSERT_EQ(ps.angularVelocity[2][i], 2.0f * sign) << threshold << " " << i << " " << oneLane;
+            }
+            std::vector<float> before(ps.angularVelocity[2].begin(), ps.angularVelocity[2].begin() + 8);
+            oneLane ? bySpeed.Update1(ps, threshold, 0, 8) : bySpeed.Update(ps, threshold, 0, 8);
+            for (size_t i = 0; i < 8; ++i)
+            {
+                const float sign = ParticleRandom01(ps.randomSeed[i], kDirection) > threshold ? 1.0f : -1.0f;
+                ASSERT_EQ(std::signbit(ps.angularVelocity[2][i] - before[i]), sign < 0.0f) << threshold << " " << i;
+            }
+        }
 }
 
 TEST(ParticleRotationModules, AngularVelocityAndItsIntegral)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/ParticleSystem/ParticleRandom.h"
@@ -73,6 +75,57 @@ TEST(ParticleRandom, FourLaneFillsEqualTheScalarDrawsAndTheirTwins)
     ParticleRandomFill4(seeds.data(), constant, shifted.data(), 8, kCount);
     for (size_t i = 8; i < kCount; ++i)
         EXPECT_EQ(shifted[i], a[i]);
+}
+
+TEST(ParticleRandom, DrawsFromOneSeedProductEqualEachStreamsOwnDraw)
+{
+    // Seeds and constants whose sums wrap, and constants whose products with
+    // the multiplier wrap.
+    const uint32_t seeds[4] = {0u, 0xffffffffu, 0x80000001u, 12345u};
+    const uint32_t constants[4] = {0u, 5u, 0xfffffffbu, ParticleStream::kVelocityOrbital};
+    const Int4 four = LoadInt4(seeds);
+    const Int4 product = ParticleSeedProduct<Lanes4>(four);
+    for (uint32_t c : constants)
+    {
+        float got[4];
+        Store(got, ParticleRandomFirstFrom<Lanes4>(four, product, c));
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(particletest::FloatBits(got[k]), particletest::FloatBits(ParticleRandom(seeds[k], c))) << seeds[k] << " " << c;
+            const Int1 one{seeds[k]};
+            float twin;
+            Store(&twin, ParticleRandomFirstFrom<Lanes1>(one, ParticleSeedProduct<Lanes1>(one), c));
+            EXPECT_EQ(particletest::FloatBits(twin), particletest::FloatBits(got[k])) << seeds[k] << " " << c;
+        }
+    }
+}
+
+TEST(ParticleRandom, TheFirstWordAboveAThresholdSplitsTheDrawsAtIt)
+{
+    auto draw = [](uint32_t word) { return static_cast<float>(word) * XorShiftRandom::kFloatScale; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float threshold;
+        uint32_t expected;
+    } cases[] = {{nan, 0x800000u}, {-1.0f, 0u}, {-0.0f, 1u}, {0.0f, 1u}, {1.0f, 0x800000u}, {2.0f, 0x800000u}, {draw(0x7ffffeu), 0x7fffffu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParticleRandomWordsAtOrBelow(c.threshold), c.expected) << c.threshold;
+    // At a draw's own value, just below and just above it, and between.
+    for (uint32_t word : {1u, 2u, 1000u, 0x400000u, 0x5a5a5au, 0x7ffffeu})
+        for (float t : {draw(word), std::nextafter(draw(word), 0.0f), std::nextafter(draw(word), 2.0f), 0.5f, 0.3f})
+        {
+            const uint32_t n = ParticleRandomWordsAtOrBelow(t);
+            ASSERT_LE(n, 0x800000u);
+            if (n < 0x800000u)
+            {
+                EXPECT_GT(draw(n), t) << t;
+            }
+            if (n > 0)
+            {
+                EXPECT_FALSE(draw(n - 1) > t) << t;
+            }
+        }
 }
 
 TEST(XorShiftRandom4, FourGeneratorsSeededApart)
