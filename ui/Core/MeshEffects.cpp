@@ -1,5 +1,7 @@
 #include "ui/Core/MeshEffects.h"
 
+#include "ui/Core/DeprecatedMembers.h"
+
 namespace ZeruzUI
 {
 namespace
@@ -25,6 +27,8 @@ Ref<Graphic> MeshEffectBase::get_graphic()
     return m_Graphic;
 }
 
+// The old mesh form's own definition: gcc counts it as a use.
+ZERUZ_UI_USES_DEPRECATED_BEGIN
 void MeshEffectBase::ModifyMesh(Ref<Mesh> mesh)
 {
     Ref<VertexHelper> helper = rt::New<VertexHelper>(mesh);
@@ -40,6 +44,7 @@ void MeshEffectBase::ModifyMesh(Ref<Mesh> mesh)
     }
     helper->Dispose();
 }
+ZERUZ_UI_USES_DEPRECATED_END
 
 void MeshEffectBase::OnEnable()
 {
