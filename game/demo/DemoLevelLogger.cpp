@@ -37,6 +37,8 @@ void DemoLevelLogger::LateUpdate()
         LogStandInRide(flow, runner);
     if (m_bLogRiderEffects)
         LogRiderEffects(flow, runner);
+    if (m_bLogRiderEffects || m_bLogDrawnCamera)
+        LogDrawnCamera(runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -129,6 +131,13 @@ void DemoLevelLogger::LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRun
             }
         }
     }
+}
+
+void DemoLevelLogger::LogDrawnCamera(Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
     Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
     if (camera == nullptr)
         return;
@@ -179,6 +188,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogCameraTurn", &DemoLevelLogger::m_bLogCameraTurn)
         .Field("m_bLogStandInRide", &DemoLevelLogger::m_bLogStandInRide)
         .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
+        .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -11,7 +11,8 @@
 // rider each frame: whether it rides as player 0, its ride mode and its IK
 // solver's weight, and the level's riders 4 and 5 each frame: where each
 // stands, whether its bike shows, its bike effect's state and the parts of
-// the after-images the effect left, with the drawn camera.
+// the after-images the effect left, with the drawn camera, or the drawn
+// camera alone.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +37,7 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogCameraTurn;
     bool m_bLogStandInRide;
     bool m_bLogRiderEffects;
+    bool m_bLogDrawnCamera;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -46,6 +48,7 @@ struct DemoLevelLogger : LevelActor
     void LogCameraTurn(Ref<LevelRunner> runner);
     void LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogDrawnCamera(Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

@@ -1127,6 +1127,64 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
                 return levels[levels.size() / 2];
             };
+            // The loops' levels from the mix's maths, before the shots shake
+            // the camera (3.9 s): each loop fully 3D on its obstacle, heard by
+            // the listener on the game camera (as logged in the frame after
+            // which the window's block is mixed): the clip's 0.1 times the
+            // voices' rolloff, the sound table's keys of 1 at the listener and
+            // 0 at 50 units with flat tangents (1 - 3u^2 + 2u^3 at u = d / 50),
+            // panned at constant power by the loop's bearing a off the
+            // listener's forward (left cos q, right sin q, q = (a / 90 + 1)
+            // pi / 4).  Medians of the windows' heard-to-expected ratios over
+            // 0.4 s; the rider's engine loops, click tracks whose harmonics
+            // fall on both tones, spread each window's level by some percent.
+            std::map<int, std::array<double, 7>> cameras;
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame "))
+            {
+                int at = 0;
+                std::array<double, 7> c{};
+                if (std::sscanf(line.c_str(), "%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf", &at, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]) == 8)
+                    cameras[at] = c;
+            }
+            std::vector<std::pair<int, double>> unscaled;
+            {
+                std::istringstream in(log);
+                for (std::string line; std::getline(in, line);)
+                    if (int at = 0; std::sscanf(line.c_str(), "frame=%d", &at) == 1)
+                        if (const size_t u = line.find(" unscaledTime="); u != std::string::npos && cameras.count(at) != 0)
+                            unscaled.push_back({at, std::atof(line.c_str() + u + 14)});
+            }
+            const auto heardOver = [&](double t, levelview::V3 at, double hz, int channel) {
+                std::vector<double> ratios;
+                for (int k = -20; k <= 20; ++k)
+                {
+                    const double w = dsp + t + 0.01 * k;
+                    const auto mixed = std::find_if(unscaled.begin(), unscaled.end(), [&](const std::pair<int, double>& f) { return f.second >= w + 0.005; });
+                    if (mixed == unscaled.end())
+                        return -1.0;
+                    const std::array<double, 7>& c = cameras[mixed->first];
+                    const auto turn = [&](levelview::V3 v) {
+                        const levelview::V3 u{c[3], c[4], c[5]}, r = levelview::Cross(u, v) * 2.0;
+                        return v + r * c[6] + levelview::Cross(u, r);
+                    };
+                    const levelview::V3 forward = turn({0, 0, 1}), up = turn({0, 1, 0}), d = at - levelview::V3{c[0], c[1], c[2]};
+                    const double u = std::sqrt(levelview::Dot(d, d)) / 50.0, rolloff = 1.0 - u * u * (3.0 - 2.0 * u);
+                    const double a = std::atan2(levelview::Dot(d, levelview::Cross(up, forward)), levelview::Dot(d, forward));
+                    const double q = (a / (M_PI / 2.0) + 1.0) * M_PI / 4.0, want = 0.1 * rolloff * (channel == 0 ? std::cos(q) : std::sin(q));
+                    const size_t first = size_t(w * rate);
+                    if (first + 480 > left.size())
+                        return -1.0;
+                    ratios.push_back(zeruz_test::ToneAmplitude(channel == 0 ? left : right, first, 480, hz, rate) / want);
+                }
+                std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+                return ratios[ratios.size() / 2];
+            };
+            for (const double t : {1.75, 2.75, 3.5})
+                for (const auto& [at, hz] : {std::pair{rest, 300.0}, std::pair{yellow, 400.0}})
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        EXPECT_NEAR(heardOver(t, at, hz, channel), 1.0, 0.08) << hz << " Hz at " << t << " s, " << (channel == 0 ? "left" : "right");
+                    }
             const double loopFrom = 1.0, loopTo = kill - 0.1;
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), 0.01) << "the red obstacle's loop";
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), median(right, loopFrom, loopTo, 300.0)) << "on the left";
