@@ -1154,9 +1154,13 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                         if (const size_t u = line.find(" unscaledTime="); u != std::string::npos && cameras.count(at) != 0)
                             unscaled.push_back({at, std::atof(line.c_str() + u + 14)});
             }
-            const auto heardOver = [&](double t, levelview::V3 at, double hz, int channel) {
+            // The median ratio over the windows from FIRST to LAST (in 10 ms
+            // steps from T) of a sound of level LEVEL and maximum distance
+            // FAR at AT, moving at VELOCITY from T on.
+            const auto heardOver = [&](double t, int firstWindow, int lastWindow, levelview::V3 at, levelview::V3 velocity, double level, double far,
+                                       double hz, int channel) {
                 std::vector<double> ratios;
-                for (int k = -20; k <= 20; ++k)
+                for (int k = firstWindow; k <= lastWindow; ++k)
                 {
                     const double w = dsp + t + 0.01 * k;
                     const auto mixed = std::find_if(unscaled.begin(), unscaled.end(), [&](const std::pair<int, double>& f) { return f.second >= w + 0.005; });
@@ -1167,10 +1171,11 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                         const levelview::V3 u{c[3], c[4], c[5]}, r = levelview::Cross(u, v) * 2.0;
                         return v + r * c[6] + levelview::Cross(u, r);
                     };
-                    const levelview::V3 forward = turn({0, 0, 1}), up = turn({0, 1, 0}), d = at - levelview::V3{c[0], c[1], c[2]};
-                    const double u = std::sqrt(levelview::Dot(d, d)) / 50.0, rolloff = 1.0 - u * u * (3.0 - 2.0 * u);
+                    const levelview::V3 forward = turn({0, 0, 1}), up = turn({0, 1, 0});
+                    const levelview::V3 d = at + velocity * std::max(0.01 * k + 0.005, 0.0) - levelview::V3{c[0], c[1], c[2]};
+                    const double u = std::sqrt(levelview::Dot(d, d)) / far, rolloff = 1.0 - u * u * (3.0 - 2.0 * u);
                     const double a = std::atan2(levelview::Dot(d, levelview::Cross(up, forward)), levelview::Dot(d, forward));
-                    const double q = (a / (M_PI / 2.0) + 1.0) * M_PI / 4.0, want = 0.1 * rolloff * (channel == 0 ? std::cos(q) : std::sin(q));
+                    const double q = (a / (M_PI / 2.0) + 1.0) * M_PI / 4.0, want = level * rolloff * (channel == 0 ? std::cos(q) : std::sin(q));
                     const size_t first = size_t(w * rate);
                     if (first + 480 > left.size())
                         return -1.0;
@@ -1183,7 +1188,8 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 for (const auto& [at, hz] : {std::pair{rest, 300.0}, std::pair{yellow, 400.0}})
                     for (int channel = 0; channel < 2; ++channel)
                     {
-                        EXPECT_NEAR(heardOver(t, at, hz, channel), 1.0, 0.08) << hz << " Hz at " << t << " s, " << (channel == 0 ? "left" : "right");
+                        EXPECT_NEAR(heardOver(t, -20, 20, at, {}, 0.1, 50.0, hz, channel), 1.0, 0.08)
+                            << hz << " Hz at " << t << " s, " << (channel == 0 ? "left" : "right");
                     }
             const double loopFrom = 1.0, loopTo = kill - 0.1;
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), 0.01) << "the red obstacle's loop";
@@ -1199,6 +1205,21 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             EXPECT_GT(hitL, 0.02) << "the obstacle's hits";
             EXPECT_GT(hitL, hitR) << "left of the camera";
             EXPECT_LT(median(left, hit - 0.2, hit - 0.02, 600.0), 0.3 * hitL) << "nothing before the first hit";
+            // The kill's sound and a debris sound (800 and 1000 Hz at 0.1),
+            // each fully 3D on the debris, which leaves the wolf at the
+            // rider's speed along its forward (the track's at the kill),
+            // under the encounter's wolf sound distance of 150, from their
+            // first whole windows after the kill's mix block.
+            {
+                const double s0 = 20.0 * levelview::SlotDistance(kill), speed = 20.0 * (levelview::SlotDistance(kill + 0.01) - levelview::SlotDistance(kill)) / 0.01;
+                const levelview::V3 velocity = levelview::TrackForward(s0) * speed;
+                for (const double hz : {800.0, 1000.0})
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        EXPECT_NEAR(heardOver(kill, 4, 13, wolf, velocity, 0.1, 150.0, hz, channel), 1.0, 0.08)
+                            << hz << " Hz after the kill, " << (channel == 0 ? "left" : "right");
+                    }
+            }
             for (const double hz : {800.0, 1000.0})
             {
                 SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
