@@ -9,6 +9,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/levelobjects/CoinProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
@@ -39,6 +40,8 @@ void DemoLevelLogger::LateUpdate()
         LogRiderEffects(flow, runner);
     if (m_bLogRiderEffects || m_bLogDrawnCamera)
         LogDrawnCamera(runner);
+    if (m_bLogThrownPickups)
+        LogThrownPickups(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -149,6 +152,32 @@ void DemoLevelLogger::LogDrawnCamera(Ref<LevelRunner> runner)
              DemoLogNumber(camera->get_fieldOfView()));
 }
 
+void DemoLevelLogger::LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying() || runner->m_hProps == nullptr)
+        return;
+    // The player's way (what a kill throws its pickups along and with),
+    // then each pickup thrown from the pool where it stands.
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    Ref<Player> player = rt::Cast<Player>(flow->GetPlayer());
+    if (player != nullptr && player->GetRootNode() != nullptr)
+    {
+        Ref<ZeruzEngine::Transform> root = player->GetRootNode()->m_hTransform;
+        const ZeruzEngine::Vector3 f = root->get_forward(), u = root->get_up();
+        DemoLogF(kDemoLevelLogPrefix, "player way frame %d forward=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g speed=%.9g", frame, DemoLogNumber(f.x),
+                 DemoLogNumber(f.y), DemoLogNumber(f.z), DemoLogNumber(u.x), DemoLogNumber(u.y), DemoLogNumber(u.z), DemoLogNumber(player->GetSpeed()));
+    }
+    for (int32_t i = 0; i < runner->m_hProps->get_Count(); ++i)
+    {
+        Ref<PooledCoinProp> pickup = rt::Cast<PooledCoinProp>(runner->m_hProps->get_Item(i));
+        if (pickup == nullptr || pickup->GetObjectTransform() == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 p = pickup->GetObjectTransform()->get_position();
+        DemoLogF(kDemoLevelLogPrefix, "thrown pickup frame %d index=%d position=%.9g,%.9g,%.9g", frame, static_cast<int>(i), DemoLogNumber(p.x),
+                 DemoLogNumber(p.y), DemoLogNumber(p.z));
+    }
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -189,6 +218,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogStandInRide", &DemoLevelLogger::m_bLogStandInRide)
         .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
         .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
+        .Field("m_bLogThrownPickups", &DemoLevelLogger::m_bLogThrownPickups)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

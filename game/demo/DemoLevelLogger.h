@@ -38,6 +38,7 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogStandInRide;
     bool m_bLogRiderEffects;
     bool m_bLogDrawnCamera;
+    bool m_bLogThrownPickups;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -49,6 +50,7 @@ struct DemoLevelLogger : LevelActor
     void LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogDrawnCamera(Ref<LevelRunner> runner);
+    void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

@@ -145,28 +145,6 @@ bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::ve
     return true;
 }
 
-// bin/DemoBossPickups: the same scene at 25 pixels to the unit.
-int BossPickupPixelX(float x) { return int(std::floor(667.0f + 25.0f * x)); }
-int BossPickupPixelY(float y) { return int(std::floor(375.0f - 25.0f * y)); }
-bool IsPickupGold(const uint8_t* c) { return c[0] > 215 && c[1] > 113 && c[1] < 193 && c[2] < 66; }
-// The centres (in units along x) of the gold runs on the row at height y,
-// from right to left.
-std::vector<float> PickupCentres(const zeruz_test::Png& png, float y)
-{
-    std::vector<float> centres;
-    const int row = BossPickupPixelY(y);
-    for (int x = png.width - 1; x >= 0; --x)
-    {
-        if (!IsPickupGold(png.At(x, row)))
-            continue;
-        int left = x;
-        while (left > 0 && IsPickupGold(png.At(left - 1, row)))
-            --left;
-        centres.push_back((0.5f * float(left + x + 1) - 667.0f) / 25.0f);
-        x = left;
-    }
-    return centres;
-}
 // How far a prop launched at 30 a second for k thirtieths has drifted
 // after n frames of a thirtieth: each frame moves v dt (1 - T / (k dt))
 // once its age T has grown by dt, so n frames give n - n (n + 1) / 2k, and
@@ -177,55 +155,7 @@ float LaunchDrift(int n, float k)
     n = std::min(n, int(k));
     return float(n) - float(n * (n + 1)) / (2.0f * k);
 }
-float PickupDrift(int n) { return LaunchDrift(n, 15.0f); }
 }  // namespace
-
-// The wolf at (3, 2) is killed on the driver's tenth update with the player
-// facing -x at 30 a second: its three pickups are placed 8 apart along -x
-// from it, 0.6 above it (their up is the player's), at x = 3, -5 and -13,
-// and launched with the debris velocity (-30, 0, 0) for half a second.
-// Two shots three ticks apart mid-flight must both lie on the drift's
-// frame steps, the second three steps on; a second after the kill all
-// three rest 7 further along, at -4, -12 and -20, 1.6 wide each.
-TEST(PlayerBinary, AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris)
-{
-    std::vector<zeruz_test::Png> shots;
-    std::string log;
-    ASSERT_TRUE(RunBossShots("DemoBossPickups", {12, 15, 40}, &shots, &log)) << log;
-    const zeruz_test::Png &shotFirst = shots[0], &shotSecond = shots[1], &shotRest = shots[2];
-    constexpr float kRow = 2.6f, kTolerance = 0.08f;
-    const float spawned[3] = {3.0f, -5.0f, -13.0f};
-    // The drift steps the first shot lies on: the one its first pickup's
-    // place matches (steps differ by at least 0.4 before the end).
-    const std::vector<float> a = PickupCentres(shotFirst, kRow);
-    ASSERT_EQ(a.size(), 3u) << log;
-    int steps = -1;
-    for (int n = 1; n <= 12 && steps < 0; ++n)
-        if (std::fabs(a[0] - (spawned[0] - PickupDrift(n))) < kTolerance)
-            steps = n;
-    ASSERT_GE(steps, 1) << "the first pickup at " << a[0] << " lies on no drift step";
-    EXPECT_LE(steps, 11) << "it is still on its way at the first shot";
-    const std::vector<float> b = PickupCentres(shotSecond, kRow), c = PickupCentres(shotRest, kRow);
-    ASSERT_EQ(b.size(), 3u);
-    ASSERT_EQ(c.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-    {
-        SCOPED_TRACE("pickup " + std::to_string(i) + " after " + std::to_string(steps) + " steps");
-        EXPECT_NEAR(a[size_t(i)], spawned[i] - PickupDrift(steps), kTolerance) << "all three launched alike";
-        EXPECT_NEAR(b[size_t(i)], spawned[i] - PickupDrift(steps + 3), kTolerance) << "three steps on";
-        EXPECT_NEAR(c[size_t(i)], spawned[i] - 7.0f, kTolerance) << "at rest";
-        // 1.6 across and up, centred 0.6 above the wolf.
-        for (const float d : {-0.6f, 0.0f, 0.6f})
-        {
-            EXPECT_TRUE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f + d), BossPickupPixelY(kRow + d)))) << d;
-        }
-        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow + 1.0f))));
-        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow - 1.0f))));
-    }
-    // The wolf is hidden: black where it stood.
-    const uint8_t* wolf = shotRest.At(BossPickupPixelX(3.0f), BossPickupPixelY(2.0f));
-    EXPECT_LT(int(wolf[0]) + wolf[1] + wolf[2], 30);
-}
 
 namespace
 {

@@ -1004,7 +1004,9 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
 // held X push the obstacle to its reach again and kill the wolf again, so
 // at 6.9 s of the replay the targets stand as they did at 6.9 s straight.
 // The boss road's mix is captured: its targets' loops, the obstacle's hit
-// sounds and the kill's are heard on their sides of the camera.
+// sounds and the kill's are heard on their sides of the camera.  On both
+// roads the kill throws three pickups along the rider's way that drift with
+// its debris to rest, seen at their places after the fade.
 // The same road with the wolf pack's actor in the encounter's place
 // (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
 // only, so the kill hides it and fades the view alike and scores its 20,
@@ -1092,6 +1094,104 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
         ASSERT_GT(zeruz_test::RoadLevelAtTick(log, fadeA), kill + 0.5 + 0.5 * frame);
         ASSERT_LT(zeruz_test::RoadLevelAtTick(log, fadeB), kill + 1.0);
         ASSERT_GT(zeruz_test::RoadLevelAtTick(log, after), kill + 1.0 + 0.5 * frame);
+        // The kill throws three pickups from the pool in its frame (the
+        // frame before its score line's): placed 8 apart along the
+        // player's forward from the wolf, 0.6 above it (the player's up),
+        // and launched with the debris velocity, the player's forward at
+        // its speed, for half a second (the pack's quarter second): each
+        // frame of 1/60 moves them v dt (1 - T / (k dt)) once their age T
+        // has grown by dt, the kill's frame included, so the frame n - 1
+        // after the kill's has moved them v dt (n - n (n + 1) / 2k), and
+        // from the k-th on they rest.
+        {
+            std::map<int, std::pair<levelview::V3, double>> way;
+            std::map<int, std::vector<levelview::V3>> thrown;
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] player way frame "))
+            {
+                int at = 0;
+                levelview::V3 f, u;
+                double speed = 0.0;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%d forward=%lf,%lf,%lf up=%lf,%lf,%lf speed=%lf", &at, &f.x, &f.y, &f.z, &u.x, &u.y, &u.z, &speed), 8)
+                    << line;
+                way[at] = {f, speed};
+            }
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] thrown pickup frame "))
+            {
+                int at = 0, index = 0;
+                levelview::V3 p;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d position=%lf,%lf,%lf", &at, &index, &p.x, &p.y, &p.z), 5) << line;
+                thrown[at].push_back(p);
+            }
+            ASSERT_FALSE(thrown.empty()) << "the kill throws pickups";
+            const int killFrame = thrown.begin()->first;
+            EXPECT_EQ(killFrame, scores[straightKill].second - 1) << "thrown in the kill's frame";
+            ASSERT_EQ(way.count(killFrame), 1u);
+            const levelview::V3 ahead = way[killFrame].first, v = ahead * way[killFrame].second;
+            const int k = road.boss ? 30 : 15;
+            int checked = 0;
+            for (int at = killFrame; at < killFrame + k + 10 && (restartFrame < 0 || at < restartFrame); ++at)
+            {
+                SCOPED_TRACE("frame " + std::to_string(at));
+                ASSERT_EQ(thrown.count(at), 1u) << "the pickups stay";
+                ASSERT_EQ(thrown[at].size(), 3u);
+                const int n = std::min(at - killFrame + 1, k);
+                const double drift = double(n) - double(n * (n + 1)) / (2.0 * k);
+                for (int i = 0; i < 3; ++i)
+                {
+                    const levelview::V3 want = wolf + levelview::V3{0.0, 0.6, 0.0} + ahead * (8.0 * i) + v * (drift / 60.0);
+                    const levelview::V3 d = thrown[at][size_t(i)] - want;
+                    EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 0.003) << "pickup " << i;
+                }
+                ++checked;
+            }
+            EXPECT_EQ(checked, k + 10) << "followed to rest, before the restart";
+            // On screen after the fade (the pickups are unlit gold slabs
+            // 1.2 across, spinning about their up and bobbing up to 0.2):
+            // the nearest pickup's gold centred on its place through the
+            // drawn camera, across, and between its place and 0.2 above it;
+            // the next, partly behind the rider, showing gold about its place.
+            const int shown = after + 2;
+            ASSERT_EQ(thrown.count(shown), 1u);
+            double q[4] = {0, 0, 0, 1}, fov = 0.0;
+            levelview::Camera camera;
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
+            {
+                ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
+                                      &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
+                          8)
+                    << line;
+            }
+            ASSERT_NEAR(fov, 60.0, 1e-3);
+            const auto turn = [&](levelview::V3 v) {
+                const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
+                return v + t * q[3] + levelview::Cross(u, t);
+            };
+            camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
+            const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
+            ASSERT_TRUE(png.read);
+            for (int i = 0; i < 2; ++i)
+            {
+                SCOPED_TRACE("pickup " + std::to_string(i) + " on screen");
+                const levelview::V3 at = thrown[shown][size_t(i)];
+                double cx = 0, cy = 0, topX = 0, topY = 0;
+                ASSERT_TRUE(levelview::Project(camera, at, png.width, png.height, &cx, &cy));
+                ASSERT_TRUE(levelview::Project(camera, at + levelview::V3{0.0, 0.2, 0.0}, png.width, png.height, &topX, &topY));
+                const double unit = 1.0 / levelview::Dot(at - camera.position, camera.forward) / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
+                const RidersBox gold = PixelsNear(png, cx, cy, 1.2 * unit, [](const uint8_t* p, double keeps) {
+                    return std::fabs(p[0] - 255.0 * keeps) <= 4.0 && std::fabs(p[1] - 153.0 * keeps) <= 4.0 && std::fabs(p[2] - 25.5 * keeps) <= 4.0;
+                });
+                if (i == 1)
+                {
+                    EXPECT_GT(gold.count, 0) << "some of it past the rider";
+                    continue;
+                }
+                EXPECT_GT(double(gold.count), 0.2 * 1.2 * 1.2 * unit * unit) << "a slab's face, turned as it spins";
+                EXPECT_LT(double(gold.count), 1.2 * 1.2 * 1.2 * unit * unit);
+                EXPECT_NEAR(gold.x + 0.5, cx, 1.0) << "centred across";
+                EXPECT_GT(gold.y + 0.5, topY - 1.0) << "no higher than its bob";
+                EXPECT_LT(gold.y + 0.5, cy + 1.0);
+            }
+        }
         // The level time of a tick: up to the restart the traced time since
         // the level's start, from the restart on the restart's level time
         // and the traced time since its frame, less a frame (the runner's
