@@ -1122,74 +1122,129 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d position=%lf,%lf,%lf", &at, &index, &p.x, &p.y, &p.z), 5) << line;
                 thrown[at].push_back(p);
             }
-            ASSERT_FALSE(thrown.empty()) << "the kill throws pickups";
-            const int killFrame = thrown.begin()->first;
-            EXPECT_EQ(killFrame, scores[straightKill].second - 1) << "thrown in the kill's frame";
-            ASSERT_EQ(way.count(killFrame), 1u);
-            const levelview::V3 ahead = way[killFrame].first, v = ahead * way[killFrame].second;
-            const int k = road.boss ? 30 : 15;
-            int checked = 0;
-            for (int at = killFrame; at < killFrame + k + 10 && (restartFrame < 0 || at < restartFrame); ++at)
+            if (!road.boss)
             {
-                SCOPED_TRACE("frame " + std::to_string(at));
-                ASSERT_EQ(thrown.count(at), 1u) << "the pickups stay";
-                ASSERT_EQ(thrown[at].size(), 3u);
-                const int n = std::min(at - killFrame + 1, k);
-                const double drift = double(n) - double(n * (n + 1)) / (2.0 * k);
-                for (int i = 0; i < 3; ++i)
+                // The pack's leader's kill throws none: it brings the
+                // bananas, hidden below the road until its frame, out 40
+                // ahead of the wolf along the player's forward and 1.2 up
+                // (the player's up), launched with the debris for a quarter
+                // second; the kind's pose record, its appear long over,
+                // shows them at twice their size half a unit up.
+                EXPECT_TRUE(thrown.empty());
+                std::map<int, std::array<double, 8>> bananas;
+                for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] placed pickup frame "))
                 {
-                    const levelview::V3 want = wolf + levelview::V3{0.0, 0.6, 0.0} + ahead * (8.0 * i) + v * (drift / 60.0);
-                    const levelview::V3 d = thrown[at][size_t(i)] - want;
-                    EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 0.003) << "pickup " << i;
+                    int at = 0, index = 0, shownNow = 0;
+                    std::array<double, 8> b{};
+                    ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d shown=%d position=%lf,%lf,%lf instance=%lf,%lf,%lf scale=%lf", &at, &index, &shownNow,
+                                          &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6]),
+                              10)
+                        << line;
+                    b[7] = shownNow;
+                    bananas[at] = b;
                 }
-                ++checked;
-            }
-            EXPECT_EQ(checked, k + 10) << "followed to rest, before the restart";
-            // On screen after the fade (the pickups are unlit gold slabs
-            // 1.2 across, spinning about their up and bobbing up to 0.2):
-            // the nearest pickup's gold centred on its place through the
-            // drawn camera, across, and between its place and 0.2 above it;
-            // the next, partly behind the rider, showing gold about its place.
-            const int shown = after + 2;
-            ASSERT_EQ(thrown.count(shown), 1u);
-            double q[4] = {0, 0, 0, 1}, fov = 0.0;
-            levelview::Camera camera;
-            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
-            {
-                ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
-                                      &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
-                          8)
-                    << line;
-            }
-            ASSERT_NEAR(fov, 60.0, 1e-3);
-            const auto turn = [&](levelview::V3 v) {
-                const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
-                return v + t * q[3] + levelview::Cross(u, t);
-            };
-            camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
-            const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
-            ASSERT_TRUE(png.read);
-            for (int i = 0; i < 2; ++i)
-            {
-                SCOPED_TRACE("pickup " + std::to_string(i) + " on screen");
-                const levelview::V3 at = thrown[shown][size_t(i)];
-                double cx = 0, cy = 0, topX = 0, topY = 0;
-                ASSERT_TRUE(levelview::Project(camera, at, png.width, png.height, &cx, &cy));
-                ASSERT_TRUE(levelview::Project(camera, at + levelview::V3{0.0, 0.2, 0.0}, png.width, png.height, &topX, &topY));
-                const double unit = 1.0 / levelview::Dot(at - camera.position, camera.forward) / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
-                const RidersBox gold = PixelsNear(png, cx, cy, 1.2 * unit, [](const uint8_t* p, double keeps) {
-                    return std::fabs(p[0] - 255.0 * keeps) <= 4.0 && std::fabs(p[1] - 153.0 * keeps) <= 4.0 && std::fabs(p[2] - 25.5 * keeps) <= 4.0;
-                });
-                if (i == 1)
+                const int killFrame = scores[straightKill].second - 1;
+                ASSERT_EQ(way.count(killFrame), 1u);
+                const levelview::V3 ahead = way[killFrame].first, v = ahead * way[killFrame].second;
+                int hidden = 0, followed = 0;
+                for (const auto& [at, b] : bananas)
                 {
-                    EXPECT_GT(gold.count, 0) << "some of it past the rider";
-                    continue;
+                    SCOPED_TRACE("bananas at frame " + std::to_string(at));
+                    if (at < killFrame)
+                    {
+                        EXPECT_EQ(b[7], 0.0) << "hidden before the kill";
+                        ++hidden;
+                        continue;
+                    }
+                    EXPECT_EQ(b[7], 1.0) << "shown from the kill";
+                    const int n = std::min(at - killFrame + 1, 15);
+                    const double drift = double(n) - double(n * (n + 1)) / 30.0;
+                    const levelview::V3 want = wolf + ahead * 40.0 + levelview::V3{0.0, 1.2, 0.0} + v * (drift / 60.0);
+                    const levelview::V3 d = levelview::V3{b[0], b[1], b[2]} - want;
+                    EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 0.003);
+                    if (at > killFrame)
+                    {
+                        const levelview::V3 lift = levelview::V3{b[3], b[4], b[5]} - levelview::V3{b[0], b[1], b[2]};
+                        EXPECT_NEAR(lift.y, 0.5, 1e-4) << "half a unit up";
+                        EXPECT_NEAR(std::hypot(lift.x, lift.z), 0.0, 1e-4);
+                        EXPECT_NEAR(b[6], 2.0, 1e-4) << "twice its size";
+                    }
+                    ++followed;
                 }
-                EXPECT_GT(double(gold.count), 0.2 * 1.2 * 1.2 * unit * unit) << "a slab's face, turned as it spins";
-                EXPECT_LT(double(gold.count), 1.2 * 1.2 * 1.2 * unit * unit);
-                EXPECT_NEAR(gold.x + 0.5, cx, 1.0) << "centred across";
-                EXPECT_GT(gold.y + 0.5, topY - 1.0) << "no higher than its bob";
-                EXPECT_LT(gold.y + 0.5, cy + 1.0);
+                EXPECT_GT(hidden, 300);
+                EXPECT_GT(followed, 40);
+            }
+            else
+            {
+                ASSERT_FALSE(thrown.empty()) << "the kill throws pickups";
+                const int killFrame = thrown.begin()->first;
+                EXPECT_EQ(killFrame, scores[straightKill].second - 1) << "thrown in the kill's frame";
+                ASSERT_EQ(way.count(killFrame), 1u);
+                const levelview::V3 ahead = way[killFrame].first, v = ahead * way[killFrame].second;
+                const int k = 30;
+                int checked = 0;
+                for (int at = killFrame; at < killFrame + k + 10 && (restartFrame < 0 || at < restartFrame); ++at)
+                {
+                    SCOPED_TRACE("frame " + std::to_string(at));
+                    ASSERT_EQ(thrown.count(at), 1u) << "the pickups stay";
+                    ASSERT_EQ(thrown[at].size(), 3u);
+                    const int n = std::min(at - killFrame + 1, k);
+                    const double drift = double(n) - double(n * (n + 1)) / (2.0 * k);
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        const levelview::V3 want = wolf + levelview::V3{0.0, 0.6, 0.0} + ahead * (8.0 * i) + v * (drift / 60.0);
+                        const levelview::V3 d = thrown[at][size_t(i)] - want;
+                        EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 0.003) << "pickup " << i;
+                    }
+                    ++checked;
+                }
+                EXPECT_EQ(checked, k + 10) << "followed to rest, before the restart";
+                // On screen after the fade (the pickups are unlit gold slabs
+                // 1.2 across, spinning about their up and bobbing up to 0.2):
+                // the nearest pickup's gold centred on its place through the
+                // drawn camera, across, and between its place and 0.2 above it;
+                // the next, partly behind the rider, showing gold about its place.
+                const int shown = after + 2;
+                ASSERT_EQ(thrown.count(shown), 1u);
+                double q[4] = {0, 0, 0, 1}, fov = 0.0;
+                levelview::Camera camera;
+                for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
+                {
+                    ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
+                                          &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
+                              8)
+                        << line;
+                }
+                ASSERT_NEAR(fov, 60.0, 1e-3);
+                const auto turn = [&](levelview::V3 v) {
+                    const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
+                    return v + t * q[3] + levelview::Cross(u, t);
+                };
+                camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
+                const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
+                ASSERT_TRUE(png.read);
+                for (int i = 0; i < 2; ++i)
+                {
+                    SCOPED_TRACE("pickup " + std::to_string(i) + " on screen");
+                    const levelview::V3 at = thrown[shown][size_t(i)];
+                    double cx = 0, cy = 0, topX = 0, topY = 0;
+                    ASSERT_TRUE(levelview::Project(camera, at, png.width, png.height, &cx, &cy));
+                    ASSERT_TRUE(levelview::Project(camera, at + levelview::V3{0.0, 0.2, 0.0}, png.width, png.height, &topX, &topY));
+                    const double unit = 1.0 / levelview::Dot(at - camera.position, camera.forward) / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
+                    const RidersBox gold = PixelsNear(png, cx, cy, 1.2 * unit, [](const uint8_t* p, double keeps) {
+                        return std::fabs(p[0] - 255.0 * keeps) <= 4.0 && std::fabs(p[1] - 153.0 * keeps) <= 4.0 && std::fabs(p[2] - 25.5 * keeps) <= 4.0;
+                    });
+                    if (i == 1)
+                    {
+                        EXPECT_GT(gold.count, 0) << "some of it past the rider";
+                        continue;
+                    }
+                    EXPECT_GT(double(gold.count), 0.2 * 1.2 * 1.2 * unit * unit) << "a slab's face, turned as it spins";
+                    EXPECT_LT(double(gold.count), 1.2 * 1.2 * 1.2 * unit * unit);
+                    EXPECT_NEAR(gold.x + 0.5, cx, 1.0) << "centred across";
+                    EXPECT_GT(gold.y + 0.5, topY - 1.0) << "no higher than its bob";
+                    EXPECT_LT(gold.y + 0.5, cy + 1.0);
+                }
             }
         }
         // The level time of a tick: up to the restart the traced time since
