@@ -1004,9 +1004,10 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
 // held X push the obstacle to its reach again and kill the wolf again, so
 // at 6.9 s of the replay the targets stand as they did at 6.9 s straight.
 // The boss road's mix is captured: its targets' loops, the obstacle's hit
-// sounds and the kill's are heard on their sides of the camera.  On both
-// roads the kill throws three pickups along the rider's way that drift with
-// its debris to rest, seen at their places after the fade.
+// sounds and the kill's are heard on their sides of the camera.  On the boss
+// road the kill throws three pickups along the rider's way that drift with
+// its debris to rest, seen at their places after the fade; on the pack road
+// the wolf is the pack's leader, whose kill brings out its bananas instead.
 // The same road with the wolf pack's actor in the encounter's place
 // (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
 // only, so the kill hides it and fades the view alike and scores its 20,
@@ -1122,6 +1123,25 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d position=%lf,%lf,%lf", &at, &index, &p.x, &p.y, &p.z), 5) << line;
                 thrown[at].push_back(p);
             }
+            // The drawn camera and the shot after the fade.
+            const int shown = after + 2;
+            double q[4] = {0, 0, 0, 1}, fov = 0.0;
+            levelview::Camera camera;
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
+            {
+                ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
+                                      &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
+                          8)
+                    << line;
+            }
+            ASSERT_NEAR(fov, 60.0, 1e-3);
+            const auto turn = [&](levelview::V3 v) {
+                const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
+                return v + t * q[3] + levelview::Cross(u, t);
+            };
+            camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
+            const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
+            ASSERT_TRUE(png.read);
             if (!road.boss)
             {
                 // The pack's leader's kill throws none: it brings the
@@ -1173,6 +1193,21 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 }
                 EXPECT_GT(hidden, 300);
                 EXPECT_GT(followed, 40);
+                // On screen after the fade: the unlit lime gem, a cube 0.8
+                // across at twice its size, centred on its posed place.
+                ASSERT_EQ(bananas.count(shown), 1u);
+                const levelview::V3 gem{bananas[shown][3], bananas[shown][4], bananas[shown][5]};
+                double cx = 0, cy = 0;
+                ASSERT_TRUE(levelview::Project(camera, gem, png.width, png.height, &cx, &cy));
+                const double unit = 1.0 / levelview::Dot(gem - camera.position, camera.forward) / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
+                const RidersBox lime = PixelsNear(png, cx, cy, 1.6 * unit, [](const uint8_t* p, double keeps) {
+                    return std::fabs(p[0] - 153.0 * keeps) <= 4.0 && std::fabs(p[1] - 229.5 * keeps) <= 4.0 && std::fabs(p[2] - 25.5 * keeps) <= 4.0;
+                });
+                const double face = 1.6 * unit * 1.6 * unit;
+                EXPECT_GT(double(lime.count), 0.6 * face) << "its face, and some of its top";
+                EXPECT_LT(double(lime.count), 1.6 * face);
+                EXPECT_NEAR(lime.x + 0.5, cx, 1.5);
+                EXPECT_NEAR(lime.y + 0.5, cy, 1.5);
             }
             else
             {
@@ -1204,25 +1239,7 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 // the nearest pickup's gold centred on its place through the
                 // drawn camera, across, and between its place and 0.2 above it;
                 // the next, partly behind the rider, showing gold about its place.
-                const int shown = after + 2;
                 ASSERT_EQ(thrown.count(shown), 1u);
-                double q[4] = {0, 0, 0, 1}, fov = 0.0;
-                levelview::Camera camera;
-                for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
-                {
-                    ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
-                                          &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
-                              8)
-                        << line;
-                }
-                ASSERT_NEAR(fov, 60.0, 1e-3);
-                const auto turn = [&](levelview::V3 v) {
-                    const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
-                    return v + t * q[3] + levelview::Cross(u, t);
-                };
-                camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
-                const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
-                ASSERT_TRUE(png.read);
                 for (int i = 0; i < 2; ++i)
                 {
                     SCOPED_TRACE("pickup " + std::to_string(i) + " on screen");
