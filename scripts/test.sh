@@ -330,7 +330,7 @@ labelled_player_cases=(
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
     BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
     BootWhoseClipFailsToOpenStillReachesTheMainScene
-    AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris
+    ThePackLeadersKillLaunchesThePosedBananasWhichDriftWithItsDebris
     DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
     FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
     TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad

@@ -1,6 +1,7 @@
 #include "game/demo/DemoLevelLogger.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
@@ -8,11 +9,13 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/levelobjects/CoinProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
@@ -33,6 +36,12 @@ void DemoLevelLogger::LateUpdate()
         LogCameraTurn(runner);
     if (m_bLogStandInRide)
         LogStandInRide(flow, runner);
+    if (m_bLogRiderEffects)
+        LogRiderEffects(flow, runner);
+    if (m_bLogRiderEffects || m_bLogDrawnCamera)
+        LogDrawnCamera(runner);
+    if (m_bLogThrownPickups)
+        LogThrownPickups(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -90,6 +99,96 @@ void DemoLevelLogger::LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunn
              DemoLogNumber(ik != nullptr ? ik->GetSolver()->IKPositionWeight : -1.0f));
 }
 
+void DemoLevelLogger::LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    const float level = runner->GetLevelTime(false);
+    for (int32_t slot : {4, 5})
+    {
+        Ref<Character> rider = flow->GetPlayerByIndex(slot);
+        Ref<CharacterRig> rig = rider != nullptr ? rider->GetRig() : nullptr;
+        Ref<CharacterFx> fx = rig != nullptr ? rig->m_hFx : nullptr;
+        if (fx == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 r = rider->GetRootPosition();
+        DemoLogF(kDemoLevelLogPrefix, "rider %d frame %d level=%.9g position=%.9g,%.9g,%.9g bike=%d fx=%d images=%d", static_cast<int>(slot), frame,
+                 DemoLogNumber(level), DemoLogNumber(r.x), DemoLogNumber(r.y), DemoLogNumber(r.z), rider->IsRigVisible() ? 1 : 0,
+                 static_cast<int>(fx->m_iState), static_cast<int>(fx->m_hAfterImages->get_Count()));
+        for (int32_t i = 0; i < fx->m_hAfterImages->get_Count(); ++i)
+        {
+            // Where the image stands off the rider's root: the bike's place
+            // about it when the image was left.
+            Ref<AfterImage> image = fx->m_hAfterImages->get_Item(i);
+            const ZeruzEngine::Vector3 offset = image->m_vOffset;
+            DemoLogF(kDemoLevelLogPrefix, "rider %d afterimage %d frame %d age=%.9g offset=%.9g,%.9g,%.9g", static_cast<int>(slot), static_cast<int>(i), frame,
+                     DemoLogNumber(image->m_fAge), DemoLogNumber(offset.x), DemoLogNumber(offset.y), DemoLogNumber(offset.z));
+            for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+            {
+                Ref<ZeruzEngine::Transform> part = image->m_hParts->get_Item(p)->m_hNode->m_hTransform;
+                const ZeruzEngine::Vector3 at = part->get_position(), scale = part->get_lossyScale();
+                DemoLogF(kDemoLevelLogPrefix, "rider %d afterimage %d part %d frame %d position=%.9g,%.9g,%.9g scale=%.9g,%.9g,%.9g", static_cast<int>(slot),
+                         static_cast<int>(i), static_cast<int>(p), frame, DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
+                         DemoLogNumber(scale.x), DemoLogNumber(scale.y), DemoLogNumber(scale.z));
+            }
+        }
+    }
+}
+
+void DemoLevelLogger::LogDrawnCamera(Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    Ref<ZeruzEngine::Transform> view = camera->get_transform();
+    const ZeruzEngine::Vector3 c = view->get_position();
+    const ZeruzEngine::Quaternion q = view->get_rotation();
+    DemoLogF(kDemoLevelLogPrefix, "drawn camera frame %d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", frame, DemoLogNumber(c.x),
+             DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
+             DemoLogNumber(camera->get_fieldOfView()));
+}
+
+void DemoLevelLogger::LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying() || runner->m_hProps == nullptr)
+        return;
+    // The player's way (what a kill throws its pickups along and with),
+    // then each pickup thrown from the pool where it stands.
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    Ref<Player> player = rt::Cast<Player>(flow->GetPlayer());
+    if (player != nullptr && player->GetRootNode() != nullptr)
+    {
+        Ref<ZeruzEngine::Transform> root = player->GetRootNode()->m_hTransform;
+        const ZeruzEngine::Vector3 f = root->get_forward(), u = root->get_up();
+        DemoLogF(kDemoLevelLogPrefix, "player way frame %d forward=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g speed=%.9g", frame, DemoLogNumber(f.x),
+                 DemoLogNumber(f.y), DemoLogNumber(f.z), DemoLogNumber(u.x), DemoLogNumber(u.y), DemoLogNumber(u.z), DemoLogNumber(player->GetSpeed()));
+    }
+    for (int32_t i = 0; i < runner->m_hProps->get_Count(); ++i)
+    {
+        Ref<LevelProp> prop = runner->m_hProps->get_Item(i);
+        if (Ref<PooledCoinProp> thrown = rt::Cast<PooledCoinProp>(prop); thrown == nullptr && prop->GetKind() == 1 && prop->GetTransform() != nullptr)
+        {
+            // A placed pickup (a wolf pack's bananas among them) and whether it shows.
+            const ZeruzEngine::Vector3 p = prop->GetTransform()->get_position();
+            const ZeruzEngine::Vector3 shape = prop->m_hInstance != nullptr ? prop->m_hInstance->m_hTransform->get_position() : p;
+            const float scale = prop->m_hInstance != nullptr ? prop->m_hInstance->m_hTransform->get_localScale().x : 0.0f;
+            DemoLogF(kDemoLevelLogPrefix, "placed pickup frame %d index=%d shown=%d position=%.9g,%.9g,%.9g instance=%.9g,%.9g,%.9g scale=%.9g", frame,
+                     static_cast<int>(i), prop->GetTransform()->get_gameObject()->get_activeInHierarchy() ? 1 : 0, DemoLogNumber(p.x), DemoLogNumber(p.y),
+                     DemoLogNumber(p.z), DemoLogNumber(shape.x), DemoLogNumber(shape.y), DemoLogNumber(shape.z), DemoLogNumber(scale));
+        }
+        Ref<PooledCoinProp> pickup = rt::Cast<PooledCoinProp>(prop);
+        if (pickup == nullptr || pickup->GetObjectTransform() == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 p = pickup->GetObjectTransform()->get_position();
+        DemoLogF(kDemoLevelLogPrefix, "thrown pickup frame %d index=%d position=%.9g,%.9g,%.9g", frame, static_cast<int>(i), DemoLogNumber(p.x),
+                 DemoLogNumber(p.y), DemoLogNumber(p.z));
+    }
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -128,6 +227,9 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLogCameraTurn", &DemoLevelLogger::m_bLogCameraTurn)
         .Field("m_bLogStandInRide", &DemoLevelLogger::m_bLogStandInRide)
+        .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
+        .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
+        .Field("m_bLogThrownPickups", &DemoLevelLogger::m_bLogThrownPickups)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -32,17 +32,15 @@ bool BossTargetColourAt(const zeruz_test::Png& png, float x, float y, int r, int
 }
 }  // namespace
 
-// The same scene over the game's audio (bin/DemoBossSounds), captured: both
-// obstacles loop from the first frame (300 and 400 Hz, 0.1 each, the first
-// two loop ids), and the hit frame's five hits on the red obstacle play its
-// hit sound five times together (600 Hz, 5 x 0.05) for its quarter second,
-// while the wolf's kill plays the kill sound and a debris sound (800 and
-// 1000 Hz, 0.1 each) at its debris.  Each is heard on the side of the
-// screen its object stands on: the obstacles on the left at x = -4, the
-// wolf on the right at x = 3.  The capture starts on one of the first three
+// The same scene over the game's audio (bin/DemoBossSounds), captured: the
+// hit frame's five hits on the red obstacle play its hit sound five times
+// together (600 Hz, 5 x 0.05) for its quarter second, heard on the side of
+// the screen the obstacle stands on, the left at x = -4.  (The obstacles'
+// loops and the wolf's kill and debris sounds are measured on the boss road,
+// in the flow's mix.)  The capture starts on one of the first three
 // frames, so the hits begin the hit frame's time after it, less at most
 // the third frame's time, give or take a mix block.
-TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTheScreen)
+TEST(PlayerBinary, TheBossObstaclesFiveHitsPlayItsHitSoundTogetherOnItsSideOfTheScreen)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossSounds";
@@ -73,35 +71,27 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("left.dat"));
     const std::vector<double> right = zeruz_test::WavRightChannel(wav, dir.File("right.dat"));
     ASSERT_EQ(left.size(), right.size());
-    // 10 ms windows, each a whole number of periods of every tone.
+    // The hit's tone on each side in 10 ms windows, each a whole number of
+    // periods of every tone of the scene.
     constexpr size_t kWindow = 480;
     constexpr double kRate = 48000.0;
-    const double tones[5] = {300.0, 400.0, 600.0, 800.0, 1000.0};
     struct Levels
     {
-        double l[5], r[5];
+        double l, r;
     };
     std::vector<Levels> windows;
     for (size_t first = 0; first + kWindow <= left.size(); first += kWindow)
-    {
-        Levels w{};
-        for (int k = 0; k < 5; ++k)
-        {
-            w.l[k] = zeruz_test::ToneAmplitude(left, first, kWindow, tones[k], kRate);
-            w.r[k] = zeruz_test::ToneAmplitude(right, first, kWindow, tones[k], kRate);
-        }
-        windows.push_back(w);
-    }
-    ASSERT_GE(windows.size(), 80u) << "the capture holds the loops, the hits and after";
+        windows.push_back({zeruz_test::ToneAmplitude(left, first, kWindow, 600.0, kRate), zeruz_test::ToneAmplitude(right, first, kWindow, 600.0, kRate)});
+    ASSERT_GE(windows.size(), 80u) << "the capture holds the hits and after";
     size_t onset = 0;
-    while (onset < windows.size() && windows[onset].l[2] < 0.02)
+    while (onset < windows.size() && windows[onset].l < 0.02)
         ++onset;
     ASSERT_LT(onset, windows.size()) << "the obstacle's hit is heard";
     const double block = 1024.0 / kRate, heardAt = double(onset * kWindow) / kRate;
     EXPECT_GE(heardAt + double(kWindow) / kRate, hitTime - frameTimes[2] - block);
     EXPECT_LE(heardAt, hitTime - frameTimes[0] + block);
     size_t end = onset;
-    while (end < windows.size() && windows[end].l[2] >= 0.02)
+    while (end < windows.size() && windows[end].l >= 0.02)
         ++end;
     // A quarter second: 25 windows, one more when it starts inside one.
     EXPECT_GE(end - onset, 25u);
@@ -112,16 +102,10 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
         SCOPED_TRACE("window at " + std::to_string(double(i * kWindow) / kRate) + " s");
         const bool hits = i > onset && i + 1 < end;
         const bool edge = i == onset || i + 1 == end || i == end;
-        EXPECT_NEAR(w.l[0], 0.1, 0.005) << "the first obstacle's loop throughout";
         if (!edge)
         {
-            EXPECT_NEAR(w.l[1], 0.1, 0.005) << "the second's";
-            EXPECT_NEAR(w.l[2], hits ? 0.25 : 0.0, 0.005) << "five hit sounds at once";
-            EXPECT_NEAR(w.r[3], hits ? 0.1 : 0.0, 0.005) << "the wolf's kill";
-            EXPECT_NEAR(w.r[4], hits ? 0.1 : 0.0, 0.005) << "a debris sound";
-            // (A window a tone starts or ends in spreads it over the others.)
-            EXPECT_LT(w.l[3] + w.l[4], 0.005) << "nothing of the wolf on the left";
-            EXPECT_LT(w.r[0] + w.r[1] + w.r[2], 0.005) << "nothing of the obstacles on the right";
+            EXPECT_NEAR(w.l, hits ? 0.25 : 0.0, 0.005) << "five hit sounds at once";
+            EXPECT_LT(w.r, 0.005) << "nothing of the obstacle's hits on the right";
         }
     }
 }
@@ -161,28 +145,6 @@ bool RunBossShots(const char* bundleName, const std::vector<int>& ticks, std::ve
     return true;
 }
 
-// bin/DemoBossPickups: the same scene at 25 pixels to the unit.
-int BossPickupPixelX(float x) { return int(std::floor(667.0f + 25.0f * x)); }
-int BossPickupPixelY(float y) { return int(std::floor(375.0f - 25.0f * y)); }
-bool IsPickupGold(const uint8_t* c) { return c[0] > 215 && c[1] > 113 && c[1] < 193 && c[2] < 66; }
-// The centres (in units along x) of the gold runs on the row at height y,
-// from right to left.
-std::vector<float> PickupCentres(const zeruz_test::Png& png, float y)
-{
-    std::vector<float> centres;
-    const int row = BossPickupPixelY(y);
-    for (int x = png.width - 1; x >= 0; --x)
-    {
-        if (!IsPickupGold(png.At(x, row)))
-            continue;
-        int left = x;
-        while (left > 0 && IsPickupGold(png.At(left - 1, row)))
-            --left;
-        centres.push_back((0.5f * float(left + x + 1) - 667.0f) / 25.0f);
-        x = left;
-    }
-    return centres;
-}
 // How far a prop launched at 30 a second for k thirtieths has drifted
 // after n frames of a thirtieth: each frame moves v dt (1 - T / (k dt))
 // once its age T has grown by dt, so n frames give n - n (n + 1) / 2k, and
@@ -193,55 +155,7 @@ float LaunchDrift(int n, float k)
     n = std::min(n, int(k));
     return float(n) - float(n * (n + 1)) / (2.0f * k);
 }
-float PickupDrift(int n) { return LaunchDrift(n, 15.0f); }
 }  // namespace
-
-// The wolf at (3, 2) is killed on the driver's tenth update with the player
-// facing -x at 30 a second: its three pickups are placed 8 apart along -x
-// from it, 0.6 above it (their up is the player's), at x = 3, -5 and -13,
-// and launched with the debris velocity (-30, 0, 0) for half a second.
-// Two shots three ticks apart mid-flight must both lie on the drift's
-// frame steps, the second three steps on; a second after the kill all
-// three rest 7 further along, at -4, -12 and -20, 1.6 wide each.
-TEST(PlayerBinary, AWolfsKillThrowsThreePickupsAlongThePlayersWayThatDriftWithItsDebris)
-{
-    std::vector<zeruz_test::Png> shots;
-    std::string log;
-    ASSERT_TRUE(RunBossShots("DemoBossPickups", {12, 15, 40}, &shots, &log)) << log;
-    const zeruz_test::Png &shotFirst = shots[0], &shotSecond = shots[1], &shotRest = shots[2];
-    constexpr float kRow = 2.6f, kTolerance = 0.08f;
-    const float spawned[3] = {3.0f, -5.0f, -13.0f};
-    // The drift steps the first shot lies on: the one its first pickup's
-    // place matches (steps differ by at least 0.4 before the end).
-    const std::vector<float> a = PickupCentres(shotFirst, kRow);
-    ASSERT_EQ(a.size(), 3u) << log;
-    int steps = -1;
-    for (int n = 1; n <= 12 && steps < 0; ++n)
-        if (std::fabs(a[0] - (spawned[0] - PickupDrift(n))) < kTolerance)
-            steps = n;
-    ASSERT_GE(steps, 1) << "the first pickup at " << a[0] << " lies on no drift step";
-    EXPECT_LE(steps, 11) << "it is still on its way at the first shot";
-    const std::vector<float> b = PickupCentres(shotSecond, kRow), c = PickupCentres(shotRest, kRow);
-    ASSERT_EQ(b.size(), 3u);
-    ASSERT_EQ(c.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-    {
-        SCOPED_TRACE("pickup " + std::to_string(i) + " after " + std::to_string(steps) + " steps");
-        EXPECT_NEAR(a[size_t(i)], spawned[i] - PickupDrift(steps), kTolerance) << "all three launched alike";
-        EXPECT_NEAR(b[size_t(i)], spawned[i] - PickupDrift(steps + 3), kTolerance) << "three steps on";
-        EXPECT_NEAR(c[size_t(i)], spawned[i] - 7.0f, kTolerance) << "at rest";
-        // 1.6 across and up, centred 0.6 above the wolf.
-        for (const float d : {-0.6f, 0.0f, 0.6f})
-        {
-            EXPECT_TRUE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f + d), BossPickupPixelY(kRow + d)))) << d;
-        }
-        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow + 1.0f))));
-        EXPECT_FALSE(IsPickupGold(shotRest.At(BossPickupPixelX(spawned[i] - 7.0f), BossPickupPixelY(kRow - 1.0f))));
-    }
-    // The wolf is hidden: black where it stood.
-    const uint8_t* wolf = shotRest.At(BossPickupPixelX(3.0f), BossPickupPixelY(2.0f));
-    EXPECT_LT(int(wolf[0]) + wolf[1] + wolf[2], 30);
-}
 
 namespace
 {

@@ -63,10 +63,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
 # The crash's freeze after its shake reads the same runs.
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesCrashShakeLeavesTheFrozenLevelWhereItsCameraStands)
-# The song level played by itself without input.
-zeruz_take_turns(zeruz_shell_tests shared-run-song-level
-  PlayerBinary.TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood
-  PlayerBinary.TheBikesEffectEndingPlaysItsEndSoundOnceAndItsStartSoundNever)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen, which the riders', the body
