@@ -189,6 +189,9 @@ private:
     int m_ActiveCount = 0;
     std::vector<LegacyBoundCurve> m_BoundCurves;
     std::vector<LegacyBoundTarget> m_BoundTargets;
+    // The registry's unregister count when every bound target was last found
+    // alive: while it stands, none can have gone.
+    uint64_t m_BoundTargetsAliveAt = ~uint64_t(0);
     std::vector<Renderer*> m_Renderers;
     std::vector<Transform*> m_AnimatedTransforms;
     bool m_Visible = false;

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Rotations.h"
@@ -668,14 +669,21 @@ void Animation::Sample()
     // its old curves.
     for (AnimationState* s : m_States)
         m_Dirty |= s->TakeDirtyBits();
-    // Many curves share a target: each distinct one is looked up once.
-    for (const LegacyBoundTarget& target : m_BoundTargets)
+    // Many curves share a target: each distinct one is looked up once, and
+    // only after some object has left the registry.
+    const uint64_t unregistered = GetObjectUnregisterCount();
+    if (unregistered != m_BoundTargetsAliveAt)
     {
-        if (Object::IDToPointer(target.instanceID) != target.object)
+        for (const LegacyBoundTarget& target : m_BoundTargets)
         {
-            FreeBoundCurves();
-            break;
+            if (Object::IDToPointer(target.instanceID) != target.object)
+            {
+                FreeBoundCurves();
+                break;
+            }
         }
+        // Targets bound from here on are live objects at this count too.
+        m_BoundTargetsAliveAt = unregistered;
     }
     if ((m_Dirty & kRebind) != 0)
         Rebind();
