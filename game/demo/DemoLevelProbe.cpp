@@ -156,19 +156,25 @@ void DemoLevelProbe::Update()
         // The level seconds are logged again from the restart on.
         m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
     };
+    bool restarted = false;
     if (action && !m_bActionDown)
     {
         const float from = r->GetLevelTime(false);
         r->GetSession()->BeginRun(runner, FrameTime::ToFrames(r->GetRestartTime(from)), -1, false, false, 1);
         logRestart(from);
+        restarted = true;
     }
     else if (m_bFlowPlays && r->IsTimelineRunning() && r->GetLevelTime(false) < m_fLevelSeen)
+    {
         // The flow's restart (or seek) took the level time back.
         logRestart(m_fLevelSeen);
+        restarted = true;
+    }
     // A stopped run's level time is its resume time, not a time it played.
     if (r->IsTimelineRunning())
         m_fLevelSeen = r->GetLevelTime(false);
-    TraceFrame(action && !m_bActionDown);
+    // The frame traces of a run start again from a restart.
+    TraceFrame(restarted);
     m_bActionDown = action;
     LogCoinEvents(r);
     LogPickupEvents(r);
