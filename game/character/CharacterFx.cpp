@@ -392,8 +392,8 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
     const Z::Vector3 pivotScale =
         player != nullptr && player->GetPivotObject() ? player->GetPivotObject()->get_transform()->get_localScale() : Z::Vector3::get_one();
     Ref<Z::Transform> root = model->get_transform();
-    // The parts' scales come from the prefab: a pooled copy's parts were
-    // reset to one when it was last returned.
+    // The parts' meshes and scales come from the prefab: a pooled copy's
+    // parts were cleared when it was last returned.
     Ref<PrefabPool> pool = s_afterImagePrefabPool >= 0 ? PrefabPool::GetPool(s_afterImagePrefabPool) : nullptr;
     Ref<Z::Transform> authored = pool != nullptr && pool->GetTemplate() != nullptr ? pool->GetTemplate()->get_transform() : nullptr;
     if (authored != nullptr && authored->get_childCount() != root->get_childCount())
@@ -405,7 +405,18 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
         Ref<Z::Transform> child = root->GetChild(c);
         node->m_hGameObject = child->get_gameObject();
         node->m_hTransform = child;
-        node->m_localScale = Z::Vector3::Scale(authored != nullptr ? authored->GetChild(c)->get_localScale() : child->get_localScale(), pivotScale);
+        if (authored != nullptr)
+        {
+            // A pooled copy's part lost its mesh and scale when the copy was
+            // last returned: it takes its prefab part's again, as a fresh copy
+            // has them (the scale's depth stays so while the image lives).
+            Ref<Z::Transform> source = authored->GetChild(c);
+            child->set_localScale(source->get_localScale());
+            Ref<Z::MeshFilter> from = source->get_gameObject()->GetComponent<Z::MeshFilter>();
+            if (Ref<Z::MeshFilter> to = child->get_gameObject()->GetComponent<Z::MeshFilter>(); to != nullptr && from != nullptr)
+                to->set_sharedMesh(from->get_sharedMesh());
+        }
+        node->m_localScale = Z::Vector3::Scale(child->get_localScale(), pivotScale);
         if (node->m_hTransformState)
             node->m_hTransformState->m_scale = node->m_localScale;
         node->m_hRenderer = child->get_gameObject()->GetComponent<Z::Renderer>();

@@ -1,6 +1,7 @@
 #include "game/demo/DemoLevelLogger.h"
 
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
@@ -13,6 +14,7 @@
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
@@ -33,6 +35,10 @@ void DemoLevelLogger::LateUpdate()
         LogCameraTurn(runner);
     if (m_bLogStandInRide)
         LogStandInRide(flow, runner);
+    if (m_bLogRiderEffects)
+        LogRiderEffects(flow, runner);
+    if (m_bLogRiderEffects || m_bLogDrawnCamera)
+        LogDrawnCamera(runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -90,6 +96,59 @@ void DemoLevelLogger::LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunn
              DemoLogNumber(ik != nullptr ? ik->GetSolver()->IKPositionWeight : -1.0f));
 }
 
+void DemoLevelLogger::LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    const float level = runner->GetLevelTime(false);
+    for (int32_t slot : {4, 5})
+    {
+        Ref<Character> rider = flow->GetPlayerByIndex(slot);
+        Ref<CharacterRig> rig = rider != nullptr ? rider->GetRig() : nullptr;
+        Ref<CharacterFx> fx = rig != nullptr ? rig->m_hFx : nullptr;
+        if (fx == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 r = rider->GetRootPosition();
+        DemoLogF(kDemoLevelLogPrefix, "rider %d frame %d level=%.9g position=%.9g,%.9g,%.9g bike=%d fx=%d images=%d", static_cast<int>(slot), frame,
+                 DemoLogNumber(level), DemoLogNumber(r.x), DemoLogNumber(r.y), DemoLogNumber(r.z), rider->IsRigVisible() ? 1 : 0,
+                 static_cast<int>(fx->m_iState), static_cast<int>(fx->m_hAfterImages->get_Count()));
+        for (int32_t i = 0; i < fx->m_hAfterImages->get_Count(); ++i)
+        {
+            // Where the image stands off the rider's root: the bike's place
+            // about it when the image was left.
+            Ref<AfterImage> image = fx->m_hAfterImages->get_Item(i);
+            const ZeruzEngine::Vector3 offset = image->m_vOffset;
+            DemoLogF(kDemoLevelLogPrefix, "rider %d afterimage %d frame %d age=%.9g offset=%.9g,%.9g,%.9g", static_cast<int>(slot), static_cast<int>(i), frame,
+                     DemoLogNumber(image->m_fAge), DemoLogNumber(offset.x), DemoLogNumber(offset.y), DemoLogNumber(offset.z));
+            for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+            {
+                Ref<ZeruzEngine::Transform> part = image->m_hParts->get_Item(p)->m_hNode->m_hTransform;
+                const ZeruzEngine::Vector3 at = part->get_position(), scale = part->get_lossyScale();
+                DemoLogF(kDemoLevelLogPrefix, "rider %d afterimage %d part %d frame %d position=%.9g,%.9g,%.9g scale=%.9g,%.9g,%.9g", static_cast<int>(slot),
+                         static_cast<int>(i), static_cast<int>(p), frame, DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
+                         DemoLogNumber(scale.x), DemoLogNumber(scale.y), DemoLogNumber(scale.z));
+            }
+        }
+    }
+}
+
+void DemoLevelLogger::LogDrawnCamera(Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    Ref<ZeruzEngine::Transform> view = camera->get_transform();
+    const ZeruzEngine::Vector3 c = view->get_position();
+    const ZeruzEngine::Quaternion q = view->get_rotation();
+    DemoLogF(kDemoLevelLogPrefix, "drawn camera frame %d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", frame, DemoLogNumber(c.x),
+             DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
+             DemoLogNumber(camera->get_fieldOfView()));
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -128,6 +187,8 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bRequiredOpen", &DemoLevelLogger::m_bRequiredOpen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLogCameraTurn", &DemoLevelLogger::m_bLogCameraTurn)
         .Field("m_bLogStandInRide", &DemoLevelLogger::m_bLogStandInRide)
+        .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
+        .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

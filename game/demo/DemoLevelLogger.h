@@ -9,7 +9,10 @@
 // for the drawn camera's turn off the pose its drive gave it, each frame
 // (the running camera shakes turn it at random), and the session's stand-in
 // rider each frame: whether it rides as player 0, its ride mode and its IK
-// solver's weight.
+// solver's weight, and the level's riders 4 and 5 each frame: where each
+// stands, whether its bike shows, its bike effect's state and the parts of
+// the after-images the effect left, with the drawn camera, or the drawn
+// camera alone.
 #pragma once
 #include <cstdint>
 
@@ -33,6 +36,8 @@ struct DemoLevelLogger : LevelActor
     bool m_bRequiredOpen;
     bool m_bLogCameraTurn;
     bool m_bLogStandInRide;
+    bool m_bLogRiderEffects;
+    bool m_bLogDrawnCamera;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -42,6 +47,8 @@ struct DemoLevelLogger : LevelActor
     void LogPlayer(Ref<Player> player);
     void LogCameraTurn(Ref<LevelRunner> runner);
     void LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogDrawnCamera(Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

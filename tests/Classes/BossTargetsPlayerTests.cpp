@@ -32,17 +32,15 @@ bool BossTargetColourAt(const zeruz_test::Png& png, float x, float y, int r, int
 }
 }  // namespace
 
-// The same scene over the game's audio (bin/DemoBossSounds), captured: both
-// obstacles loop from the first frame (300 and 400 Hz, 0.1 each, the first
-// two loop ids), and the hit frame's five hits on the red obstacle play its
-// hit sound five times together (600 Hz, 5 x 0.05) for its quarter second,
-// while the wolf's kill plays the kill sound and a debris sound (800 and
-// 1000 Hz, 0.1 each) at its debris.  Each is heard on the side of the
-// screen its object stands on: the obstacles on the left at x = -4, the
-// wolf on the right at x = 3.  The capture starts on one of the first three
+// The same scene over the game's audio (bin/DemoBossSounds), captured: the
+// hit frame's five hits on the red obstacle play its hit sound five times
+// together (600 Hz, 5 x 0.05) for its quarter second, heard on the side of
+// the screen the obstacle stands on, the left at x = -4.  (The obstacles'
+// loops and the wolf's kill and debris sounds are measured on the boss road,
+// in the flow's mix.)  The capture starts on one of the first three
 // frames, so the hits begin the hit frame's time after it, less at most
 // the third frame's time, give or take a mix block.
-TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTheScreen)
+TEST(PlayerBinary, TheBossObstaclesFiveHitsPlayItsHitSoundTogetherOnItsSideOfTheScreen)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossSounds";
@@ -73,35 +71,27 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
     const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("left.dat"));
     const std::vector<double> right = zeruz_test::WavRightChannel(wav, dir.File("right.dat"));
     ASSERT_EQ(left.size(), right.size());
-    // 10 ms windows, each a whole number of periods of every tone.
+    // The hit's tone on each side in 10 ms windows, each a whole number of
+    // periods of every tone of the scene.
     constexpr size_t kWindow = 480;
     constexpr double kRate = 48000.0;
-    const double tones[5] = {300.0, 400.0, 600.0, 800.0, 1000.0};
     struct Levels
     {
-        double l[5], r[5];
+        double l, r;
     };
     std::vector<Levels> windows;
     for (size_t first = 0; first + kWindow <= left.size(); first += kWindow)
-    {
-        Levels w{};
-        for (int k = 0; k < 5; ++k)
-        {
-            w.l[k] = zeruz_test::ToneAmplitude(left, first, kWindow, tones[k], kRate);
-            w.r[k] = zeruz_test::ToneAmplitude(right, first, kWindow, tones[k], kRate);
-        }
-        windows.push_back(w);
-    }
-    ASSERT_GE(windows.size(), 80u) << "the capture holds the loops, the hits and after";
+        windows.push_back({zeruz_test::ToneAmplitude(left, first, kWindow, 600.0, kRate), zeruz_test::ToneAmplitude(right, first, kWindow, 600.0, kRate)});
+    ASSERT_GE(windows.size(), 80u) << "the capture holds the hits and after";
     size_t onset = 0;
-    while (onset < windows.size() && windows[onset].l[2] < 0.02)
+    while (onset < windows.size() && windows[onset].l < 0.02)
         ++onset;
     ASSERT_LT(onset, windows.size()) << "the obstacle's hit is heard";
     const double block = 1024.0 / kRate, heardAt = double(onset * kWindow) / kRate;
     EXPECT_GE(heardAt + double(kWindow) / kRate, hitTime - frameTimes[2] - block);
     EXPECT_LE(heardAt, hitTime - frameTimes[0] + block);
     size_t end = onset;
-    while (end < windows.size() && windows[end].l[2] >= 0.02)
+    while (end < windows.size() && windows[end].l >= 0.02)
         ++end;
     // A quarter second: 25 windows, one more when it starts inside one.
     EXPECT_GE(end - onset, 25u);
@@ -112,16 +102,10 @@ TEST(PlayerBinary, TheBossTargetsLoopAndPlayTheirHitAndKillSoundsOnTheirSideOfTh
         SCOPED_TRACE("window at " + std::to_string(double(i * kWindow) / kRate) + " s");
         const bool hits = i > onset && i + 1 < end;
         const bool edge = i == onset || i + 1 == end || i == end;
-        EXPECT_NEAR(w.l[0], 0.1, 0.005) << "the first obstacle's loop throughout";
         if (!edge)
         {
-            EXPECT_NEAR(w.l[1], 0.1, 0.005) << "the second's";
-            EXPECT_NEAR(w.l[2], hits ? 0.25 : 0.0, 0.005) << "five hit sounds at once";
-            EXPECT_NEAR(w.r[3], hits ? 0.1 : 0.0, 0.005) << "the wolf's kill";
-            EXPECT_NEAR(w.r[4], hits ? 0.1 : 0.0, 0.005) << "a debris sound";
-            // (A window a tone starts or ends in spreads it over the others.)
-            EXPECT_LT(w.l[3] + w.l[4], 0.005) << "nothing of the wolf on the left";
-            EXPECT_LT(w.r[0] + w.r[1] + w.r[2], 0.005) << "nothing of the obstacles on the right";
+            EXPECT_NEAR(w.l, hits ? 0.25 : 0.0, 0.005) << "five hit sounds at once";
+            EXPECT_LT(w.r, 0.005) << "nothing of the obstacle's hits on the right";
         }
     }
 }

@@ -1127,6 +1127,70 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
                 return levels[levels.size() / 2];
             };
+            // The loops' levels from the mix's maths, before the shots shake
+            // the camera (3.9 s): each loop fully 3D on its obstacle, heard by
+            // the listener on the game camera (as logged in the frame after
+            // which the window's block is mixed): the clip's 0.1 times the
+            // voices' rolloff, the sound table's keys of 1 at the listener and
+            // 0 at 50 units with flat tangents (1 - 3u^2 + 2u^3 at u = d / 50),
+            // panned at constant power by the loop's bearing a off the
+            // listener's forward (left cos q, right sin q, q = (a / 90 + 1)
+            // pi / 4).  Medians of the windows' heard-to-expected ratios over
+            // 0.4 s; the rider's engine loops, click tracks whose harmonics
+            // fall on both tones, spread each window's level by some percent.
+            std::map<int, std::array<double, 7>> cameras;
+            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame "))
+            {
+                int at = 0;
+                std::array<double, 7> c{};
+                if (std::sscanf(line.c_str(), "%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf", &at, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]) == 8)
+                    cameras[at] = c;
+            }
+            std::vector<std::pair<int, double>> unscaled;
+            {
+                std::istringstream in(log);
+                for (std::string line; std::getline(in, line);)
+                    if (int at = 0; std::sscanf(line.c_str(), "frame=%d", &at) == 1)
+                        if (const size_t u = line.find(" unscaledTime="); u != std::string::npos && cameras.count(at) != 0)
+                            unscaled.push_back({at, std::atof(line.c_str() + u + 14)});
+            }
+            // The median ratio over the windows from FIRST to LAST (in 10 ms
+            // steps from T) of a sound of level LEVEL and maximum distance
+            // FAR at AT, moving at VELOCITY from T on.
+            const auto heardOver = [&](double t, int firstWindow, int lastWindow, levelview::V3 at, levelview::V3 velocity, double level, double far,
+                                       double hz, int channel) {
+                std::vector<double> ratios;
+                for (int k = firstWindow; k <= lastWindow; ++k)
+                {
+                    const double w = dsp + t + 0.01 * k;
+                    const auto mixed = std::find_if(unscaled.begin(), unscaled.end(), [&](const std::pair<int, double>& f) { return f.second >= w + 0.005; });
+                    if (mixed == unscaled.end())
+                        return -1.0;
+                    const std::array<double, 7>& c = cameras[mixed->first];
+                    const auto turn = [&](levelview::V3 v) {
+                        const levelview::V3 u{c[3], c[4], c[5]}, r = levelview::Cross(u, v) * 2.0;
+                        return v + r * c[6] + levelview::Cross(u, r);
+                    };
+                    const levelview::V3 forward = turn({0, 0, 1}), up = turn({0, 1, 0});
+                    const levelview::V3 d = at + velocity * std::max(0.01 * k + 0.005, 0.0) - levelview::V3{c[0], c[1], c[2]};
+                    const double u = std::sqrt(levelview::Dot(d, d)) / far, rolloff = 1.0 - u * u * (3.0 - 2.0 * u);
+                    const double a = std::atan2(levelview::Dot(d, levelview::Cross(up, forward)), levelview::Dot(d, forward));
+                    const double q = (a / (M_PI / 2.0) + 1.0) * M_PI / 4.0, want = level * rolloff * (channel == 0 ? std::cos(q) : std::sin(q));
+                    const size_t first = size_t(w * rate);
+                    if (first + 480 > left.size())
+                        return -1.0;
+                    ratios.push_back(zeruz_test::ToneAmplitude(channel == 0 ? left : right, first, 480, hz, rate) / want);
+                }
+                std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+                return ratios[ratios.size() / 2];
+            };
+            for (const double t : {1.75, 2.75, 3.5})
+                for (const auto& [at, hz] : {std::pair{rest, 300.0}, std::pair{yellow, 400.0}})
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        EXPECT_NEAR(heardOver(t, -20, 20, at, {}, 0.1, 50.0, hz, channel), 1.0, 0.08)
+                            << hz << " Hz at " << t << " s, " << (channel == 0 ? "left" : "right");
+                    }
             const double loopFrom = 1.0, loopTo = kill - 0.1;
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), 0.01) << "the red obstacle's loop";
             EXPECT_GT(median(left, loopFrom, loopTo, 300.0), median(right, loopFrom, loopTo, 300.0)) << "on the left";
@@ -1141,6 +1205,21 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             EXPECT_GT(hitL, 0.02) << "the obstacle's hits";
             EXPECT_GT(hitL, hitR) << "left of the camera";
             EXPECT_LT(median(left, hit - 0.2, hit - 0.02, 600.0), 0.3 * hitL) << "nothing before the first hit";
+            // The kill's sound and a debris sound (800 and 1000 Hz at 0.1),
+            // each fully 3D on the debris, which leaves the wolf at the
+            // rider's speed along its forward (the track's at the kill),
+            // under the encounter's wolf sound distance of 150, from their
+            // first whole windows after the kill's mix block.
+            {
+                const double s0 = 20.0 * levelview::SlotDistance(kill), speed = 20.0 * (levelview::SlotDistance(kill + 0.01) - levelview::SlotDistance(kill)) / 0.01;
+                const levelview::V3 velocity = levelview::TrackForward(s0) * speed;
+                for (const double hz : {800.0, 1000.0})
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        EXPECT_NEAR(heardOver(kill, 4, 13, wolf, velocity, 0.1, 150.0, hz, channel), 1.0, 0.08)
+                            << hz << " Hz after the kill, " << (channel == 0 ? "left" : "right");
+                    }
+            }
             for (const double hz : {800.0, 1000.0})
             {
                 SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
@@ -1710,4 +1789,289 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
             << " (a plain 1 - d would give " << (1.0 - d) * was << ")";
     }
     EXPECT_GT(compared, 20);
+}
+
+// The rider companion road (DemoRiderCompanionRoad: the plain road with the
+// companion actor as the level's main actor and the level's logger under
+// the level's root, descriptions/rider-companion-road-*.txt) played through
+// the flow on the smallest screen, nothing pressed, with its sound.  The
+// level's riders 4 and 5, made from the rider's prefab, ride slot 0's curve
+// 2.5 and 5 to the player's left, each bike's effect on from the start
+// (a shown rider's checkpoint state starts its rig's effect on, at blend 0).
+// At frame 345 (5.75 s) the actor ends both effects, once a run, as a rig's
+// effect ends: at once, so each bike hides from that frame, and below a
+// blend of 0.5 each rider leaves an after-image and restarts its rig's
+// second sound, a 2640 Hz tone of 0.25 s at 0.2 heard alike anywhere, so the
+// two riders' tones, started in one frame, sound as one at 0.4.  An
+// after-image lives the rig's speed curve's length, 0.4 s, and no longer: its
+// body (the suit's red box, 0.8 x 1.5 x 0.9) stands on the track's surface
+// where the bike stood off the rider's root, slides on slower than the
+// rider and never past it, and is stretched to 1.3 wide and squashed to 0.8
+// high, eased, over the first 0.4 of its part's life (which starts a frame
+// after the image's).  The logger's required action at 7 s, left unpressed,
+// fails the run and the flow restarts it from the 5 s checkpoint: the
+// riders' bikes show again, their images are gone, and the actor, re-armed,
+// ends both effects again at 5.75 s.  Nothing begins an effect, so the
+// rig's first sound (3080 Hz) is never heard.  The pictures (tick k shows
+// frame k + 2): each bike's paint about its rider's ground point before the
+// end and after the restart, none while the image lives and after it, and
+// the image's red there, more than its rider's own red shows before and
+// after it.
+TEST(SmallActorsPlayer, TheCompanionActorEndsRiders4And5sBikeEffectsOnceARunLeavingAfterImagesAndEndSoundsAndARestartBringsTheBikesBack)
+{
+    zeruz_test::TempDir dir;
+    const int before = 376, during = 400, gone = 422, back = 604, duringAgain = 623, last = 660;
+    const std::vector<int> ticks = {before, during, gone, back, duringAgain};
+    const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoRiderCompanionRoad", last, ticks, &status,
+                                                    " --trace-time --events " + zeruz_test::Quote(tap) + " --audio-wav " +
+                                                        zeruz_test::Quote(dir.File("out.wav")) + zeruz_test::SmallDeviceOption(dir));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    struct Rider
+    {
+        double level = 0;
+        levelview::V3 position, body, bodyScale, offset;
+        double age = -1;
+        int bike = -1, fx = -1, images = 0;
+    };
+    struct Shown
+    {
+        levelview::V3 position;
+        double q[4] = {0, 0, 0, 1}, fov = 0;
+    };
+    std::map<int, Rider> riders[2];
+    std::map<int, Shown> cameras;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider "))
+    {
+        int slot = 0, image = 0, part = 0, frame = 0;
+        Rider r;
+        levelview::V3 a, b;
+        double age = 0;
+        if (std::sscanf(line.c_str(), "%d frame %d level=%lf position=%lf,%lf,%lf bike=%d fx=%d images=%d", &slot, &frame, &r.level, &a.x, &a.y, &a.z, &r.bike,
+                        &r.fx, &r.images) == 9)
+        {
+            ASSERT_TRUE(slot == 4 || slot == 5) << line;
+            Rider& at = riders[slot - 4][frame];
+            at.level = r.level, at.position = a, at.bike = r.bike, at.fx = r.fx, at.images = r.images;
+        }
+        else if (std::sscanf(line.c_str(), "%d afterimage %d frame %d age=%lf offset=%lf,%lf,%lf", &slot, &image, &frame, &age, &a.x, &a.y, &a.z) == 7)
+        {
+            if (image == 0)
+                riders[slot - 4][frame].offset = a, riders[slot - 4][frame].age = age;
+        }
+        else if (std::sscanf(line.c_str(), "%d afterimage %d part %d frame %d position=%lf,%lf,%lf scale=%lf,%lf,%lf", &slot, &image, &part, &frame, &a.x, &a.y,
+                             &a.z, &b.x, &b.y, &b.z) == 10)
+        {
+            // The prefab's children from the last: part 1 is the body.
+            if (image == 0 && part == 1)
+                riders[slot - 4][frame].body = a, riders[slot - 4][frame].bodyScale = b;
+        }
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame "))
+    {
+        int frame = 0;
+        Shown c;
+        if (std::sscanf(line.c_str(), "%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &c.position.x, &c.position.y, &c.position.z, &c.q[0],
+                        &c.q[1], &c.q[2], &c.q[3], &c.fov) == 9)
+            cameras[frame] = c;
+    }
+    int restart = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] flow state 3 frame "))
+        if (restart < 0)
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d", &restart), 1) << line;
+    ASSERT_GT(restart, 0) << "the failed required action restarts the level\n" << log;
+    // The frame a level time falls in, to the nearest (as the actor counts).
+    const auto LevelFrame = [](double level) { return int(std::floor(level * 60.0 + 0.5)); };
+    const double endAt = 345.0 / 60.0, frameTime = 1.0 / 60.0;
+    // Each rider's end frame in the straight run and in the replay.
+    int ends[2][2] = {{-1, -1}, {-1, -1}};
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "rider " << 4 + k);
+        const std::map<int, Rider>& by = riders[k];
+        ASSERT_FALSE(by.empty()) << log;
+        ASSERT_EQ(by.count(restart), 1u);
+        EXPECT_NEAR(by.at(restart).level, 5.0, 1e-4) << "from the 5 s checkpoint";
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE(run == 0 ? "straight" : "after the restart");
+            const int from = run == 0 ? by.begin()->first : restart, to = run == 0 ? restart - 1 : by.rbegin()->first;
+            int lived = 0;
+            double behind = 0;
+            for (auto it = by.lower_bound(from); it != by.end() && it->first <= to; ++it)
+            {
+                const auto& [frame, r] = *it;
+                if (ends[k][run] < 0 && r.fx == 0)
+                {
+                    ends[k][run] = frame;
+                    EXPECT_GE(LevelFrame(r.level), 345) << "ended at its frame";
+                    ASSERT_EQ(by.count(frame - 1), 1u);
+                    EXPECT_LT(LevelFrame(by.at(frame - 1).level), 345) << "and not before";
+                    EXPECT_EQ(r.images, 1) << "one after-image from the end";
+                }
+                const int end = ends[k][run];
+                if (end < 0)
+                {
+                    EXPECT_EQ(r.fx, 1) << "frame " << frame;
+                    EXPECT_EQ(r.bike, 1) << "frame " << frame;
+                    EXPECT_EQ(r.images, 0) << "frame " << frame;
+                    continue;
+                }
+                EXPECT_EQ(r.fx, 0) << "frame " << frame;
+                EXPECT_EQ(r.bike, 0) << "frame " << frame << ": the bike hidden from the end";
+                if (r.images == 0)
+                    continue;
+                ++lived;
+                EXPECT_EQ(r.images, 1) << "frame " << frame;
+                EXPECT_LE(r.age, 0.4 + 1e-4) << "frame " << frame;
+                // On the surface, where the bike stood off the rider's root
+                // (its model mount, the image's offset), then falling behind:
+                // from the end on it comes a shorter way than its rider, and
+                // ever shorter (their chords along one lane of the track).
+                EXPECT_NEAR(r.body.y, 0.0, 1e-3) << "frame " << frame;
+                const levelview::V3 d = r.body - (r.position + r.offset);
+                if (frame <= end + 1)
+                {
+                    EXPECT_LT(std::hypot(d.x, d.z), 0.05) << "frame " << frame << " of the image's first two";
+                }
+                const Rider& spawn = by.at(end);
+                const levelview::V3 image = r.body - spawn.body, own = r.position - spawn.position;
+                const double lag = std::hypot(own.x, own.z) - std::hypot(image.x, image.z);
+                EXPECT_GE(lag, behind - 1e-3) << "frame " << frame;
+                behind = lag;
+                // Stretched and squashed by its part's age, along the
+                // curves' eased keys.
+                const double u = std::min(std::max(r.age - frameTime, 0.0) / 0.4 / 0.4, 1.0), e = u * u * (3.0 - 2.0 * u);
+                EXPECT_NEAR(r.bodyScale.x, 0.8 * (1.0 + 0.3 * e), 0.02) << "frame " << frame;
+                EXPECT_NEAR(r.bodyScale.y, 1.5 * (1.0 - 0.2 * e), 0.02) << "frame " << frame;
+            }
+            ASSERT_GT(ends[k][run], from) << "the effect ends";
+            // 0.4 s at 60 frames a second, aged a frame's time from its
+            // first frame.
+            EXPECT_GE(lived, 23);
+            EXPECT_LE(lived, 25);
+            EXPECT_GT(behind, 0.5) << "the image fell behind";
+        }
+    }
+    EXPECT_EQ(ends[0][0], ends[1][0]) << "both riders' effects end in one frame";
+    EXPECT_EQ(ends[0][1], ends[1][1]);
+
+    // The pictures.  Pixels of a colour in the disc about where the rider's
+    // ground point (the image's body centre while it lives) draws, the
+    // disc's radius the body's half height on the screen.
+    const double kSuit[3] = {0.9, 0.1, 0.15}, kPaint[3] = {1.0, 0.85, 0.0};
+    const auto count = [&](int tick, int k, const double* colour) {
+        const int frame = tick + 2;
+        EXPECT_EQ(riders[k].count(frame), 1u) << "tick " << tick;
+        EXPECT_EQ(cameras.count(frame), 1u) << "tick " << tick;
+        const Rider& r = riders[k][frame];
+        const Shown& c = cameras[frame];
+        EXPECT_NEAR(c.fov, 60.0, 1e-3);
+        // The camera's axes turned by its logged rotation.
+        const auto turn = [&](levelview::V3 v) {
+            const levelview::V3 u{c.q[0], c.q[1], c.q[2]};
+            const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+            return v + t * c.q[3] + levelview::Cross(u, t);
+        };
+        levelview::Camera camera;
+        camera.position = c.position, camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        EXPECT_TRUE(png.read) << tick;
+        // A plain rider's root stands on the track's surface.
+        const levelview::V3 at = r.images > 0 ? r.body : r.position;
+        double cx = 0, cy = 0;
+        EXPECT_TRUE(levelview::Project(camera, at, png.width, png.height, &cx, &cy)) << tick;
+        const double depth = levelview::Dot(at - camera.position, camera.forward);
+        const double radius = 0.6 / depth / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height;
+        return PixelsNear(png, cx, cy, radius,
+                          [&](const uint8_t* p, double keeps) {
+                              for (int ch = 0; ch < 3; ++ch)
+                                  if (std::fabs(p[ch] - 255.0 * colour[ch] * keeps) > 2.5)
+                                      return false;
+                              return true;
+                          })
+            .count;
+    };
+    const double some = 100.0 * (180.0 / 750.0) * (180.0 / 750.0);
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "rider " << 4 + k);
+        ASSERT_LT(riders[k][before + 2].level, endAt);
+        ASSERT_GT(riders[k][during + 2].images, 0) << "the image lives";
+        ASSERT_EQ(riders[k][gone + 2].images, 0) << "the image gone";
+        ASSERT_GT(back + 2, restart);
+        ASSERT_LT(riders[k][back + 2].level, endAt);
+        ASSERT_GT(riders[k][back + 2].level, 5.5) << "past the restart's fade";
+        ASSERT_GT(riders[k][duringAgain + 2].images, 0) << "the image lives again";
+        std::map<int, long> paint, suit;
+        for (int tick : ticks)
+            paint[tick] = count(tick, k, kPaint), suit[tick] = count(tick, k, kSuit);
+        std::ostringstream counts;
+        for (int tick : ticks)
+            counts << " tick " << tick << ": paint " << paint[tick] << " suit " << suit[tick];
+        EXPECT_GE(paint[before], some) << counts.str();
+        EXPECT_EQ(paint[during], 0) << counts.str();
+        EXPECT_EQ(paint[gone], 0) << counts.str();
+        EXPECT_GE(paint[back], some) << counts.str();
+        EXPECT_EQ(paint[duringAgain], 0) << counts.str();
+        // The image's red where the bike was, more than the rider's own red
+        // shows there before and after it.
+        for (int tick : {during, duringAgain})
+        {
+            EXPECT_GE(suit[tick], some) << counts.str();
+            EXPECT_GT(suit[tick], 2 * std::max(suit[before], suit[gone])) << counts.str();
+        }
+    }
+
+    // The sound, in 10 ms windows: the two riders' end tones as one at each
+    // end, from the end frame's time on the mix's clock (the blocks after the
+    // frame), and no start tone.  A tone's run is the windows in which it
+    // stands above half a rider's level; runs of less than 50 ms are the
+    // song's clicks, which spread over every frequency for a window.
+    const std::vector<double> times = TracedUnscaledTimes(log, last + 1);
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    const double rate = 48000.0;
+    ASSERT_GT(left.size(), size_t((times[size_t(ends[0][1])] + 0.3) * rate)) << log;
+    const size_t window = 480;
+    struct Run
+    {
+        double start = 0, length = 0;
+        std::vector<double> levels;
+    };
+    const auto tone = [&](double f) {
+        std::vector<Run> runs;
+        bool in = false;
+        for (size_t first = 0; first + window <= left.size(); first += window)
+        {
+            const double a = zeruz_test::ToneAmplitude(left, first, window, f, rate);
+            const bool on = a > 0.1;
+            if (on && !in)
+                runs.push_back({double(first) / rate, 0.0, {}});
+            if (on)
+                runs.back().length = double(first + window) / rate - runs.back().start, runs.back().levels.push_back(a);
+            in = on;
+        }
+        runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.length < 0.05; }), runs.end());
+        return runs;
+    };
+    EXPECT_TRUE(tone(3080.0).empty()) << "no start tone";
+    std::vector<Run> runs = tone(2640.0);
+    ASSERT_EQ(runs.size(), 2u) << "an end tone at each end";
+    for (int run = 0; run < 2; ++run)
+    {
+        Run& r = runs[size_t(run)];
+        // The mix runs in blocks of 1024 samples on the frames' unscaled
+        // clock, a frame's blocks mixed after it: a sound played in a frame
+        // starts in the first block not mixed yet, which begins within a
+        // block before the frame before's time, and its run's first window
+        // holds that start.
+        const double at = times[size_t(ends[0][run])], block = 1024.0 / rate;
+        EXPECT_GE(r.start, at - frameTime - block - 0.01) << "run " << run;
+        EXPECT_LE(r.start, at) << "run " << run;
+        EXPECT_NEAR(r.length, 0.25, 0.02) << "run " << run;
+        std::sort(r.levels.begin(), r.levels.end());
+        EXPECT_NEAR(r.levels[r.levels.size() / 2], 0.4, 0.02) << "run " << run << ": two riders' tones in one";
+    }
 }

@@ -2182,6 +2182,90 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// A flow session of a case's own, its runner at level time 2 s, with the
+// after-image pools and the rider of slot 1 a quarter along a straight track
+// of length 20 along +z; the case's end puts the saved session back.
+struct AfterImageStage
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    Ref<Character> rider;
+    AfterImageStage()
+    {
+        Services::m_hSession = session;
+        session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+        session->m_hRunner->m_fLevelTime = 2.0f;
+        CharacterFx::CreatePools();
+        rider = rt::New<ExtraCharacter>(1, false);
+        rider->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
+        rider->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    }
+    ~AfterImageStage()
+    {
+        Services::m_hSession = saved;
+        Z::Object::DestroyImmediate(runnerObject.Get(), false);
+    }
+};
+
+// A pooled after-image taken again draws as a fresh one: each part has its
+// prefab part's mesh and scale.  The pool's reset clears every part's mesh
+// and sets its scale to one, and a spawn gives the rig's after-image mesh to
+// the first part only, so without the prefab's the body part of a second
+// image had no mesh and every part the depth 1.
+TEST_F(RiderContent, AnAfterImageTakenAgainFromItsPoolHasEveryPartsMeshAndScaleAsAFreshOne)
+{
+    const AfterImageStage stage;
+    Ref<Character> c = stage.rider;
+    Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+    ASSERT_TRUE(fx);
+    struct Part
+    {
+        Z::Mesh* mesh;
+        Z::Vector3 scale;
+    };
+    // The effect ended before it is half shown: the image's parts, each
+    // after its first update.
+    const auto endEarly = [&](float at, Ref<AfterImage>* image) {
+        fx->Update(0.0f, at);
+        fx->Begin(1.0f);
+        fx->Update(0.2f, at);
+        ASSERT_LT(fx->GetBlend(), 0.5f);
+        fx->End(false, 0.0f);
+        ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1);
+        *image = fx->m_hAfterImages->get_Item(0);
+        fx->Update(0.01f, at);
+    };
+    const auto partsOf = [](Ref<AfterImage> image) {
+        std::vector<Part> parts;
+        for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+        {
+            Ref<SceneNode> node = image->m_hParts->get_Item(p)->m_hNode;
+            parts.push_back({node->m_hGameObject->GetComponent<Z::MeshFilter>()->get_sharedMesh().Get(), node->m_hTransform->get_localScale()});
+        }
+        return parts;
+    };
+    Ref<AfterImage> first, second;
+    endEarly(2.0f, &first);
+    const Ref<Z::GameObject> model = first->m_hModel->m_hGameObject;
+    const std::vector<Part> fresh = partsOf(first);
+    ASSERT_EQ(fresh.size(), 2u);
+    for (const Part& p : fresh)
+        EXPECT_NE(p.mesh, nullptr);
+    // Aged out, back to its pool, then taken again for the next image.
+    fx->Update(0.4f + fx->m_fAfterImageExtraTime, 2.5f);
+    ASSERT_EQ(fx->m_hAfterImages->get_Count(), 0);
+    endEarly(2.6f, &second);
+    ASSERT_EQ(second->m_hModel->m_hGameObject.Get(), model.Get()) << "the pool's copy again";
+    const std::vector<Part> again = partsOf(second);
+    ASSERT_EQ(again.size(), fresh.size());
+    for (size_t p = 0; p < fresh.size(); ++p)
+    {
+        EXPECT_EQ(again[p].mesh, fresh[p].mesh) << "part " << p;
+        EXPECT_EQ(again[p].scale, fresh[p].scale) << "part " << p;
+    }
+}
+
 // The rider sits on the bike's own transform, the rig's model mount: with
 // the bike lifted 0.3 and turned 10 degrees under the body, the pose puts
 // the rider there too.  An after-image starts from the mount: its offset is
@@ -2192,16 +2276,8 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
 // pool's origin.
 TEST_F(RiderContent, TheRiderSitsOnTheBikesMountAndAnAfterImageStartsFromItInItsSpawnFrame)
 {
-    Ref<GameFlowController> saved = Services::m_hSession;
-    Ref<GameFlowController> session = rt::New<GameFlowController>();
-    Services::m_hSession = session;
-    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
-    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
-    session->m_hRunner->m_fLevelTime = 2.0f;
-    CharacterFx::CreatePools();
-    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
-    c->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
-    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    const AfterImageStage stage;
+    Ref<Character> c = stage.rider;
     Ref<CharacterRig> rig = c->GetRig();
     ASSERT_TRUE(rig->m_hModelMount);
     Ref<Z::Transform> bike = rig->get_transform();
@@ -2235,8 +2311,6 @@ TEST_F(RiderContent, TheRiderSitsOnTheBikesMountAndAnAfterImageStartsFromItInIts
         EXPECT_LT((at - (Z::Vector3(0.0f, 0.0f, 5.0f) + offset)).get_magnitude(), 1e-4f) << p;
     }
     fx->ClearAfterImages();
-    Services::m_hSession = saved;
-    Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
 // A session in a timed section, with its runner.
