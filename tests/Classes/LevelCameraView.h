@@ -1,4 +1,4 @@
-// The song level (DemoLevel) as its game camera shows it, from the level's
+// The song level (level1 of the roads) as its game camera shows it, from the level's
 // own description: the track's 21 centre points at x = 0.1 (i - 10)^2,
 // z = 5 i joined straight, slot 0's distance curve, and the camera standing
 // 2 above and 6 behind the rider's track position in the track's frame

@@ -1,4 +1,4 @@
-// The song level (DemoLevel: the demo's level1 as the first scene over the
+// The song level (the demo's level1, played from the title over the
 // game-data bundle's resources) run by the real player: the runner's
 // set-up (its track loaded from the bundle's resources) and timeline
 // compilation against the level's own description (frames at 60 a second,
