@@ -234,7 +234,8 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
         m_hPooledItems->Clear();
     // Props the run added leave from the end, down to the level's own;
     // then every prop starts over, so a restarted run can take again what
-    // the stopped one took.
+    // the stopped one took (the next seek keeps taken what was taken
+    // before its time).
     if (m_hProps != nullptr)
     {
         while (m_hProps->get_Count() > std::max(m_iBaseProps, 0))
@@ -315,6 +316,12 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
             m_hSpeedOverrides->RemoveAt(i);
 
     ResetTrackedObjects();
+    // The level's props taken before the time stay taken: the checkpoint's
+    // score already holds them.
+    if (m_hProps != nullptr)
+        for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+            if (LevelProp* prop = m_hProps->get_Item(i).Get())
+                prop->SeekTaken(T);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeek();
     if (m_hTintedParticles != nullptr)

@@ -3583,16 +3583,17 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         EXPECT_LE(f.*value, hi + slack) << what << " at " << f.level;
     };
     // The level's own props: those the straight run lists at its start.
+    // The failed run took some of them after the checkpoint (the row among
+    // them, on the failed run's frame before its restart); the restart
+    // starts every one over, so they are compared with the rest.
     const size_t base = a[0].collected.size();
     ASSERT_GE(base, size_t(kRowProp + 1)) << straightLog;
     ASSERT_GE(b[0].collected.size(), base) << soughtLog;
     const TraceFrame& atCheckpoint = a[first - 1];
-    std::vector<bool> takenAfter(base);
-    for (size_t k = 0; k < base; ++k)
-        takenAfter[k] = b[0].collected[k] != atCheckpoint.collected[k] || b[0].shown[k] != atCheckpoint.shown[k];
-    const std::vector<std::vector<double>> straightRowRuns = RowCollectTimes(straightLog);
-    ASSERT_EQ(straightRowRuns.size(), 1u) << straightLog;
-    const std::vector<double>& straightRows = straightRowRuns[0];
+    const std::vector<std::vector<double>> failedRowRuns = RowCollectTimes(soughtLog);
+    ASSERT_EQ(failedRowRuns.size(), 2u) << soughtLog;
+    EXPECT_TRUE(std::any_of(failedRowRuns[0].begin(), failedRowRuns[0].end(), [&](double t) { return t > T; }))
+        << "the failed run took the row after the checkpoint\n" << soughtLog;
     int compared = 0;
     for (size_t i = 1; i < b.size() && b[i].level < end; ++i)
     {
@@ -3632,37 +3633,33 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         const double angle = TraceAt(a, f.level, &TraceFrame::gateAngle);
         EXPECT_LT(std::fabs(std::remainder(f.gateAngle - angle, 360.0)), 0.5) << "gate turn at " << f.level;
         // The level's own props as the straight run had them at that level
-        // time, but for those the failed run took or hid after the
-        // checkpoint: the flow's restart leaves them so (and the coins the
-        // crate made at run time in place), so they are left out, and so
-        // are the shakes their taking started in the straight run.  The
-        // seek's own frames, which stand on the checkpoint's time with the
-        // state the seek applied, are the straight run's after its step
-        // across that time.
+        // time, and the shakes their takings start.  The seek's own frames,
+        // which stand on the checkpoint's time with the state the seek
+        // applied, are the straight run's after its step across that time.
         if (f.level < T + 0.5 * frame)
             continue;
-        const TraceFrame& s = *std::find_if(a.begin(), a.end(), [&](const TraceFrame& p) { return p.level >= f.level - 1e-4 || &p == &a.back(); });
+        const auto at = std::find_if(a.begin(), a.end(), [&](const TraceFrame& p) { return p.level >= f.level - 1e-4 || &p == &a.back(); });
+        const TraceFrame& s = *at;
         for (size_t k = 0; k < base; ++k)
-            if (!takenAfter[k])
-            {
-                EXPECT_EQ(f.shown[k], s.shown[k]) << "prop " << k << " at " << f.level;
-                EXPECT_EQ(f.collected[k], s.collected[k]) << "prop " << k << " at " << f.level;
-            }
+        {
+            // A pickup taken before the checkpoint lingers on from its
+            // taking's time, which the restart knows to a frame.
+            const bool takenBefore = atCheckpoint.collected[k] == '1';
+            const bool shownNear = at != a.begin() && at + 1 != a.end() && (f.shown[k] == (at - 1)->shown[k] || f.shown[k] == (at + 1)->shown[k]);
+            EXPECT_TRUE(f.shown[k] == s.shown[k] || (takenBefore && shownNear)) << "prop " << k << " at " << f.level;
+            EXPECT_EQ(f.collected[k], s.collected[k]) << "prop " << k << " at " << f.level;
+        }
         EXPECT_EQ(f.marker, s.marker) << f.level;
         EXPECT_EQ(f.gateActive, s.gateActive) << f.level;
-        const int rowShakes = takenAfter[kRowProp] ? RowShakesAt(straightRows, s.level, frame) : 0;
-        if (rowShakes >= 0)
-        {
-            EXPECT_EQ(f.shakes, s.shakes - rowShakes) << f.level;
-        }
+        EXPECT_EQ(f.shakes, s.shakes) << f.level;
     }
     EXPECT_GE(compared, 590);
     // The session scores the same events at the same times (a checkpoint
     // at exactly the seek's time is not taken, so its frame is left out),
-    // but for the straight run's takings of the props left out above: each
-    // of those steps comes within 0.6 s of a frame where a left-out prop,
-    // or a coin the crate made, is taken (a coin scores as it arrives, the
-    // row as its collect ends).
+    // the props' takings among them.  The coins' chain starts again with
+    // the restarted run: a chained coin pays the straight run's step less
+    // the coins the straight run had chained before the checkpoint, the
+    // same number for each.
     const auto scoreSteps = [&](const std::vector<TraceFrame>& r) {
         std::vector<std::pair<int, double>> steps;
         for (size_t k = 1; k < r.size(); ++k)
@@ -3670,26 +3667,26 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
                 steps.emplace_back(r[k].score - r[k - 1].score, r[k].level);
         return steps;
     };
-    std::vector<double> takings;
-    for (size_t k = first; k < a.size(); ++k)
-        for (size_t j = 0; j < a[k].collected.size(); ++j)
-            if (a[k].collected[j] == '1' && (j >= a[k - 1].collected.size() || a[k - 1].collected[j] == '0') && (j >= base || takenAfter[j]))
-                takings.push_back(a[k].level);
     const std::vector<std::pair<int, double>> scoredA = scoreSteps(a), scoredB = scoreSteps(b);
     ASSERT_FALSE(scoredB.empty()) << "the level scores something after the checkpoint";
-    size_t matched = 0;
-    for (const auto& step : scoredA)
+    ASSERT_EQ(scoredB.size(), scoredA.size()) << soughtLog;
+    int chained = 0, chainSteps = 0;
+    for (size_t i = 0; i < scoredA.size(); ++i)
     {
-        if (matched < scoredB.size() && scoredB[matched].first == step.first && std::fabs(scoredB[matched].second - step.second) <= frame + 1e-4)
-        {
-            ++matched;
+        EXPECT_NEAR(scoredB[i].second, scoredA[i].second, frame + 1e-4) << "score step " << scoredA[i].first;
+        if (scoredB[i].first == scoredA[i].first)
             continue;
-        }
-        // A taking the restarted run did not have.
-        EXPECT_TRUE(std::any_of(takings.begin(), takings.end(), [&](double t) { return step.second >= t && step.second <= t + 0.6; }))
-            << "score step " << step.first << " at " << step.second << " not in the restarted run";
+        if (chained == 0)
+            chained = scoredA[i].first - scoredB[i].first;
+        ++chainSteps;
+        EXPECT_EQ(scoredA[i].first - scoredB[i].first, chained) << "score step at " << scoredA[i].second;
+        EXPECT_GE(scoredB[i].first, 1) << "score step at " << scoredA[i].second;
     }
-    EXPECT_EQ(matched, scoredB.size()) << soughtLog;
+    if (chainSteps > 0)
+    {
+        EXPECT_GT(chained, 0);
+        EXPECT_LE(chained, static_cast<int>(std::count(atCheckpoint.collected.begin(), atCheckpoint.collected.begin() + base, '1')));
+    }
 }
 
 // The player-cue level played as the game plays it (the road's title

@@ -582,7 +582,8 @@ struct NotedProp : LevelProp
 // starts over (a prop the stopped run took can be taken again), before the
 // actors reset; the run's delayed prop triggers, weight requests, audio
 // ramps and group offsets, objects and pooled copies go with them.  A
-// pausing stop keeps them all.
+// pausing stop keeps them all.  The next seek keeps taken what the last
+// run took before its time.
 TEST_F(LevelRun, AStopRemovesTheRunsPropsResetsTheLevelsOwnAndDropsWhatTheRunMade)
 {
     Ref<LevelRunner> r = Runner();
@@ -639,6 +640,18 @@ TEST_F(LevelRun, AStopRemovesTheRunsPropsResetsTheLevelsOwnAndDropsWhatTheRunMad
     r->Stop(false, false);
     EXPECT_EQ(propCalls(), (std::vector<std::string>{"Reset 1", "Reset 2", "OnLevelReset"}));
     EXPECT_EQ(r->m_hProps->get_Count(), 2);
+
+    // The next run's seek to 5 s keeps taken a prop the last run took at
+    // 3 s (its collect clock run on since), and leaves the one it took at
+    // 7 s reset.
+    own[0]->m_bTaken = own[1]->m_bTaken = true;
+    own[0]->m_fTakenAt = 3.0f, own[1]->m_fTakenAt = 7.0f;
+    for (const Ref<NotedProp>& p : own)
+        p->SeekTaken(5.0f);
+    EXPECT_TRUE(own[0]->m_bCollected && own[0]->m_bRetired && own[0]->m_bTaken);
+    EXPECT_FALSE(own[0]->m_bVisible);
+    EXPECT_EQ(own[0]->m_fCollectTime, 2.0f);
+    EXPECT_FALSE(own[1]->m_bCollected || own[1]->m_bRetired || own[1]->m_bTaken);
 }
 
 // The start gathers the level's obstacle sources into the segment table
