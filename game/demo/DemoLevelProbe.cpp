@@ -20,11 +20,9 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "game/flow/CheckpointRecord.h"
-#include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/scoring/ScoreSystem.h"
-#include "platform/controller/GameController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/PlacedObjectRecord.h"
 #include "game/flow/RunRecords.h"
@@ -115,30 +113,19 @@ void DemoLevelProbe::Update()
         }
         else
             DemoLogF(kLevelProbeLogPrefix, "track none");
-        // What the game flow does once the level is launched: it begins
-        // the level (a start-up frame follows, drawn silent), then starts
-        // its run from the level's start frame.
-        if (!m_bFlowPlays)
-            r->BeginLevel(false, false, true, true);
         return;
     }
+    // The flow begins the level and starts its run: the traces start with
+    // its timeline.
     if (!m_bRunning)
     {
-        if (m_bFlowPlays ? !r->IsTimelineRunning() : r->m_iRunState != 0)
+        if (!r->IsTimelineRunning())
             return;
         m_bRunning = true;
-        if (!m_bFlowPlays)
-            r->GetSession()->BeginRun(runner, -1, -1, false, false, 0);
         DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
         TraceFrame(true);
         return;
     }
-    // A pad's A button restarts the run at the last checkpoint the level
-    // time has passed (or the start), as a player's retry does; a level the
-    // flow plays is the flow's to restart.
-    bool action = false;
-    for (const std::shared_ptr<gc::GCController>& pad : gc::GCController::controllers())
-        action = action || (!m_bFlowPlays && pad->extendedGamepad() != nullptr && pad->extendedGamepad()->buttonA().isPressed());
     // Where a restart left the run: the checkpoint's record, the level and
     // music time and the rider.
     const auto logRestart = [&](float from) {
@@ -156,20 +143,18 @@ void DemoLevelProbe::Update()
         // The level seconds are logged again from the restart on.
         m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
     };
-    if (action && !m_bActionDown)
+    bool restarted = false;
+    if (r->IsTimelineRunning() && r->GetLevelTime(false) < m_fLevelSeen)
     {
-        const float from = r->GetLevelTime(false);
-        r->GetSession()->BeginRun(runner, FrameTime::ToFrames(r->GetRestartTime(from)), -1, false, false, 1);
-        logRestart(from);
-    }
-    else if (m_bFlowPlays && r->IsTimelineRunning() && r->GetLevelTime(false) < m_fLevelSeen)
         // The flow's restart (or seek) took the level time back.
         logRestart(m_fLevelSeen);
+        restarted = true;
+    }
     // A stopped run's level time is its resume time, not a time it played.
     if (r->IsTimelineRunning())
         m_fLevelSeen = r->GetLevelTime(false);
-    TraceFrame(action && !m_bActionDown);
-    m_bActionDown = action;
+    // The frame traces of a run start again from a restart.
+    TraceFrame(restarted);
     LogCoinEvents(r);
     LogPickupEvents(r);
     LogSwitchHits(r);
@@ -590,14 +575,12 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_bStarted", &DemoLevelProbe::m_bStarted, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelProbe::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLevelSeen", &DemoLevelProbe::m_fLevelSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_bActionDown", &DemoLevelProbe::m_bActionDown, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRunning", &DemoLevelProbe::m_bRunning, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRestartFrames", &DemoLevelProbe::m_iRestartFrames, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("gate", &DemoLevelProbe::gate)
         .Field("m_hCoinsSeen", &DemoLevelProbe::m_hCoinsSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iCoinEvents", &DemoLevelProbe::m_iCoinEvents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_aFireCounts", &DemoLevelProbe::m_aFireCounts, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_bFlowPlays", &DemoLevelProbe::m_bFlowPlays)
         .Field("m_bWatchHands", &DemoLevelProbe::m_bWatchHands)
         .Field("m_bLimbsLogged", &DemoLevelProbe::m_bLimbsLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRiderSecond", &DemoLevelProbe::m_iRiderSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)

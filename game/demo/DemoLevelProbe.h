@@ -1,11 +1,10 @@
-// A script of the demo's level variant: it waits for the level runner's
-// set-up, logs what the set-up made of the level (tempo, timeline, the
-// compiled cues and checkpoints), then begins the level and starts its run
-// as the game flow does, and logs the level and music time at each whole
-// level second, so a headless run shows the level clock, the music and the
-// beat keeping together.  A pad's A button restarts the run at the last
-// checkpoint passed.  In a level the game flow plays, it only logs, the
-// flow's restarts included.
+// A script of the demo's level variant, in a level the game flow plays: it
+// waits for the level runner's set-up, logs what the set-up made of the
+// level (tempo, timeline, the compiled cues and checkpoints), then, from
+// the frame the flow's run starts, logs the level and music time at each
+// whole level second, so a headless run shows the level clock, the music
+// and the beat keeping together, and traces each frame, the flow's
+// restarts and seeks included.
 #pragma once
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -29,7 +28,6 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // frame (a restart or seek takes it back).
     int32_t m_iLastSecond;
     float m_fLevelSeen;
-    bool m_bActionDown;
     bool m_bRunning;
     int32_t m_iRestartFrames;
     // The gate the level's timed trigger shows, lifts and turns.
@@ -71,9 +69,6 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // frame it finishes).
     int32_t m_iPlacedStates[2];
     void LogPlacedObjects(LevelRunner* r);
-    // The game flow plays the level (a level entered from the title): the
-    // probe only watches it, from the frame its timeline runs.
-    bool m_bFlowPlays;
     // With m_bWatchHands, the rider's limbs as the flow plays it: once,
     // then every 30th frame where the solver put its hands, their targets,
     // the solver's weight and the camera drawing them.

@@ -1,6 +1,7 @@
 // A level's run cycle after its set-up: begun once, then resumed and
 // sought to a checkpoint record for every run, stopped (paused or ended)
 // and reset so that each run starts from the same state.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,11 @@
 #include "game/scoring/TimedHudSet.h"
 #include "game/actors/TrackRider.h"
 #include "game/flow/RunRecords.h"
+#include "game/flow/RunnerLists.h"
+#include "game/character/CharacterParts.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/services/PrefabPool.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
@@ -214,6 +220,38 @@ float LevelRunner::Stop(bool keepActive, bool pause)
 
 void LevelRunner::ClearRuntimeState(bool keepActors)
 {
+    // What the run registered goes back: pooled copies to their pools, its
+    // scene nodes destroyed (the lists themselves are emptied last, after
+    // the run's own objects are destroyed).
+    if (m_hPooledObjects != nullptr)
+        for (int32_t i = 0; i < m_hPooledObjects->get_Count(); ++i)
+            PrefabPool::ReturnInstance(m_hPooledObjects->get_Item(i), -1);
+    if (m_hRuntimeNodes != nullptr)
+        for (int32_t i = 0; i < m_hRuntimeNodes->get_Count(); ++i)
+            if (SceneNode* node = m_hRuntimeNodes->get_Item(i).Get())
+                node->Destroy();
+    if (m_hPooledItems != nullptr)
+        m_hPooledItems->Clear();
+    // Props the run added leave from the end, down to the level's own;
+    // then every prop starts over, so a restarted run can take again what
+    // the stopped one took (the next seek keeps taken what was taken
+    // before its time).
+    if (m_hProps != nullptr)
+    {
+        while (m_hProps->get_Count() > std::max(m_iBaseProps, 0))
+        {
+            const int32_t last = m_hProps->get_Count() - 1;
+            Ref<LevelProp> prop = m_hProps->get_Item(last);
+            if (const int32_t k = m_hRuntimeProps != nullptr ? PoolDetail::IndexOf(m_hRuntimeProps.Get(), prop) : -1; k >= 0)
+                m_hRuntimeProps->RemoveAt(k);
+            if (prop != nullptr)
+                prop->Release();
+            m_hProps->RemoveAt(last);
+        }
+        for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+            if (LevelProp* prop = m_hProps->get_Item(i).Get())
+                prop->Reset();
+    }
     RestoreSnapshots();
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnLevelReset(keepActors);
@@ -228,6 +266,33 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
             if (ColorFade* fade = fades->get_Item(i).Get(); fade->isTint && fade->tintBlock != nullptr)
                 fade->tintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
         m_hColorFades->Clear();
+    }
+    if (m_hMeshSequences != nullptr)
+        m_hMeshSequences->Clear();
+    // A weighted blend shape goes back to rest on its player's model.
+    if (m_hModelWeightRequests != nullptr)
+    {
+        Ref<GameSessionState> own = GetSession();
+        for (int32_t i = 0; i < m_hModelWeightRequests->Count(); ++i)
+            if (ModelWeightRequest* r = m_hModelWeightRequests->get_Item(i).Get(); r != nullptr && own != nullptr)
+                if (Ref<Character> c = own->GetPlayerByIndex(r->playerSlot); c != nullptr && c->GetModel() != nullptr && c->GetModel()->m_hSkin != nullptr)
+                    c->GetModel()->SetBlendShapeWeight(r->weightIndex, 0.0f);
+        m_hModelWeightRequests->Clear();
+    }
+    if (m_hAudioRamps != nullptr)
+        m_hAudioRamps->Clear();
+    // The group offsets the run's ramps moved; a level without the audio
+    // service has none.
+    if (GameAudioManager* audio = Services::m_hAudio.Get())
+        audio->ResetGroupOffsets();
+    if (m_hRuntimeObjects != nullptr)
+    {
+        for (int32_t i = 0; i < m_hRuntimeObjects->get_Count(); ++i)
+            if (Z::GameObject* object = m_hRuntimeObjects->get_Item(i).Get(); Z::Object::op_Implicit(object))
+                Z::Object::Destroy(object);
+        m_hRuntimeObjects->Clear();
+        m_hPooledObjects->Clear();
+        m_hRuntimeNodes->Clear();
     }
 }
 
@@ -251,6 +316,12 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
             m_hSpeedOverrides->RemoveAt(i);
 
     ResetTrackedObjects();
+    // The level's props taken before the time stay taken: the checkpoint's
+    // score already holds them.
+    if (m_hProps != nullptr)
+        for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+            if (LevelProp* prop = m_hProps->get_Item(i).Get())
+                prop->SeekTaken(T);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeek();
     if (m_hTintedParticles != nullptr)

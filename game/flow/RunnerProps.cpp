@@ -124,6 +124,8 @@ void LevelRunner::UpdateProps(float dt, float t)
         Ref<LevelProp> prop = m_hProps->get_Item(i);
         if (prop->Update(dt, t))
         {
+            if (prop->m_bCollected && !prop->m_bTaken)
+                prop->m_bTaken = true, prop->m_fTakenAt = t;
             ++i;
             continue;
         }

@@ -140,6 +140,8 @@ void BreakableProp::Begin()
 void BreakableProp::Reset()
 {
     LevelProp::Reset();
+    if (m_hDamageZone != nullptr)
+        m_hDamageZone->Reset();
     m_iHitPoints = kHitPoints;
     m_fSinceHit = kNever;
     m_bHideLinkedPending = m_bHasLinkedPickup;

@@ -152,6 +152,9 @@ void CoinProp::Reset()
         t->set_localScale(m_hInstance->m_localScale);
     }
     SetTriggerEnabled(false);
+    // Taken by a stopped run, it can be taken again once shown.
+    if (m_hTriggerZone != nullptr)
+        m_hTriggerZone->Reset();
 }
 
 void CoinProp::OnTriggered()

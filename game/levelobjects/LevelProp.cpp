@@ -334,6 +334,29 @@ void LevelProp::Reset()
     if (m_hAnimator != nullptr)
         m_hAnimator->set_enabled(false);
     SetTriggerEnabled(false);
+    // Its zone fires again once its window shows it: a run started over
+    // can take the prop a stopped run took.
+    if (m_hTriggerZone != nullptr)
+        m_hTriggerZone->Reset();
+}
+
+void LevelProp::SeekTaken(float T)
+{
+    if (!m_bTaken || m_fTakenAt >= T)
+    {
+        m_bTaken = false;
+        return;
+    }
+    m_bCollected = true;
+    m_fCollectTime = T - m_fTakenAt;
+    SetTriggerEnabled(false);
+    if (m_hTriggerZone != nullptr)
+        m_hTriggerZone->Disarm();
+    // A pickup taken within its second's linger still shows with the
+    // player until it ends; anything else is gone.
+    const bool lingers = IsPickupKind() && m_fCollectTime <= 1.0f;
+    m_bRetired = !lingers;
+    SetVisible(lingers);
 }
 
 void LevelProp::SetVisible(bool visible)
@@ -764,6 +787,8 @@ void Game::LevelProp::rt_Describe(rt::ClassBuilder<LevelProp>& b)
         .Field("m_hAnims", &LevelProp::m_hAnims, kState)
         .Field("m_bInstanceSupplied", &LevelProp::m_bInstanceSupplied, kState)
         .Field("m_bVisible", &LevelProp::m_bVisible, kState)
+        .Field("m_bTaken", &LevelProp::m_bTaken, kState)
+        .Field("m_fTakenAt", &LevelProp::m_fTakenAt, kState)
         .Field("m_iSoundId", &LevelProp::m_iSoundId, kState)
         .Field("m_iSoundId2", &LevelProp::m_iSoundId2, kState)
         .StaticField("s_hSceneUtil", &LevelProp::s_hSceneUtil, rt::kFieldPrivate)

@@ -130,6 +130,11 @@ struct LevelProp : System::Object
     Ref<System::Object> m_hAnims;
     bool m_bInstanceSupplied;
     bool m_bVisible;
+    // The level time the run took it at (the runner notes it on the first
+    // frame it sees the prop collected); a reset keeps it for the next
+    // run's seek.
+    bool m_bTaken;
+    float m_fTakenAt;
     int32_t m_iSoundId;
     int32_t m_iSoundId2;
 
@@ -156,6 +161,11 @@ struct LevelProp : System::Object
     virtual void SetHighlight(bool) {}
     virtual void OnTriggered();
     virtual bool Update(float delta, float levelTime);
+    // The next run sought to level time T: a prop the last run took before
+    // T stays taken (its zone disarmed, its collect clock run on from its
+    // taking, hidden once its linger is over), one taken later or never is
+    // the reset one.
+    void SeekTaken(float T);
     // The runner's delayed trigger ran out, overshoot seconds ago (a
     // negative value); kinds that wait for it act on it.
     virtual void OnTimerExpired(float overshoot) { (void)overshoot; }

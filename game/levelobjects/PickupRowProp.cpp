@@ -140,6 +140,15 @@ void PickupRowProp::Layout(PickupRowConfig* config)
     }
 }
 
+void PickupRowProp::Reset()
+{
+    LevelProp::Reset();
+    // Every piece can trigger the row again.
+    for (int32_t i = 0; m_lPieceZones != nullptr && i < m_lPieceZones->get_Count(); ++i)
+        if (TriggerZone* zone = m_lPieceZones->get_Item(i).Get(); zone != nullptr)
+            zone->Reset();
+}
+
 void PickupRowProp::OnTriggered()
 {
     LevelProp::OnTriggered();

@@ -39,6 +39,7 @@ struct PickupRowProp : LevelProp
     void Ctor(Ref<ZeruzEngine::GameObject> placeholder, Ref<ZeruzEngine::GameObject> instance, Ref<ZeruzEngine::GameObject> trigger, Ref<LevelRunner> runner);
     void SetVisible(bool visible) override;
     void Begin() override;
+    void Reset() override;
     void OnTriggered() override;
     bool Update(float delta, float levelTime) override;
     // While collected: this frame's reaction curves at the time since

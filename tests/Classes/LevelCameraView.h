@@ -1,4 +1,4 @@
-// The song level (DemoLevel) as its game camera shows it, from the level's
+// The song level (level1 of the roads) as its game camera shows it, from the level's
 // own description: the track's 21 centre points at x = 0.1 (i - 10)^2,
 // z = 5 i joined straight, slot 0's distance curve, and the camera standing
 // 2 above and 6 behind the rider's track position in the track's frame
@@ -49,13 +49,6 @@ inline double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline V3 Unit(V3 a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
 const V3 kUp{0, 1, 0};
-
-// The player's frames at 30 a second: frame n runs at 0.02 + (n - 2) / 30 s
-// of game time, the level clock a frame behind it.  The first two frames
-// run at launch, before the display link's first tick, so tick k presents
-// frame k + 2.
-inline double LevelTimeAtFrame(int frame) { return 0.02 + (frame - 2) / 30.0 - 1.0 / 30.0; }
-inline double LevelTimeAtTick(int tick) { return LevelTimeAtFrame(tick + 2); }
 
 // Slot 0's distance along the track (0 to 1) at a level time: its curve
 // from 0 at 0 s to 1 at 20 s, with flat ends.

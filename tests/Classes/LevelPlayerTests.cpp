@@ -1,4 +1,4 @@
-// The song level (DemoLevel: the demo's level1 as the first scene over the
+// The song level (the demo's level1, played from the title over the
 // game-data bundle's resources) run by the real player: the runner's
 // set-up (its track loaded from the bundle's resources) and timeline
 // compilation against the level's own description (frames at 60 a second,
@@ -101,16 +101,24 @@ constexpr int kWeaveRoadFrames = 1500;
 constexpr int kWeaveEffectShots[] = {1103, 1146, 1181, 1217};
 // The rider at 4.25 s on the centre line and at 9.80 s shifted 1.5 left.
 constexpr int kWeaveRiderShots[] = {302, 635};
+// The host's time of a press on a level moment of a run's first pass.
+double FirstPassPress(double moment)
+{
+    return 0.8 + moment - 1.0 / 60.0 - 0.001;
+}
+// The pad's A pressed for 0.05 s from host time U.
+std::string PadPressAt(double u)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%.6f controller-button 0 a 1\n%.6f controller-button 0 a 0\n", u, u + 0.05);
+    return line;
+}
+const char kWeaveRoadStart[] = "0.2 controller-connect 0 extended wired no-motion Script Pad\n";
 std::string WeaveRoadEvents()
 {
-    std::string events = "0.2 controller-connect 0 extended wired no-motion Script Pad\n" + std::string(kSongRoadTap);
+    std::string events = kWeaveRoadStart + std::string(kSongRoadTap);
     for (int k = 0; k < 4; ++k)
-    {
-        const double u = 0.8 + 3.5 + 4.0 * k - 1.0 / 60.0 - 0.001;
-        char line[96];
-        std::snprintf(line, sizeof line, "%.6f controller-button 0 a 1\n%.6f controller-button 0 a 0\n", u, u + 0.05);
-        events += line;
-    }
+        events += PadPressAt(FirstPassPress(3.5 + 4.0 * k));
     return events;
 }
 zeruz_test::SharedRun SongWeaveRun()
@@ -1114,51 +1122,163 @@ ProbeRestarts ReadProbeRestarts(const std::string& log)
 }
 }  // namespace
 
-// A pad's A button at 17 s restarts the run at the last checkpoint passed:
-// the 15 s one (the level's third, after 5 and 10 s).  Level time and the
-// music go back to it at once, and the rider rides on from slot 0's
-// distance there, on the track's centre (the restart puts its lateral
-// offset back to 0).
-TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
+namespace
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const std::string events = dir.File("keys.txt");
-    const std::string wav = dir.File("out.wav");
+// bin/DemoWeaveRestartRoad: bin/DemoWeaveRoad whose main actor opens one
+// required timed action at frame 530, its moment 30 frames on (9.33 s) and
+// 10 late frames, so its late span runs out 9.5 s in, after the speed pad's
+// hit near 6.93 s and the 2 s of its shake, past the level's first
+// checkpoint (5 s) and before its second (10 s).  Played from the title as
+// the weave runs play it, the pad's A pressed on the timed actions' moments
+// (3.5 s and every 4 s), by two players: one leaves the required action
+// unpressed the first time, so the flow fails the run as its late span
+// ends and restarts it at the 5 s checkpoint, and meets it in the restarted
+// run; the other meets it the first time and plays straight through.
+constexpr int kRequiredFrame = 530;
+constexpr double kRequiredMoment = (kRequiredFrame + 30) / 60.0, kRestartCheckpoint = 5.0;
+// The frame the flow restarts the failing player's run on (the frame a
+// tick presents is the tick's plus 2): the failure at 9.5 s (frame 620),
+// the crash's 31 frames and 30 more of the flow's before its restart.  The
+// restart's frame still steps at the crash's time scale, so its level time
+// reads the checkpoint's on that frame and the next, and from the frame
+// after those each reads a frame more: a frame F reads 5 + (F - R - 2) / 60.
+constexpr int kRestartFrame = 681;
+// The host's time of a press on a level moment of the restarted run: a
+// millisecond before the frame that reads two frames before the moment (a
+// frame's host time is its number's less two frames).  The first pass's
+// presses reach the frame that reads a frame before: the restarted run's
+// level clock lost a frame to the judge's at the restart, and the judge's
+// moment is the same for both (its windows that were under way at the
+// checkpoint's time open again on the restart's frame and count from it).
+double RestartedPassPress(double moment)
+{
+    return (kRestartFrame + std::round((moment - kRestartCheckpoint) * 60.0) - 2.0) / 60.0 - 0.001;
+}
+// The restarted run's shot: half a second after the restart, before the
+// weave's first shift at 6 s.
+constexpr int kRestartShotAfter = 30, kRestartShotTick = kRestartFrame - 2 + kRestartShotAfter;
+// The failing player's run: to past 15 s of level time in the restarted
+// run, with its sound ({run}/out.wav) and the shot.
+constexpr int kRestartRunFrames = kRestartFrame - 2 + 10 * 60 + 20;
+std::string RestartRoadEvents(bool meetsItFirst)
+{
+    std::string events = kWeaveRoadStart + std::string(kSongRoadTap);
+    for (double moment : {3.5, 7.5})
+        events += PadPressAt(FirstPassPress(moment));
+    if (meetsItFirst)
     {
-        FILE* f = std::fopen(events.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n17.0 controller-button 0 a 1\n17.3 controller-button 0 a 0\n", f);
-        std::fclose(f);
+        for (double moment : {kRequiredMoment, 11.5, 15.5})
+            events += PadPressAt(FirstPassPress(moment));
+        return events;
     }
-    const int shotTick = 540;
-    // The smallest screen: the rider's place is computed for the shot's
-    // size.
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 570 --events " +
-                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
-                                zeruz_test::SmallDeviceOption(dir) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    for (double moment : {7.5, kRequiredMoment, 11.5})
+        events += PadPressAt(RestartedPassPress(moment));
+    return events;
+}
+zeruz_test::SharedRun RestartRoadRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoWeaveRestartRoad",
+                                       "--frames " + std::to_string(kRestartRunFrames) + " --trace-time --events {run}/tap.events --audio-wav {run}/out.wav" +
+                                           " --screenshot-at " + std::to_string(kRestartShotTick) + ":{run}/restarted.png" + zeruz_test::kSharedSmallDeviceOption,
+                                       {{"tap.events", RestartRoadEvents(false)}, zeruz_test::SharedSmallDeviceInput()});
+}
+// The other player's, to past 15 s of level time, its log only.
+zeruz_test::SharedRun RestartRoadStraightRun()
+{
+    return zeruz_test::RunSharedPlayer("DemoWeaveRestartRoad", "--frames 980 --trace-time --events {run}/tap.events" + std::string(zeruz_test::kSharedSmallDeviceOption),
+                                       {{"tap.events", RestartRoadEvents(true)}, zeruz_test::SharedSmallDeviceInput()});
+}
+
+// What the level's main actor logged of the restart road's run: its runs
+// and the restart's music time.
+struct RestartRoadLog
+{
+    zeruz_test::LevelRuns runs;
+    double restartMusic = -1.0;
+};
+RestartRoadLog ReadRestartRoadLog(const std::string& log)
+{
+    RestartRoadLog r;
+    r.runs = zeruz_test::ReadLevelRuns(log);
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        int state = -1, at = -1;
+        double music = 0.0, level = 0.0;
+        if (std::sscanf(line.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &at, &music, &level) == 4 && state == 3)
+            r.restartMusic = music;
+    }
+    return r;
+}
+
+// Each traced frame's unscaled time (--trace-time), -1 where untraced.
+std::vector<double> TracedUnscaledTimes(const std::string& log)
+{
+    std::vector<double> times;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        int frame = 0;
+        double t = 0, dt = 0, u = 0;
+        if (std::sscanf(line.c_str(), "frame=%d time=%lf deltaTime=%lf unscaledTime=%lf", &frame, &t, &dt, &u) != 4 || frame < 0)
+            continue;
+        if (size_t(frame) >= times.size())
+            times.resize(size_t(frame) + 1, -1.0);
+        times[size_t(frame)] = u;
+    }
+    return times;
+}
+}  // namespace
+
+// The restart road's failing player (above): the flow fails the run as the
+// required action's late span runs out, 9.5 s in, and restarts it at the
+// last checkpoint passed, the 5 s one (the level's first).  Level time and
+// the flow's music go back to it at once, the rider rides on from slot 0's
+// distance there, on the track's centre (the restart puts its lateral
+// offset back to 0, where the weave had taken it) a radius above the
+// ground, and the level clock's seconds 5 and 6 come again, the first on
+// the restart's own frame; the required action opens again and, met, the
+// run goes on.  Seen: through the game camera, which follows the rider, the
+// rider stands where the camera maths puts it at the restarted run's level
+// time.  Heard: the song goes on from the checkpoint's beat, its clicks a
+// beat (24000 samples) apart after the restart as before it, the first
+// within a frame and a half of the restart's frame.
+TEST(PlayerBinary, AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAndTheFlowRestartsItAtTheCheckpointPassed)
+{
+    const zeruz_test::SharedRun run = RestartRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::string& log = run.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double frame = 1.0 / 60.0;
+
+    const RestartRoadLog road = ReadRestartRoadLog(log);
+    const zeruz_test::LevelRuns& runs = road.runs;
+    ASSERT_EQ(runs.failTimes.size(), 1u) << log;
+    // The moment at frame 560 (9.33 s), the late span's 10 frames on.
+    EXPECT_GE(runs.failTimes[0], 9.5 - 0.5 * frame) << "not before the late span runs out";
+    EXPECT_LE(runs.failTimes[0], 9.5 + 1.5 * frame);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    // Opened in each run, 0.5 s before its moment; met in the second, which
+    // plays on (no second failure) to past 15 s.
+    ASSERT_EQ(runs.requiredFrames.size(), 2u) << log;
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    EXPECT_EQ(runs.requiredFrames[1], kRestartFrame + 1 + static_cast<int>(std::lround((kRequiredMoment - 0.5 - kRestartCheckpoint) * 60.0)));
 
     const ProbeRestarts restart = ReadProbeRestarts(log);
     ASSERT_EQ(restart.count, 1) << log;
-    EXPECT_EQ(restart.checkpoint, 2);
-    const double from = restart.from, to = restart.to, at = restart.at, level = restart.level, music = restart.music;
-    const double started = restart.started;
+    EXPECT_EQ(restart.checkpoint, 0);
+    const double from = restart.from, to = restart.to, level = restart.level;
     EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
     EXPECT_EQ(restart.after.size(), 2u) << log;
     for (const ProbeAfterRestart& a : restart.after)
     {
-        // Each frame on from the checkpoint's place, at the track's
-        // centre a radius above the ground.
-        EXPECT_GT(a.level, to);
-        EXPECT_LT(a.level, to + 3.0 / 30.0);
+        // The first two frames on from the checkpoint's place, at the
+        // track's centre a radius above the ground.
+        EXPECT_GE(a.level, to);
+        EXPECT_LT(a.level, to + 2.0 * frame);
         EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
         EXPECT_EQ(a.lateral, 0.0) << a.level;
+        EXPECT_NEAR(a.height, 0.42, 1e-4) << a.level;
         double cx = 0, cz = 0, rx = 0, rz = 0;
         TrackAt(a.distance, &cx, &cz, &rx, &rz);
         EXPECT_NEAR(a.x, cx, 0.06) << a.level;
@@ -1166,60 +1286,95 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         EXPECT_NEAR(a.z, cz, 0.06) << a.level;
     }
     const std::vector<std::pair<int, double>>& seconds = restart.seconds;
-    // Pressed at 17 s (read on the next frame), back to frame 900.
-    EXPECT_GE(from, 17.0 - 2.0 / 30.0);
-    EXPECT_LT(from, 17.0 + 2.0 / 30.0);
+    // From the last frame the failed run played.
+    EXPECT_NEAR(from, runs.failTimes[0], 1.5 * frame);
     // Logged to nine digits, the time reads back as the same float.
-    EXPECT_EQ(static_cast<float>(to), Seconds(900));
+    EXPECT_EQ(static_cast<float>(to), Seconds(300));
     EXPECT_EQ(level, to);
-    EXPECT_NEAR(music, to, 1e-3) << "the music is sought with the level";
-    // The level clock runs on from the checkpoint: its seconds 15 and 16
-    // come again, the first on the restart's own frame.
+    EXPECT_NEAR(runs.restartTimes[0], to, 1e-4);
+    EXPECT_NEAR(road.restartMusic, to, 1e-3) << "the music is sought with the level";
     ASSERT_GE(seconds.size(), 2u) << log;
-    EXPECT_EQ(seconds[0].first, 15);
+    EXPECT_EQ(seconds[0].first, 5);
     EXPECT_EQ(seconds[0].second, to);
-    EXPECT_EQ(seconds[1].first, 16);
+    EXPECT_EQ(seconds[1].first, 6);
+    EXPECT_EQ(seconds.back().first, 15) << "the restarted run plays on";
 
-    // Seen: through the game camera, which follows the rider, the rider
-    // stands where the camera maths puts it at the restarted level time of
-    // the shot (frame n runs at 0.02 + (n - 2) / 30 s, its level a frame
-    // behind, counted from the restart's frame), on the centre line.
-    const double shotLevel = to + (0.02 + (shotTick - 2) / 30.0 - 1.0 / 30.0 - at);
-    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("after.png"));
+    // Seen: the shot's level time is the restart's and the traced time
+    // since its frame, less a frame (the runner's clock, which the flow
+    // logs, runs a frame behind the trace's); the rider on the centre line.
+    const int shotTick = kRestartShotTick, restartFrame = runs.restartFrames[0];
+    ASSERT_EQ(restartFrame, kRestartFrame) << "the restarted run's presses and shot are timed from its frame";
+    const std::vector<double> traced = zeruz_test::TracedFrameTimes(log, shotTick + 3);
+    const double shotLevel = runs.restartTimes[0] + traced[size_t(shotTick + 2)] - traced[size_t(restartFrame)] - frame;
+    EXPECT_NEAR(shotLevel, to + kRestartShotAfter * frame, 1.5 * frame);
+    ASSERT_LT(shotLevel, 6.0) << "before the weave";
+    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("restarted.png"));
     ASSERT_TRUE(png.read);
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
     const levelview::RiderBox got = levelview::FindRider(png);
     const double riderHeight = want.bottom - want.top;
-    ASSERT_EQ(png.width, 320);
-    // Over 1000 pixels and within 45 columns on the 1334-pixel-wide screen,
-    // in proportion on this one.
-    const double scale = png.width / 1334.0;
-    ASSERT_GT(got.count, 1000 * scale * scale);
+    ASSERT_GT(got.count, Area(png, 1000));
     EXPECT_NEAR(got.top, want.top, 0.08 * riderHeight);
     EXPECT_NEAR(got.bottom, want.bottom, 0.08 * riderHeight);
-    EXPECT_NEAR(got.column, want.column, 45.0 * scale);
+    EXPECT_NEAR(got.column, want.column, Rows(png, 45.0));
 
-    // Heard: the song goes on from the checkpoint's beat, its clicks a
-    // beat (24000 samples) apart after the restart as before it, with no
-    // re-seek moving one; the first after it lies within a frame and a half
-    // of the restart's frame, counted on the capture's clock from the
-    // song's first click, which sounded as the run started.
-    const std::vector<double> left = LeftSamples(dir, wav);
-    std::vector<size_t> onsets;
-    for (size_t i = 0; i < left.size(); ++i)
-        if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
-            onsets.push_back(i);
-    ASSERT_GE(started, 0.0) << log;
-    ASSERT_FALSE(onsets.empty());
-    const double restartAt = double(onsets[0]) / 48000.0 + (at - started);
-    std::vector<size_t> later;
-    for (size_t o : onsets)
-        if (double(o) / 48000.0 > restartAt - 0.1)
-            later.push_back(o);
-    ASSERT_GE(later.size(), 4u);
-    EXPECT_NEAR(double(later[0]) / 48000.0, restartAt, 1.5 / 30.0);
-    for (size_t i = 1; i < later.size(); ++i)
-        EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
+    // Heard: the level's first click after the level's start in the capture
+    // (the title's clicks come first) is its music's beat 0; the flow
+    // restarts the music at the checkpoint's song time in the frame before
+    // the one its main actor logs the restart in (it runs after them), so
+    // the song's beat 11 (5.5 s) sounds half a second further on in the
+    // capture than the host's clock ran from the level's first frame to
+    // that one (beat 10 sounds on that frame, too quiet to tell from the
+    // rider's loops: the mixer follows the section start's time scale,
+    // which eases in from its least value).  The level's clock stands on the
+    // checkpoint's time for the eased frames while the song plays on, so the
+    // flow's drift check sets the song back onto it once, within the first
+    // second; from then on the song's clicks come a beat (24000 samples)
+    // apart, each at its beat's level time on the restarted run's clock.
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftSamples(dir, run.File("out.wav"));
+    const double dsp = zeruz_test::LevelStartDsp(log), started = zeruz_test::LevelStartedAt(log);
+    ASSERT_GT(dsp, 0.0) << log;
+    const auto onsetsOver = [&](double level, double from) {
+        std::vector<double> found;
+        for (size_t i = static_cast<size_t>(from * 48000.0); i < left.size(); ++i)
+            if (std::fabs(left[i]) > level && (found.empty() || double(i) / 48000.0 > found.back() + 0.01))
+                found.push_back(double(i) / 48000.0);
+        return found;
+    };
+    const std::vector<double> clicks = onsetsOver(0.3, dsp);
+    ASSERT_FALSE(clicks.empty());
+    const std::vector<double> unscaled = TracedUnscaledTimes(log), times = zeruz_test::TracedFrameTimes(log, restartFrame + 1);
+    int startFrame = -1;
+    for (int f = 0; f <= restartFrame && startFrame < 0; ++f)
+        if (std::fabs(times[size_t(f)] - started) < 1e-6)
+            startFrame = f;
+    ASSERT_GE(startFrame, 0) << log;
+    ASSERT_LT(size_t(restartFrame), unscaled.size());
+    const auto captured = [&](int f) { return clicks[0] + unscaled[size_t(f)] - unscaled[size_t(startFrame)]; };
+    const double restartAt = captured(restartFrame - 1);
+    // The crash stopped the song: no click from its last beat to the restart's.
+    const std::vector<double> heard = onsetsOver(0.3, captured(runs.failFrames[0]) + 0.6);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NEAR(heard[0], restartAt + 0.5, 1.5 * frame) << "the beat after the checkpoint's, half a second after the restart";
+    // The restarted run's level time at a capture time: the level reads the
+    // checkpoint's time two frames after the restart's, and a frame more
+    // each frame from then on; its frame's level a frame on, as it steps.
+    const auto levelAt = [&](double t) { return kRestartCheckpoint + (t - captured(restartFrame + 2)) + frame; };
+    std::vector<double> beats;
+    for (double t : clicks)
+        if (t > restartAt + 1.0 && t < restartAt + 5.0)
+            beats.push_back(t);
+    ASSERT_GE(beats.size(), 7u) << "the beats from 6 s to 9 s";
+    for (size_t i = 0; i < beats.size(); ++i)
+    {
+        const double level = levelAt(beats[i]);
+        EXPECT_NEAR(level, 0.5 * std::round(level / 0.5), 1.5 * frame) << "on its beat: " << beats[i];
+        if (i > 0)
+        {
+            EXPECT_EQ(std::lround((beats[i] - beats[i - 1]) * 48000.0), 24000) << i;
+        }
+    }
 }
 
 namespace
@@ -1239,73 +1394,6 @@ bool InCoinBox(double x, double z)
     return crosses;
 }
 }  // namespace
-
-// The song level played from the title through the flow with a required
-// action its main actor opens at frame 980 (moment 30 frames on, 10 late
-// frames: bin/DemoWeaveRestartRoad), which nothing presses: the flow fails
-// the run as the late span runs out, 17 s in, and restarts it at the last
-// checkpoint passed, the 15 s one (the level's third).  Level time and the
-// flow's music go back to it at once, the rider rides on from slot 0's
-// distance there a radius above the ground, and the level clock's seconds
-// 15 and 16 come again, the first on the restart's own frame.  Cut before
-// the restarted run fails again.
-TEST(PlayerBinary, AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAndTheFlowRestartsItAtTheCheckpointPassed)
-{
-    zeruz_test::TempDir dir;
-    int raw = 0;
-    const std::string log = RunBundleWithShots(dir, "DemoWeaveRestartRoad", 1200, {}, &raw,
-                                               " --events " + zeruz_test::Quote(dir.Write("tap.events", WeaveRoadEvents())) +
-                                                   zeruz_test::SmallDeviceOption(dir));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const double frame = 1.0 / 60.0;
-
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(log);
-    ASSERT_EQ(runs.failTimes.size(), 1u) << log;
-    // The moment at frame 1010 (16.83 s), the late span's 10 frames on.
-    EXPECT_GE(runs.failTimes[0], 17.0 - 0.5 * frame) << "not before the late span runs out";
-    EXPECT_LE(runs.failTimes[0], 17.0 + 1.5 * frame);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << log;
-    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
-    ASSERT_EQ(runs.requiredFrames.size(), 1u) << "the restarted run's comes after the cut";
-    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
-    double restartMusic = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
-    {
-        int state = -1, at = -1;
-        double music = 0.0, level = 0.0;
-        if (std::sscanf(line.c_str(), "flow state %d frame %d music=%lf level=%lf", &state, &at, &music, &level) == 4 && state == 3)
-            restartMusic = music;
-    }
-
-    const ProbeRestarts restart = ReadProbeRestarts(log);
-    ASSERT_EQ(restart.count, 1) << log;
-    EXPECT_EQ(restart.checkpoint, 2);
-    const double from = restart.from, to = restart.to, level = restart.level;
-    EXPECT_NEAR(restart.distance, SlotDistance(to), 1e-5);
-    EXPECT_EQ(restart.after.size(), 2u) << log;
-    for (const ProbeAfterRestart& a : restart.after)
-    {
-        // The first two frames on from the checkpoint's place.
-        EXPECT_GE(a.level, to);
-        EXPECT_LT(a.level, to + 2.0 * frame);
-        EXPECT_NEAR(a.distance, SlotDistance(a.level), 1e-4) << a.level;
-        EXPECT_NEAR(a.height, 0.42, 1e-4) << a.level;
-        EXPECT_NEAR(a.y, 0.42, 1e-4) << a.level;
-    }
-    const std::vector<std::pair<int, double>>& seconds = restart.seconds;
-    // From the last frame the failed run played.
-    EXPECT_NEAR(from, runs.failTimes[0], 1.5 * frame);
-    // Logged to nine digits, the time reads back as the same float.
-    EXPECT_EQ(static_cast<float>(to), Seconds(900));
-    EXPECT_EQ(level, to);
-    EXPECT_NEAR(runs.restartTimes[0], to, 1e-4);
-    EXPECT_NEAR(restartMusic, to, 1e-3) << "the music is sought with the level";
-    ASSERT_GE(seconds.size(), 2u) << log;
-    EXPECT_EQ(seconds[0].first, 15);
-    EXPECT_EQ(seconds[0].second, to);
-    EXPECT_EQ(seconds[1].first, 16);
-}
 
 // The level's coins (descriptions/level-props.txt): three on the track's
 // centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
@@ -2398,32 +2486,18 @@ TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
     EXPECT_EQ(lines, 1) << log;
 }
 
-// A restart once the pad's shake is over goes back to the checkpoint
-// before the pad: the pad is ready again, so the rider hits it once more
-// at the same level time and the camera shakes again.
+// The restart road's failing player (bin/DemoWeaveRestartRoad, above): its
+// restart once the pad's shake is over goes back to the checkpoint before
+// the pad, which is ready again, so the rider hits it once more at the same
+// level time and the camera shakes again.
 TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
 {
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     double earliest = 0.0, latest = 0.0;
     levelview::PadHitWindow(frame, &earliest, &latest);
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    const std::string events = dir.File("keys.txt");
-    {
-        FILE* f = std::fopen(events.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n9.4 controller-button 0 a 1\n9.7 controller-button 0 a 0\n", f);
-        std::fclose(f);
-    }
-    // 600 ticks at 30 a second: 20 s, the second hit's shake included; the
-    // log is all it reads, so on the smallest screen.
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 600 --events " + zeruz_test::Quote(events) + zeruz_test::SmallDeviceOption(dir) + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::SharedRun run = RestartRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::string& log = run.log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int restarts = 0;
     double from = 0.0, to = 0.0;
@@ -2431,6 +2505,7 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
     std::vector<double> hits[2];
     int shaking[2] = {0, 0}, ready = 0;
     const std::vector<std::vector<double>> rows = RowCollectTimes(log);
+    ASSERT_EQ(rows.size(), 2u) << "a run from the level's start and one from the restart\n" << log;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int checkpoint = -2;
@@ -2449,7 +2524,7 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
         if (hit == 1 && (hits[run].empty() || hits[run].back() != at))
             hits[run].push_back(at);
         // The row's own shakes are counted beside the pad's.
-        const int rowShakes = run < int(rows.size()) ? RowShakesAt(rows[run], double(second), frame) : 0;
+        const int rowShakes = RowShakesAt(rows[run], double(second), frame);
         if (rowShakes < 0)
             continue;
         shakes -= rowShakes;
@@ -2467,7 +2542,8 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
         }
     }
     ASSERT_EQ(restarts, 1) << log;
-    EXPECT_GE(from, 9.0) << "pressed after the first shake ended";
+    ASSERT_EQ(hits[0].size(), 1u) << log;
+    EXPECT_GE(from, hits[0][0] + 2.0) << "failed after the first shake ended";
     EXPECT_LT(to, earliest) << "back to before the pad";
     for (int run = 0; run < 2; ++run)
     {
@@ -2478,7 +2554,6 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
     }
     // Each level second from the checkpoint's to the one the second hit
     // falls in is logged ready, on its first frame.
-    ASSERT_EQ(hits[1].size(), 1u);
     EXPECT_EQ(ready, static_cast<int>(std::floor(hits[1][0]) - std::floor(to)) + 1) << log;
 }
 
@@ -3416,56 +3491,37 @@ double TraceAt(const std::vector<TraceFrame>& run, double t, double TraceFrame::
 }
 }  // namespace
 
-// Seek determinism over the song level's own content: one run plays it
-// straight through; the other is sent back, past 13 s, to the checkpoint it
-// passed (the A button) and plays on from there for 10 s.  Frame by frame
-// from the checkpoint's time the sought run does what the straight run did
-// at the same level time: the same elements fire (those under way at the
-// time replayed on the seek's own frame), the props stand as they were, the
-// rider is where the level puts it, the timeline's lamp and marker, the
-// trigger's gate and the camera's offset match, no shake runs and the
-// session scores the same events.  The two runs' frames lie a fraction of
-// a frame apart in level time (the seek lands on the checkpoint's frame),
-// so each value is compared with the straight run's within a frame of it.
+// The level's row among its props (RowCollectTimes).
+constexpr size_t kRowProp = 6;
+
+// Seek determinism over the song level's own content, played through the
+// flow: the restart road's two players (bin/DemoWeaveRestartRoad, above),
+// one playing straight through, the other sent back by the flow's restart,
+// at 9.5 s, to the checkpoint it passed (5 s) and playing on from there for
+// 10 s, both pressing the same actions at the same level times.  Frame by
+// frame from the checkpoint's time the sought run does what the straight
+// run did at the same level time: the same elements fire (those under way
+// at the time replayed on the seek's own frame), the props stand as they
+// were, the rider is where the level puts it, the timeline's lamp and
+// marker, the trigger's gate and the camera's offset match, the same shakes
+// run and the session scores the same events.  The two runs' frames lie a
+// fraction of a frame apart in level time (the seek lands on the
+// checkpoint's frame), so each value is compared with the straight run's
+// within a frame of it.
 TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
 {
-    zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string straight = dir.File("straight.txt"), sought = dir.File("sought.txt");
-    const std::string plain = dir.File("plain.txt"), press = dir.File("press.txt");
-    {
-        FILE* f = std::fopen(plain.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n", f);
-        std::fclose(f);
-        f = std::fopen(press.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n13.0 controller-button 0 a 1\n13.3 controller-button 0 a 0\n", f);
-        std::fclose(f);
-    }
-    // At 30 ticks a second: the straight run to past the song's 20 s, the
-    // sought one 10 s and more on from its restart at 13 s.  The two runs
-    // go side by side, each in its own sandbox, on the smallest screen (the
-    // case reads their logs).
-    const std::string device = zeruz_test::SmallDeviceOption(dir);
-    const auto run = [&](const char* name, int ticks, const std::string& events, const std::string& out) {
-        return "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(std::string(name) + "-sandbox")) + " XDG_STATE_HOME=" +
-               zeruz_test::Quote(dir.File(std::string(name) + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-               " --frames " + std::to_string(ticks) + " --events " + zeruz_test::Quote(events) + device + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    };
-    const std::string command = "(" + run("straight", 630, plain, straight) + ") & (" + run("sought", 700, press, sought) + "); sought=$?; wait $!; straight=$?; " +
-                                "test $sought -eq 0 -a $straight -eq 0";
-    const int raw = std::system(command.c_str());
-    const std::string straightLog = zeruz_test::ReadFile(straight), soughtLog = zeruz_test::ReadFile(sought);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << straightLog << "\n" << soughtLog;
+    const zeruz_test::SharedRun straightRun = RestartRoadStraightRun(), soughtRun = RestartRoadRun();
+    ASSERT_TRUE(straightRun.Succeeded()) << straightRun.log;
+    ASSERT_TRUE(soughtRun.Succeeded()) << soughtRun.log;
+    const std::string &straightLog = straightRun.log, &soughtLog = soughtRun.log;
     EXPECT_EQ(straightLog.find("Exception"), std::string::npos) << straightLog;
     EXPECT_EQ(soughtLog.find("Exception"), std::string::npos) << soughtLog;
     EXPECT_EQ(straightLog.find("restart from"), std::string::npos);
+    EXPECT_TRUE(ReadRestartRoadLog(straightLog).runs.failTimes.empty()) << "met the first time: " << straightLog;
 
     const std::vector<TraceFrame> a = ReadTrace(straightLog), b = ReadTrace(soughtLog);
-    ASSERT_GE(a.size(), 600u) << straightLog;
-    ASSERT_GE(b.size(), 300u) << soughtLog;
+    ASSERT_GE(a.size(), 900u) << straightLog;
+    ASSERT_GE(b.size(), 600u) << soughtLog;
     ASSERT_TRUE(b[0].start) << soughtLog;
     // Sought to a checkpoint's frame (5 s apart), a second or more back.
     const double T = b[0].level;
@@ -3473,7 +3529,7 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
     ASSERT_GE(T, 5.0 - 1e-4);
     ASSERT_GE(b.back().level, T + 10.0) << soughtLog;
     ASSERT_GE(a.back().level, T + 10.0) << straightLog;
-    const double frame = 1.0 / 30.0;
+    const double frame = 1.0 / 60.0;
     const double end = T + 10.0;
 
     // Firings: each after the seek's frame at the straight run's time of it,
@@ -3487,14 +3543,17 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         if (b[i].level < end)
             for (int e : b[i].fired)
                 got.emplace_back(e, b[i].level);
-    // The straight run's firing on its first frame at or past T belongs to
-    // the seek's frame, where what is under way at T replays.
+    // A frame's line lists what fired in the step that led to it, so the
+    // straight run's first line past T holds what fell due on the
+    // checkpoint's own frame, which belongs to the seek's frame: the seek
+    // puts it in its state at once (a switch due then is switched, without
+    // firing) or replays it with what is under way at T, and the frames
+    // compared below show the state it left.  What the seek replays had
+    // fired in the straight run by then.
     size_t first = 0;
-    while (first < a.size() && a[first].level < T - 1e-4)
+    while (first < a.size() && a[first].level <= T + 1e-4)
         ++first;
     ASSERT_LT(first, a.size());
-    for (int e : a[first].fired)
-        EXPECT_NE(std::find(b[0].fired.begin(), b[0].fired.end(), e), b[0].fired.end()) << "element " << e << " due at the seek's time";
     for (int e : b[0].fired)
     {
         bool before = false;
@@ -3523,6 +3582,18 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         EXPECT_GE(f.*value, lo - slack) << what << " at " << f.level;
         EXPECT_LE(f.*value, hi + slack) << what << " at " << f.level;
     };
+    // The level's own props: those the straight run lists at its start.
+    // The failed run took some of them after the checkpoint (the row among
+    // them, on the failed run's frame before its restart); the restart
+    // starts every one over, so they are compared with the rest.
+    const size_t base = a[0].collected.size();
+    ASSERT_GE(base, size_t(kRowProp + 1)) << straightLog;
+    ASSERT_GE(b[0].collected.size(), base) << soughtLog;
+    const TraceFrame& atCheckpoint = a[first - 1];
+    const std::vector<std::vector<double>> failedRowRuns = RowCollectTimes(soughtLog);
+    ASSERT_EQ(failedRowRuns.size(), 2u) << soughtLog;
+    EXPECT_TRUE(std::any_of(failedRowRuns[0].begin(), failedRowRuns[0].end(), [&](double t) { return t > T; }))
+        << "the failed run took the row after the checkpoint\n" << soughtLog;
     int compared = 0;
     for (size_t i = 1; i < b.size() && b[i].level < end; ++i)
     {
@@ -3546,33 +3617,49 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         // The checkpoint puts the rider at its authored side; the scripted
         // weave's next shift, 2 s at most later, brings both runs together.
         // The weave shifts on whole frames, so its side is compared within
-        // a frame; the root stands at the track's centre line for the
+        // a frame, and where the platform's hold (9 to 11 s) turns it back
+        // (a second difference of some 0.03 a frame squared) its turn lies up
+        // to 0.004 beyond the straight run's frames; the root stands at the track's centre line for the
         // distance, out to that side, and off it by the rider's lean alone
         // (a few hundredths, against a quarter unit of travel a frame; the
         // track's straight chords give it a kink at each point).
         if (f.level > T + 2.0)
         {
-            near(f, &TraceFrame::lateral, 1e-3, "lateral");
+            near(f, &TraceFrame::lateral, 5e-3, "lateral");
             near(f, &TraceFrame::leanX, 5e-3, "rider x off its side");
             near(f, &TraceFrame::leanZ, 5e-3, "rider z off its side");
         }
         // The turn: the same angle modulo a whole turn.
         const double angle = TraceAt(a, f.level, &TraceFrame::gateAngle);
         EXPECT_LT(std::fabs(std::remainder(f.gateAngle - angle, 360.0)), 0.5) << "gate turn at " << f.level;
-        // The level's own props as the straight run had them; the crate's
-        // coins, made at run time, went with the restart.
-        const TraceFrame& s = a[std::min_element(a.begin(), a.end(), [&](const TraceFrame& p, const TraceFrame& q) {
-                                  return std::fabs(p.level - f.level) < std::fabs(q.level - f.level);
-                              }) - a.begin()];
-        EXPECT_EQ(f.shown, s.shown.substr(0, f.shown.size())) << f.level;
-        EXPECT_EQ(f.collected, s.collected.substr(0, f.collected.size())) << f.level;
+        // The level's own props as the straight run had them at that level
+        // time, and the shakes their takings start.  The seek's own frames,
+        // which stand on the checkpoint's time with the state the seek
+        // applied, are the straight run's after its step across that time.
+        if (f.level < T + 0.5 * frame)
+            continue;
+        const auto at = std::find_if(a.begin(), a.end(), [&](const TraceFrame& p) { return p.level >= f.level - 1e-4 || &p == &a.back(); });
+        const TraceFrame& s = *at;
+        for (size_t k = 0; k < base; ++k)
+        {
+            // A pickup taken before the checkpoint lingers on from its
+            // taking's time, which the restart knows to a frame.
+            const bool takenBefore = atCheckpoint.collected[k] == '1';
+            const bool shownNear = at != a.begin() && at + 1 != a.end() && (f.shown[k] == (at - 1)->shown[k] || f.shown[k] == (at + 1)->shown[k]);
+            EXPECT_TRUE(f.shown[k] == s.shown[k] || (takenBefore && shownNear)) << "prop " << k << " at " << f.level;
+            EXPECT_EQ(f.collected[k], s.collected[k]) << "prop " << k << " at " << f.level;
+        }
         EXPECT_EQ(f.marker, s.marker) << f.level;
         EXPECT_EQ(f.gateActive, s.gateActive) << f.level;
         EXPECT_EQ(f.shakes, s.shakes) << f.level;
     }
-    EXPECT_GE(compared, 290);
+    EXPECT_GE(compared, 590);
     // The session scores the same events at the same times (a checkpoint
-    // at exactly the seek's time is not taken, so its frame is left out).
+    // at exactly the seek's time is not taken, so its frame is left out),
+    // the props' takings among them.  The coins' chain starts again with
+    // the restarted run: a chained coin pays the straight run's step less
+    // the coins the straight run had chained before the checkpoint, the
+    // same number for each.
     const auto scoreSteps = [&](const std::vector<TraceFrame>& r) {
         std::vector<std::pair<int, double>> steps;
         for (size_t k = 1; k < r.size(); ++k)
@@ -3581,14 +3668,25 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         return steps;
     };
     const std::vector<std::pair<int, double>> scoredA = scoreSteps(a), scoredB = scoreSteps(b);
-    ASSERT_FALSE(scoredA.empty()) << "the level scores something after the checkpoint";
+    ASSERT_FALSE(scoredB.empty()) << "the level scores something after the checkpoint";
     ASSERT_EQ(scoredB.size(), scoredA.size()) << soughtLog;
+    int chained = 0, chainSteps = 0;
     for (size_t i = 0; i < scoredA.size(); ++i)
     {
-        EXPECT_EQ(scoredB[i].first, scoredA[i].first) << i;
-        EXPECT_NEAR(scoredB[i].second, scoredA[i].second, frame + 1e-4) << i;
+        EXPECT_NEAR(scoredB[i].second, scoredA[i].second, frame + 1e-4) << "score step " << scoredA[i].first;
+        if (scoredB[i].first == scoredA[i].first)
+            continue;
+        if (chained == 0)
+            chained = scoredA[i].first - scoredB[i].first;
+        ++chainSteps;
+        EXPECT_EQ(scoredA[i].first - scoredB[i].first, chained) << "score step at " << scoredA[i].second;
+        EXPECT_GE(scoredB[i].first, 1) << "score step at " << scoredA[i].second;
     }
-    EXPECT_EQ(b[0].collected.size(), b[1].collected.size());
+    if (chainSteps > 0)
+    {
+        EXPECT_GT(chained, 0);
+        EXPECT_LE(chained, static_cast<int>(std::count(atCheckpoint.collected.begin(), atCheckpoint.collected.begin() + base, '1')));
+    }
 }
 
 // The player-cue level played as the game plays it (the road's title

@@ -96,6 +96,13 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
   PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
   PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
+# The restart road's failing player (bin/DemoWeaveRestartRoad): the
+# flow's restart at the checkpoint, the pad hit again and the seek compared
+# with the other player's straight run.
+zeruz_take_turns(zeruz_shell_tests shared-run-weave-restart
+  PlayerBinary.AnUnpressedRequiredActionFailsTheSongLevelAsItsLateSpanEndsAndTheFlowRestartsItAtTheCheckpointPassed
+  PlayerBinary.ARestartBeforeThePadMakesTheRiderHitItAgain
+  PlayerBinary.TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
 # The level effects road (LevelEffectsRoadRun.h): its speed pad's hit,
 # shake, camera effect and hit spark.
 zeruz_take_turns(zeruz_shell_tests shared-run-level-effects

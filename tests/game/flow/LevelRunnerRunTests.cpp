@@ -31,9 +31,11 @@
 #include "game/flow/PlacedObjectRecord.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
+#include "game/flow/RunnerLists.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
@@ -557,6 +559,99 @@ TEST_F(LevelRun, TheStartInitialisesTheMainActorLastAndTheResetsFollowStopAndRes
         EXPECT_TRUE(r->get_enabled());
         EXPECT_TRUE(r->m_hRoot->get_activeSelf());
     }
+}
+
+// Notes its reset and remove hooks by its score value.
+struct NotedProp : LevelProp
+{
+    void Reset() override
+    {
+        g_Calls.push_back("Reset " + std::to_string(m_iScoreValue));
+        LevelProp::Reset();
+    }
+    void Release() override
+    {
+        g_Calls.push_back("Release " + std::to_string(m_iScoreValue));
+        LevelProp::Release();
+    }
+    ZERUZ_CLASS(NotedProp, LevelProp, "Game.dll", "RunTests", "NotedProp") {}
+};
+
+// A stop throws away what the run made: the props it added leave from the
+// end with their remove hook, down to the level's own, every one of which
+// starts over (a prop the stopped run took can be taken again), before the
+// actors reset; the run's delayed prop triggers, weight requests, audio
+// ramps and group offsets, objects and pooled copies go with them.  A
+// pausing stop keeps them all.  The next seek keeps taken what the last
+// run took before its time.
+TEST_F(LevelRun, AStopRemovesTheRunsPropsResetsTheLevelsOwnAndDropsWhatTheRunMade)
+{
+    Ref<LevelRunner> r = Runner();
+    r->BeginLevel(true, false, false, false);
+    r->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    const auto prop = [&](int32_t id) {
+        Ref<NotedProp> p = rt::New<NotedProp>();
+        p->m_iScoreValue = id;
+        return p;
+    };
+    Ref<NotedProp> own[2] = {prop(1), prop(2)};
+    for (const Ref<NotedProp>& p : own)
+        r->m_hProps->Add(p);
+    r->m_iBaseProps = 2;
+    own[1]->m_bCollected = own[1]->m_bRetired = true;
+    r->AddRuntimeProp(prop(3));
+    r->AddRuntimeProp(prop(4));
+    const int32_t picked = r->GetRuntimePropCount();
+    r->m_hPooledItems->Add();
+    r->m_hModelWeightRequests->Add()->playerSlot = 5;
+    r->m_hAudioRamps->Add();
+    Services::m_hAudio->SetGroupOffset(1, false, -6.0f);
+    r->AddRuntimeObject(rt::New<Z::GameObject>(rt::NewString("made")));
+    const auto propCalls = [] {
+        std::vector<std::string> calls;
+        for (const std::string& c : g_Calls)
+            calls.push_back(c.rfind("OnLevelReset", 0) == 0 ? "OnLevelReset" : c);
+        calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+        return calls;
+    };
+
+    g_Calls.clear();
+    r->Stop(true, true);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(r->m_hProps->get_Count(), 4);
+    EXPECT_EQ(r->m_hPooledItems->Count(), 1);
+    EXPECT_EQ((*Services::m_hAudio->m_hGroupOffset)[1], -6.0f);
+
+    r->Resume();
+    EXPECT_EQ(propCalls(), (std::vector<std::string>{"Release 4", "Release 3", "Reset 1", "Reset 2", "OnLevelReset"}));
+    ASSERT_EQ(r->m_hProps->get_Count(), 2);
+    EXPECT_EQ(r->m_hProps->get_Item(0).Get(), own[0].Get());
+    EXPECT_EQ(r->m_hProps->get_Item(1).Get(), own[1].Get());
+    EXPECT_EQ(r->GetRuntimePropCount(), picked - 2);
+    EXPECT_FALSE(own[1]->m_bCollected || own[1]->m_bRetired);
+    EXPECT_EQ(r->m_hPooledItems->Count(), 0);
+    EXPECT_EQ(r->m_hModelWeightRequests->Count(), 0);
+    EXPECT_EQ(r->m_hAudioRamps->Count(), 0);
+    EXPECT_EQ((*Services::m_hAudio->m_hGroupOffset)[1], 0.0f);
+    EXPECT_EQ(r->m_hRuntimeObjects->get_Count(), 0);
+
+    // A plain stop resets the level's own props again, removing none.
+    g_Calls.clear();
+    r->Stop(false, false);
+    EXPECT_EQ(propCalls(), (std::vector<std::string>{"Reset 1", "Reset 2", "OnLevelReset"}));
+    EXPECT_EQ(r->m_hProps->get_Count(), 2);
+
+    // The next run's seek to 5 s keeps taken a prop the last run took at
+    // 3 s (its collect clock run on since), and leaves the one it took at
+    // 7 s reset.
+    own[0]->m_bTaken = own[1]->m_bTaken = true;
+    own[0]->m_fTakenAt = 3.0f, own[1]->m_fTakenAt = 7.0f;
+    for (const Ref<NotedProp>& p : own)
+        p->SeekTaken(5.0f);
+    EXPECT_TRUE(own[0]->m_bCollected && own[0]->m_bRetired && own[0]->m_bTaken);
+    EXPECT_FALSE(own[0]->m_bVisible);
+    EXPECT_EQ(own[0]->m_fCollectTime, 2.0f);
+    EXPECT_FALSE(own[1]->m_bCollected || own[1]->m_bRetired || own[1]->m_bTaken);
 }
 
 // The start gathers the level's obstacle sources into the segment table
