@@ -11,7 +11,8 @@ void CrashReportLogBuffer::Add(const char* message, uint64_t timestamp, int32_t 
     if (m_Slots.empty())
         return;
     CrashReportLogEntry& slot = m_Slots[m_Next];
-    slot.message = message;
+    // A report carries at most the first 1024 bytes of each message.
+    slot.message = CutUtf8(message, CrashReport::kMaxMessageBytes);
     slot.ts = timestamp;
     slot.frame = static_cast<uint32_t>(frame);
     slot.type = type;

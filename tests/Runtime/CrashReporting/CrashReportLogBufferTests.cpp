@@ -36,6 +36,16 @@ TEST(CrashReportLogBufferTest, StartsWithTenSlotsAndWrapsOldestFirst)
     EXPECT_EQ(last.type, 3);
 }
 
+TEST(CrashReportLogBufferTest, KeepsTheFirst1024BytesOfALongMessage)
+{
+    CrashReportLogBuffer buffer;
+    const std::string exact(1024, 'a');
+    const std::string longer = std::string(1023, 'b') + "\xC3\xA9" + "tail";  // the second byte of the character is byte 1025
+    buffer.Add(exact.c_str(), 1, 0, 3);
+    buffer.Add(longer.c_str(), 2, 0, 3);
+    EXPECT_EQ(Messages(buffer), (Texts{exact, std::string(1023, 'b')}));
+}
+
 TEST(CrashReportLogBufferTest, ASizeAboveFiftyIsRefusedAndTheBufferKept)
 {
     CrashReportLogBuffer buffer;
