@@ -20,6 +20,7 @@
 #include <xxhash.h>
 
 #include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ReadWriteLock.h"
@@ -120,9 +121,9 @@ public:
     explicit DelayedDeletor(Table* table) : m_Table(table) {}
     void OnEndOfFrame() override
     {
-        delete m_Table;
+        ZERUZ_DELETE(m_Table, kGfxDoubleCacheLabel);
         m_Table = nullptr;
-        delete this;
+        ZERUZ_DELETE(this, kGfxDoubleCacheLabel);
     }
 
 private:
@@ -142,7 +143,7 @@ public:
     typedef std::conditional_t<Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet, Value, Value&> Result;
 
     GfxDoubleCache() { m_Table.store(NewEmptyTable(), std::memory_order_release); }
-    ~GfxDoubleCache() { delete m_Table.load(std::memory_order_acquire); }
+    ~GfxDoubleCache() { ZERUZ_DELETE(m_Table.load(std::memory_order_acquire), kGfxDoubleCacheLabel); }
     GfxDoubleCache(const GfxDoubleCache&) = delete;
     GfxDoubleCache& operator=(const GfxDoubleCache&) = delete;
 
@@ -228,7 +229,7 @@ public:
 private:
     static Table* NewEmptyTable()
     {
-        Table* table = new Table();
+        Table* table = ZERUZ_NEW(Table, kGfxDoubleCacheLabel);
         table->set_empty_key(std::pair<Key, Value>(Generator::Empty(), Value()));
         table->set_deleted_key(Generator::Deleted());
         return table;
@@ -267,9 +268,9 @@ private:
         auto it = table->find(key);
         if (it != table->end())
             return it->second;
-        Table* grown = new Table(*table, BucketsForOneMore(*table));
+        Table* grown = ZERUZ_NEW(Table, kGfxDoubleCacheLabel, *table, BucketsForOneMore(*table));
         m_Table.store(grown, std::memory_order_release);
-        delete table;
+        ZERUZ_DELETE(table, kGfxDoubleCacheLabel);
         Value value = creator(key);
         return grown->insert(std::pair<Key, Value>(key, std::move(value))).first->second;
     }
@@ -283,11 +284,11 @@ private:
         auto it = table->find(key);
         if (it != table->end())
             return it->second;
-        std::unique_ptr<Table> next(new Table(*table, BucketsForOneMore(*table)));
+        Table* next = ZERUZ_NEW(Table, kGfxDoubleCacheLabel, *table, BucketsForOneMore(*table));
         Value value = creator(key);
         Value& slot = next->insert(std::pair<Key, Value>(key, std::move(value))).first->second;
-        m_Table.store(next.release(), std::memory_order_release);
-        RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
+        m_Table.store(next, std::memory_order_release);
+        RegisterEndOfFrameCallback(ZERUZ_NEW(DelayedDeletor<Table>, kGfxDoubleCacheLabel, table), true);
         return slot;
     }
 
@@ -319,9 +320,9 @@ private:
         Table* empty = NewEmptyTable();
         m_Table.store(empty, std::memory_order_release);
         if (Policy == GfxDoubleCacheConcurrencyPolicy::LocklessGet)
-            RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
+            RegisterEndOfFrameCallback(ZERUZ_NEW(DelayedDeletor<Table>, kGfxDoubleCacheLabel, table), true);
         else
-            delete table;
+            ZERUZ_DELETE(table, kGfxDoubleCacheLabel);
     }
 
     std::atomic<Table*> m_Table{nullptr};

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/PrintConsoleLongText.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/InstancedDrawing.h"
@@ -483,6 +484,16 @@ MTLFunction* GpuProgramMetal::GetFunction(uint64_t remap)
         }
     }
     return function.get();
+}
+
+void* GpuProgramMetal::operator new(size_t size)
+{
+    return NewWithLabel(size, kMemShader, alignof(GpuProgramMetal), __FILE__, __LINE__);
+}
+
+void GpuProgramMetal::operator delete(void* p)
+{
+    DeleteWithLabel(p, kMemShader);
 }
 
 GpuProgram* CreateGpuProgramMetal(int programType, const void* blob, size_t size)

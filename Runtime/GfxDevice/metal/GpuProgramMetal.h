@@ -133,6 +133,11 @@ public:
 
     GpuProgramMetal();
     ~GpuProgramMetal() override;
+    // Shader memory, whichever path makes or deletes the program.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     // From the shader system's program type (23 vertex, else fragment).
     void CreateFromShaderFormSource(int programType, const char* entryName, const char* source, size_t length);

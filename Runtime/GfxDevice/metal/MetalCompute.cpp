@@ -11,10 +11,11 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/TextureBindingsMetal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 // The device's compute program: the pipeline (strong) and the threadgroup
-// size the blob's trailer gives.
+// size the blob's trailer gives; graphics-device memory.
 struct ComputeProgramMetal
 {
     MTLComputePipelineState* pipeline = nullptr;
@@ -65,7 +66,7 @@ ComputeProgram* GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t
         return nullptr;
     // The cache keeps the function its key names alive with the entry.
     function->retain();
-    ComputeProgramMetal* program = new ComputeProgramMetal();
+    ComputeProgramMetal* program = ZERUZ_NEW(ComputeProgramMetal, kMemGfxDevice);
     program->pipeline = pipeline;
     MTLRetain(pipeline);
     std::memcpy(&program->threadsX, code + sourceLength, 4);
@@ -106,7 +107,7 @@ void GfxDeviceMetal::DestroyComputeProgram(ComputeProgram** reference)
     if (m_LastComputePipeline == program->pipeline)
         m_LastComputePipeline = nullptr;
     MTLRelease(program->pipeline);
-    delete program;
+    ZERUZ_DELETE(program, kMemGfxDevice);
     *reference = nullptr;
 }
 

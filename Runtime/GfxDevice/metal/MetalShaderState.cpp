@@ -212,6 +212,10 @@ void GfxDeviceMetal::InvalidateState()
     for (MetalBufferBindingCache& cache : m_BufferBindings)
         cache.Clear();
     m_LastPipeline = nullptr;
+    // The compute stage starts over too: a dispatch needs its program set
+    // again, and its pipeline is encoded anew.
+    m_LastComputePipeline = nullptr;
+    m_CurrentCompute = nullptr;
     // What the encoder holds is forgotten; the engine's reference stays the
     // one to encode at the next draw.
     m_EncodedStencilRef = -1;

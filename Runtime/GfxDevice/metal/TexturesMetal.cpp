@@ -27,14 +27,15 @@ TextureEntryPool::~TextureEntryPool()
     for (Block* block = m_First; block != nullptr;)
     {
         Block* next = block->next;
-        delete block;
+        ZERUZ_DELETE(block, kMemGfxDevice);
         block = next;
     }
 }
 
 TextureEntryPool::Block* TextureEntryPool::NewBlock()
 {
-    Block* block = new Block();
+    // Entries are graphics-device memory.
+    Block* block = ZERUZ_NEW(Block, kMemGfxDevice);
     for (int i = 0; i < kBlockEntries; ++i)
     {
         const uint8_t next = i + 1 < kBlockEntries ? static_cast<uint8_t>(i + 1) : kNoFreeEntry;

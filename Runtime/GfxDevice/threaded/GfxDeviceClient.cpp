@@ -2016,8 +2016,8 @@ bool GfxDeviceClient::PopRecordingContext(ThreadedDisplayList** list, const Shad
     GfxRecordingContext& context = *m_CurrentContext;
     context.writer->PopRecordingContext();
     bool cacheable = !context.notCacheable;
-    ThreadedDisplayList* recorded = new ThreadedDisplayList(this, kMemGfxDevice, context.stream->GetReadDataPointer(),
-                                                            context.stream->GetWritePosition(), context);
+    ThreadedDisplayList* recorded = ZERUZ_NEW(ThreadedDisplayList, kMemGfxDevice, this, kMemGfxDevice, context.stream->GetReadDataPointer(),
+                                              context.stream->GetWritePosition(), context);
     context.Reset();
     --m_RecordingDepth;
     m_Recording = m_RecordingDepth > 0;

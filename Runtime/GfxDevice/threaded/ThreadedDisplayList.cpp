@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -203,9 +204,10 @@ ThreadedDisplayList::~ThreadedDisplayList() = default;
 void ThreadedDisplayList::Release()
 {
     // The acquire-release decrement orders every use of the list before
-    // the destruction, on whichever thread drops the last reference.
+    // the destruction, on whichever thread drops the last reference; the
+    // list goes back to the label it was made under.
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+        ZERUZ_DELETE(this, m_Label);
 }
 
 size_t ThreadedDisplayList::GetPatchValueBytes() const

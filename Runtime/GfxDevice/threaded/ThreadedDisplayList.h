@@ -47,7 +47,7 @@ public:
 
 private:
     GfxDeviceClient* m_Client;
-    [[maybe_unused]] MemLabelId m_Label;  // the label the list was made under, kept with it
+    MemLabelId m_Label;  // the label the list was made under and is freed with
     std::atomic<int> m_RefCount { 1 };
     dynamic_array<uint8_t> m_Data;
     dynamic_array<DisplayListPatch> m_Patches[kPatchKindCount];

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -482,6 +483,26 @@ TEST_F(MetalComputeTest, WithoutIndirectSupportAllZeroArgumentsEncodeNothingAndO
     std::vector<uint32_t> values(64, 0);
     buffer.GetData(values.data(), values.size() * 4, 0);
     EXPECT_EQ(values[63], 63u * 63u);
+}
+
+TEST_F(MetalComputeTest, TheProgramIsDeviceMemoryAndInvalidatedStateForgetsItAndEncodesItsPipelineAgain)
+{
+    ComputeShaderPtr shader = MakeSquares();
+    ComputeProgram* program = shader->GetKernelBinding(0)->program;
+    ASSERT_NE(program, nullptr);
+    // The program record is graphics-device memory.
+    if (!GetMemoryManager().IsMallocOnly())
+    {
+        EXPECT_EQ(GetMemoryManager().FindOwner(program), GetMemoryManager().GetAllocator(kMemGfxDevice));
+    }
+    m_Device->SetComputeProgramCommandBuffer(program, nullptr);
+    ASSERT_TRUE(m_Device->MetalApplyComputeProgram());
+    m_Device->InvalidateState();
+    EXPECT_FALSE(m_Device->MetalApplyComputeProgram()) << "no program until one is set again";
+    m_Device->SetComputeProgramCommandBuffer(program, nullptr);
+    const size_t before = CountOps("setComputePipelineState:");
+    ASSERT_TRUE(m_Device->MetalApplyComputeProgram());
+    EXPECT_EQ(CountOps("setComputePipelineState:"), before + 1);
 }
 
 TEST_F(MetalComputeTest, ReadingMoreThanABufferHoldsCopiesWhatIsThere)

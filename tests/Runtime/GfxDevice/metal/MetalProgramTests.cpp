@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
@@ -170,6 +171,11 @@ TEST_F(MetalProgramTest, TheDeviceMakesProgramsByTypeAndHandsScratchWritesOn)
     auto* metal = dynamic_cast<GpuProgramMetal*>(fragment.get());
     ASSERT_NE(metal, nullptr);
     EXPECT_EQ(metal->GetEntryName(), "fshader");
+    // Programs are shader memory.
+    if (!GetMemoryManager().IsMallocOnly())
+    {
+        EXPECT_EQ(GetMemoryManager().FindOwner(metal), GetMemoryManager().GetAllocator(kMemShader));
+    }
     EXPECT_EQ(fragment->channelMask, 5);
     std::unique_ptr<GpuProgram> empty(device.CreateGpuProgram(kGpuProgramTypeMetalVertex, nullptr, 0, nullptr));
     EXPECT_NE(dynamic_cast<GpuProgramDummyMetal*>(empty.get()), nullptr);

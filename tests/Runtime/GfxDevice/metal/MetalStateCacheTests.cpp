@@ -2,6 +2,7 @@
 // tables, a lock-free lookup racing a growth, the retired table's delayed
 // free, and the reader/writer lock's batch admission.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/ReadWriteLock.h"
@@ -213,6 +214,11 @@ TEST(MetalStateCaches, ALocklessLookupRacingAGrowthFindsItsEntryAndTheOldTableLi
         cache.Get(MetalCacheTestKeyOf(16), [&targets](const MetalCacheTestKey&) { return MetalCacheTestValue(&targets[16]); });
         EXPECT_NE(cache.PeekTable(), oldTable);
         EXPECT_EQ(cache.GetBucketCount(), 64u);
+        // Tables, as their buckets, are graphics-device memory.
+        if (!GetMemoryManager().IsMallocOnly())
+        {
+            EXPECT_EQ(GetMemoryManager().FindOwner(cache.PeekTable()), GetMemoryManager().GetAllocator(kMemGfxDevice));
+        }
         for (int i = 17; i < 24; ++i)
             cache.Get(MetalCacheTestKeyOf(i), [&targets, i](const MetalCacheTestKey&) { return MetalCacheTestValue(&targets[i]); });
         EXPECT_EQ(cache.GetBucketCount(), 64u);

@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/Memory/MemoryManager.h"
+
 TEST(TextureEntryPool, EntriesComeFromBlocksOf255AndReturnToTheirOwnBlock)
 {
     TextureEntryPool pool;
@@ -24,6 +26,11 @@ TEST(TextureEntryPool, EntriesComeFromBlocksOf255AndReturnToTheirOwnBlock)
     }
     EXPECT_EQ(std::set<TextureEntryMetal*>(first.begin(), first.end()).size(), first.size());
     EXPECT_EQ(pool.GetBlockCount(), 1u);
+    // The blocks are graphics-device memory.
+    if (!GetMemoryManager().IsMallocOnly())
+    {
+        EXPECT_EQ(GetMemoryManager().FindOwner(first.front()), GetMemoryManager().GetAllocator(kMemGfxDevice));
+    }
     EXPECT_EQ(pool.GetFreeCount(), 0u);
 
     // A full block: the next entry opens a second one.

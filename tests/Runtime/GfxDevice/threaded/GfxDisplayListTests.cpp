@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -53,6 +54,11 @@ TEST(GfxDisplayList, ListWithoutPatchesReplaysUnchanged)
             rig.client->SetWorldMatrix(ClientRigTranslation(7));
         });
         ASSERT_NE(nullptr, list);
+        // Graphics-device memory, freed to it by the last reference.
+        if (!GetMemoryManager().IsMallocOnly())
+        {
+            EXPECT_EQ(GetMemoryManager().GetAllocator(kMemGfxDevice), GetMemoryManager().FindOwner(list)) << mode;
+        }
         EXPECT_EQ(0u, list->GetPatchValueBytes());
         list->Call(nullptr);
         list->Call(nullptr);
