@@ -137,8 +137,12 @@ int32_t EventSystem::RaycastComparer(const RaycastResult& a, const RaycastResult
 {
     if (!ZeruzEngine::Object::op_Equality(a.module.Get(), b.module.Get()))
     {
-        Ref<Camera> ca = a.module.IsNull() ? nullptr : a.module->get_eventCamera();
-        Ref<Camera> cb = b.module.IsNull() ? nullptr : b.module->get_eventCamera();
+        // Each module's liveness is checked once here, not on every call
+        // through its reference: the sort compares many pairs.
+        RaycasterBase* ma = a.module.IsNull() ? nullptr : a.module.Get();
+        RaycasterBase* mb = b.module.IsNull() ? nullptr : b.module.Get();
+        Ref<Camera> ca = ma == nullptr ? nullptr : ma->get_eventCamera();
+        Ref<Camera> cb = mb == nullptr ? nullptr : mb->get_eventCamera();
         if (!ca.IsNull() && !cb.IsNull())
         {
             const float da = ca->get_depth();
@@ -146,12 +150,12 @@ int32_t EventSystem::RaycastComparer(const RaycastResult& a, const RaycastResult
             if (da != db)
                 return da < db ? 1 : -1;
         }
-        const int32_t sa = a.module.IsNull() ? INT32_MIN : a.module->get_sortOrderPriority();
-        const int32_t sb = b.module.IsNull() ? INT32_MIN : b.module->get_sortOrderPriority();
+        const int32_t sa = ma == nullptr ? INT32_MIN : ma->get_sortOrderPriority();
+        const int32_t sb = mb == nullptr ? INT32_MIN : mb->get_sortOrderPriority();
         if (sa != sb)
             return sb < sa ? -1 : 1;
-        const int32_t ra = a.module.IsNull() ? INT32_MIN : a.module->get_renderOrderPriority();
-        const int32_t rb = b.module.IsNull() ? INT32_MIN : b.module->get_renderOrderPriority();
+        const int32_t ra = ma == nullptr ? INT32_MIN : ma->get_renderOrderPriority();
+        const int32_t rb = mb == nullptr ? INT32_MIN : mb->get_renderOrderPriority();
         if (ra != rb)
             return rb < ra ? -1 : 1;
     }
