@@ -435,6 +435,7 @@ void GpuProgramMetal::TakeSource(int kind, const char* entryName, const char* so
 {
     m_Kind = kind;
     stage = kind;
+    level = 2;
     m_Source.assign(source != nullptr ? source : "", source != nullptr ? length : 0);
     m_EntryName = entryName != nullptr ? entryName : "";
 }

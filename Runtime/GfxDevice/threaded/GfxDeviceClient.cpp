@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -753,7 +755,10 @@ void GfxDeviceClient::AllocateConstantBufferStorage(void** memoryOut, const Cons
         m_RealDevice->AllocateConstantBufferStorage(memoryOut, keys, sizes, count);
         return;
     }
-    GfxDevice::AllocateConstantBufferStorage(memoryOut, keys, sizes, count);
+    // The render thread frees these blocks after the upload, under the same label.
+    GfxUnused(keys);
+    for (int i = 0; i < count; ++i)
+        memoryOut[i] = ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, static_cast<size_t>(sizes[i] > 0 ? sizes[i] : 1), 16);
 }
 
 void GfxDeviceClient::UpdateConstantBuffers(JobFence fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count)
@@ -763,8 +768,26 @@ void GfxDeviceClient::UpdateConstantBuffers(JobFence fence, void** memory, const
         m_RealDevice->UpdateConstantBuffers(fence, memory, keys, sizes, count);
         return;
     }
-    // Each block travels as its own constant-buffer update and is freed here.
-    GfxDevice::UpdateConstantBuffers(fence, memory, keys, sizes, count);
+    if (m_Recording)
+    {
+        // A display list replays its commands: each block travels as its own
+        // update, copied into the list, and is freed here.
+        JobWaitHandle job = GetGfxJobFenceHandle(fence);
+        if (!job.IsNull() && JobQueueExists())
+            WaitForJobAndClear(job);
+        for (int i = 0; i < count; ++i)
+        {
+            GetWriter().UpdateConstantBuffer(keys[i], memory[i], sizes[i]);
+            ZERUZ_FREE(kMemTempJobAlloc, memory[i]);
+            memory[i] = nullptr;
+        }
+        return;
+    }
+    // The render thread waits for the job that fills the blocks, so the main
+    // thread goes on recording while the job runs.
+    GetWriter().UpdateConstantBuffers(fence, memory, keys, sizes, count);
+    for (int i = 0; i < count; ++i)
+        memory[i] = nullptr;
 }
 
 // ---------------------------------------------------------------------------

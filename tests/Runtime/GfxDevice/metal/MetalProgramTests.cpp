@@ -122,6 +122,8 @@ TEST_F(MetalProgramTest, BothBlobLayoutsGiveTheirNameSourceAndTessellationWords)
     EXPECT_EQ(a->GetSource(), kVertexSource);
     EXPECT_EQ(a->GetHeader().version, 0u);
     EXPECT_EQ(a->GetKind(), GpuProgramMetal::kKindVertex);
+    EXPECT_EQ(a->stage, 1);
+    EXPECT_EQ(a->level, 2);
     EXPECT_TRUE(a->IsSupported());
     EXPECT_NE(a->GetFunction(kMetalNoRemap), nullptr);
 
@@ -270,6 +272,8 @@ TEST_F(MetalProgramTest, EachRemapCompilesOnceAndFailuresAreSaidEveryTimeAndNotC
     auto* p = static_cast<GpuProgramMetal*>(program.get());
     MTLFunction* plain = p->GetFunction(kMetalNoRemap);
     ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(p->stage, 2);
+    EXPECT_EQ(p->level, 2);
     MTLFunction* remapped = p->GetFunction(0x7654321076543210ull);
     ASSERT_NE(remapped, nullptr);
     EXPECT_NE(remapped, plain) << "another remap compiles its own library";
@@ -280,6 +284,7 @@ TEST_F(MetalProgramTest, EachRemapCompilesOnceAndFailuresAreSaidEveryTimeAndNotC
     std::vector<uint8_t> wrong = Blob("absent", kFragmentSource);
     std::unique_ptr<GpuProgram> missing(CreateGpuProgramMetal(kGpuProgramTypeMetalFragment, wrong.data(), wrong.size()));
     EXPECT_FALSE(missing->IsSupported());
+    EXPECT_EQ(missing->level, 2);
     EXPECT_EQ(g_ProgramConsole, "Metal: Failed to get shader entry point 'absent'\n");
     auto* m = static_cast<GpuProgramMetal*>(missing.get());
     EXPECT_EQ(m->GetFunction(kMetalNoRemap), nullptr);

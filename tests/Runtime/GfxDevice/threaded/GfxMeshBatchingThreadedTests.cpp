@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -207,6 +211,56 @@ TEST(GfxMeshBatchingThreaded, ConstantBuffersWaitForTheJobThatFillsThem)
         ASSERT_FALSE(rig.device->constantBuffers.empty());
         EXPECT_EQ(std::string(rig.device->constantBuffers.back().begin(), rig.device->constantBuffers.back().end()), "abcd");
         WaitForJob(job);
+    }
+    DestroyJobQueue();
+}
+
+namespace
+{
+struct HeldFill
+{
+    std::atomic<bool> released { false };
+    std::atomic<bool> sawRelease { false };
+    void* block = nullptr;
+};
+
+// Holds its fill until the main thread has gone past the upload call; gives
+// up after a bound so a main thread that waits for the job cannot hang the run.
+void FillConstantsWhenReleased(void* userData)
+{
+    HeldFill& held = *static_cast<HeldFill*>(userData);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!held.released.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held.sawRelease.store(held.released.load(std::memory_order_acquire), std::memory_order_release);
+    std::memcpy(held.block, "wxyz", 4);
+}
+}
+
+TEST(GfxMeshBatchingThreaded, ConstantBufferUploadDoesNotHoldTheMainThreadOnItsJob)
+{
+    ClientRigWatchdog watchdog(60);
+    CreateJobQueue("Job", "Worker", 2);
+    {
+        ClientRig rig(kGfxThreadingModeThreaded);
+        const ConstantBufferHandle key = 6;
+        const int size = 4;
+        void* staging = nullptr;
+        rig.client->AllocateConstantBufferStorage(&staging, &key, &size, 1);
+        ASSERT_NE(staging, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(staging) % 16, 0u);
+        HeldFill held;
+        held.block = staging;
+        JobWaitHandle job;
+        ScheduleJob(job, &FillConstantsWhenReleased, &held);
+        rig.client->UpdateConstantBuffers(MakeGfxJobFence(job), &staging, &key, &size, 1);
+        EXPECT_EQ(staging, nullptr);
+        held.released.store(true, std::memory_order_release);
+        rig.client->FinishCommands();
+        WaitForJob(job);
+        EXPECT_TRUE(held.sawRelease.load()) << "the main thread waited for the fill job";
+        ASSERT_FALSE(rig.device->constantBuffers.empty());
+        EXPECT_EQ(std::string(rig.device->constantBuffers.back().begin(), rig.device->constantBuffers.back().end()), "wxyz");
     }
     DestroyJobQueue();
 }
