@@ -349,6 +349,8 @@ bool MediaFile::OpenInternal(std::string* error)
             t.kind = TrackKind::Audio;
             t.sampleRate = par->sample_rate;
             t.channels = par->ch_layout.nb_channels;
+            if (const AVDictionaryEntry* language = av_dict_get(st->metadata, "language", nullptr, 0))
+                t.language = language->value;
         }
         longest = std::max(longest, t.duration);
         m_Info.tracks.push_back(t);

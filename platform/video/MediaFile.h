@@ -63,6 +63,7 @@ struct TrackInfo
     int width = 0, height = 0;
     double frameRate = 0;
     int sampleRate = 0, channels = 0;
+    std::string language;  // the container's code for the track; empty when it names none
     bool decodable = false;  // a decoder exists for it
 };
 

@@ -873,7 +873,12 @@ void AVFoundationMediaLoader::StopAudioTaps()
             storage->m_Stopped = true;
 }
 
-void AVFoundationMediaLoader::GetAudioLanguageCode(uint16_t, std::string& code) const { code.clear(); }
+void AVFoundationMediaLoader::GetAudioLanguageCode(uint16_t track, std::string& code) const
+{
+    video::MediaInfo info;
+    const video::TrackInfo* t = AudioTrack(m_Asset, track, info);
+    code = t != nullptr ? t->language : std::string();
+}
 
 uint16_t AVFoundationMediaLoader::GetAudioChannelCount(uint16_t track) const
 {

@@ -252,7 +252,7 @@ struct TwoToneClip
     {
         const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=64x32:rate=30:duration=2 "
                                     "-f lavfi -i 'sine=frequency=440:sample_rate=48000:duration=2' -f lavfi -i 'sine=frequency=660:sample_rate=48000:duration=2' "
-                                    "-map 0:v -map 1:a -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac '" + path + "'";
+                                    "-map 0:v -map 1:a -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac -metadata:s:a:0 language=fra '" + path + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         app::SetClock(&clock);
     }
@@ -302,6 +302,12 @@ TEST(VideoPlatformPlayback, AudioTracksRouteToTheirProviderOrTheDirectOutput)
     EXPECT_EQ(loader->GetAudioChannelCount(0), 1u);
     EXPECT_EQ(loader->GetAudioSampleRate(1), 48000u);
     EXPECT_EQ(loader->GetAudioChannelCount(2), 0u);
+    // The language comes from the container; a track past the last has none.
+    std::string language;
+    playback.GetAudioLanguageCode(0, language);
+    EXPECT_EQ(language, "fra");
+    playback.GetAudioLanguageCode(2, language);
+    EXPECT_EQ(language, "");
     for (uint16_t track : {0, 1})
     {
         EXPECT_EQ(loader->GetDirectAudioVolume(track), 1.0f);
