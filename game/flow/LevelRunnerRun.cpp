@@ -255,8 +255,21 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
     RestoreSnapshots();
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnLevelReset(keepActors);
+    // The zones registered with the anchors are armed again, so the next
+    // run meets a gate the stopped one fired.
+    if (m_hAnchorComponents != nullptr)
+        for (int32_t i = 0; i < m_hAnchorComponents->get_Count(); ++i)
+            if (Ref<TriggerZone> zone = rt::Cast<TriggerZone>(m_hAnchorComponents->get_Item(i)); Z::Object::op_Implicit(zone.Get()))
+                zone->Reset();
     if (m_hTextLabels != nullptr)
         m_hTextLabels->HideAll();
+    // Nothing waits to be restored into the next run, and the run's spawned
+    // effects end now rather than when they run out: each record's release
+    // returns its copy to its pool or destroys it.
+    if (m_hPendingRestore != nullptr)
+        m_hPendingRestore->Clear();
+    if (m_hEffects != nullptr)
+        m_hEffects->Clear();
     // A tint fade leaves its block transparent black, not at its last
     // colour.
     if (m_hColorFades != nullptr)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
@@ -88,6 +90,17 @@ protected:
         registry->m_hRecords->Add(d);
         return d;
     }
+    // The same from a pool of two copies of its own, new in every run: one
+    // an earlier run registered parks copies of that run's prefab, gone
+    // with its objects.
+    Ref<SpawnDefinition> DefinePooled(int32_t id, int32_t lifeFrames, Ref<Z::GameObject> prefab)
+    {
+        static int32_t run = 0;
+        Ref<SpawnDefinition> d = Define(id, lifeFrames, -1, prefab);
+        d->m_hPrefabPath = rt::NewString(("Assets/Resources/Prefabs/Spawn/" + rt::ToUtf8(prefab->get_name().Get()) + std::to_string(++run) + ".prefab").c_str());
+        d->m_iPoolIndex = PrefabPool::EnsurePool(d->m_hPrefabPath, prefab, 2);
+        return d;
+    }
     SpawnedEffect* Last() { return m_hRunner->m_hEffects->get_Item(m_hRunner->m_hEffects->Count() - 1).Get(); }
 
     Ref<List<Ref<SpawnDefinition>>> m_hOldRecords;
@@ -163,15 +176,10 @@ TEST_F(RunnerEffects, AnEffectLaterThanItsLifeGoesOnTheNextUpdateAndAPooledOneRe
     child->get_transform()->SetParent(prefab->get_transform(), false);
     child->AddComponent<Z::BoxCollider>();
     child->AddComponent<TriggerZone>();
-    // A pool of its own in every run: one an earlier run registered parks
-    // copies of that run's prefab, gone with its objects.
-    static int32_t run = 0;
-    Ref<System::String> path = rt::NewString(("Assets/Resources/Prefabs/Spawn/Burst" + std::to_string(++run) + ".prefab").c_str());
-    const int32_t poolIndex = PrefabPool::EnsurePool(path, prefab, 2);
-    Ref<PrefabPool> pool = PrefabPool::GetPool(poolIndex);
-    Ref<SpawnDefinition> pooled = Define(700, 6, -1, prefab);
-    pooled->m_hPrefabPath = path;
-    pooled->m_iPoolIndex = poolIndex;
+    Ref<SpawnDefinition> pooled = DefinePooled(700, 6, prefab);
+    Ref<PrefabPool> pool = PrefabPool::GetPool(pooled->m_iPoolIndex);
+    Ref<System::String> path = pooled->m_hPrefabPath;
+    const int32_t poolIndex = pooled->m_iPoolIndex;
     Define(701, 6, -1, prefab);
 
     // A parked copy whose zone fired in an earlier life.
@@ -204,6 +212,72 @@ TEST_F(RunnerEffects, AnEffectLaterThanItsLifeGoesOnTheNextUpdateAndAPooledOneRe
     behaviourtest::Frame();
     EXPECT_TRUE(madeCopy == nullptr) << "the copy made for it is destroyed";
 }
+// A stop that ends the run takes its spawned effects away at once (a
+// pooled copy back to its pool, a made one destroyed) rather than leaving
+// them listed until they run out; the zones registered with the anchors
+// are armed again and nothing waits to be restored.  A pausing stop keeps
+// all of it until the resume, which clears it.
+TEST_F(RunnerEffects, AStopEndsTheRunsSpawnedEffectsAndRearmsTheAnchorsZones)
+{
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(rt::NewString("Glow"));
+    Ref<PrefabPool> pool = PrefabPool::GetPool(DefinePooled(900, 600, prefab)->m_iPoolIndex);
+    Define(901, 600, -1, prefab);
+    const int32_t free = pool->GetFreeCount();
+
+    auto zone = [](const char* name) {
+        Ref<Z::GameObject> gate = rt::New<Z::GameObject>(rt::NewString(name));
+        gate->AddComponent<Z::BoxCollider>();
+        Ref<TriggerZone> z = gate->AddComponent<TriggerZone>();
+        z->Arm();
+        z->MarkFired();
+        return z;
+    };
+    Ref<TriggerZone> gates[2] = {zone("GateA"), zone("GateB")};
+    m_hRunner->RegisterAnchorComponent(gates[0], true);
+    m_hRunner->RegisterAnchorComponent(gates[1], true);
+    m_hRunner->RegisterAnchorComponent(gates[0], true);
+    Ref<Z::GameObject> waiting = rt::New<Z::GameObject>(rt::NewString("Waiting"));
+    m_hRunner->RegisterAnchorComponent(waiting->get_transform(), false);
+    ASSERT_EQ(m_hRunner->m_hAnchorComponents->get_Count(), 2) << "registered once each";
+
+    auto spawn = [&] {
+        m_hRunner->SpawnEffect(900, false, 0.0f);
+        m_hRunner->SpawnEffect(901, false, 0.0f);
+        EXPECT_EQ(pool->GetFreeCount(), free - 1);
+        return std::pair<Ref<Z::GameObject>, Ref<Z::GameObject>>(m_hRunner->m_hEffects->get_Item(0)->instance, Last()->instance);
+    };
+    auto [pooledCopy, madeCopy] = spawn();
+    ASSERT_EQ(m_hRunner->m_hEffects->Count(), 2);
+
+    m_hRunner->Stop(true, true);
+    EXPECT_EQ(m_hRunner->m_hEffects->Count(), 2) << "a pause keeps the run";
+    EXPECT_TRUE(gates[0]->HasFired());
+    EXPECT_EQ(m_hRunner->m_hPendingRestore->get_Count(), 1);
+
+    m_hRunner->Resume();
+    EXPECT_EQ(m_hRunner->m_hEffects->Count(), 0);
+    EXPECT_EQ(pool->GetFreeCount(), free) << "the pooled copy is back";
+    EXPECT_TRUE(pooledCopy != nullptr) << "parked, not destroyed";
+    for (const Ref<TriggerZone>& g : gates)
+    {
+        EXPECT_TRUE(g->m_bArmed) << rt::ToUtf8(g->get_gameObject()->get_name().Get());
+        EXPECT_FALSE(g->HasFired()) << rt::ToUtf8(g->get_gameObject()->get_name().Get());
+    }
+    EXPECT_EQ(m_hRunner->m_hPendingRestore->get_Count(), 0);
+    behaviourtest::Frame();
+    EXPECT_TRUE(madeCopy == nullptr) << "the copy made for it is destroyed";
+
+    // A plain stop ends the next run's effects the same way.
+    std::tie(pooledCopy, madeCopy) = spawn();
+    gates[1]->MarkFired();
+    m_hRunner->Stop(false, false);
+    EXPECT_EQ(m_hRunner->m_hEffects->Count(), 0);
+    EXPECT_EQ(pool->GetFreeCount(), free);
+    EXPECT_FALSE(gates[1]->HasFired());
+    behaviourtest::Frame();
+    EXPECT_TRUE(madeCopy == nullptr);
+}
+
 // An effect with a mesh sequence flips through the sequence's meshes over
 // the sequence's own length, whatever its life; its mesh filter is the
 // first one under the spawned copy.  A sequence without meshes runs none.
