@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -14,6 +18,9 @@ int GetActiveColorSpace();
 using RenderBufferManagerDetail::BufferEntry;
 using RenderBufferManagerDetail::BufferKey;
 using RenderBufferManagerDetail::TextureEntry;
+
+uint32_t RenderBufferManagerDetail::DescHash::operator()(const RenderTextureDesc& d) const { return XXH32(&d, sizeof(d), kStringHashSeed); }
+uint32_t RenderBufferManagerDetail::BufferKeyHash::operator()(const BufferKey& k) const { return XXH32(&k, sizeof(k), kStringHashSeed); }
 
 namespace
 {
@@ -179,7 +186,8 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(const RenderTextureD
     const bool valid = RenderTexture::ValidateDesc(d, device, GetGraphicsCaps(), nullptr);
 
     RenderTexture* texture = nullptr;
-    auto it = m_Free.find(d);
+    const RenderBufferManagerDetail::HashedDesc key = RenderBufferManagerDetail::MakeHashedDesc(d);
+    auto it = m_Free.find(key);
     if (it != m_Free.end())
     {
         Entry*& newest = it->value();
@@ -187,13 +195,20 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(const RenderTextureD
         if (!TempPoolUnlinkCircular(newest, e))
             m_Free.erase(it);
         TempInUseLink(m_InUse, e);
+        e->key = key;
         texture = e->texture;
         {
-            GLTextureSettings& s = texture->GetSettings();
+            // Stored only when it differs: a pooled texture usually has these
+            // settings already, and ApplySettings reads the record back at
+            // once, which stalls behind fresh field-sized stores.
+            GLTextureSettings s;
             s.m_FilterMode = 1;
             s.m_Aniso = 0;
             s.m_MipBias = 0;
             s.m_WrapU = s.m_WrapV = s.m_WrapW = 1;
+            GLTextureSettings& current = texture->GetSettings();
+            if (std::memcmp(&current, &s, sizeof(s)) != 0)
+                current = s;
             texture->ApplySettings();
             const uint32_t flags = texture->GetRenderTextureDesc().flags;
             texture->SetFlags((flags & ~kRTFlagCreatedFromScript) | (d.flags & kRTFlagCreatedFromScript));
@@ -219,6 +234,7 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(const RenderTextureD
         e->frame = m_Frame;
         e->instanceID = texture->GetInstanceID();
         e->texture = texture;
+        e->key = key;
         texture->SetTemporaryEntry(e);
         TempInUseLink(m_InUse, e);
     }
@@ -283,7 +299,11 @@ void RenderBufferManager::Textures::ReleaseTempBuffer(RenderTexture* texture)
     if (e->free)
         return;
     TempInUseUnlink(e);
-    TempPoolInsertNewest(m_Free[texture->GetRenderTextureDesc()], e);
+    // The descriptor may have changed since the texture was handed out.
+    const RenderTextureDesc& desc = texture->GetRenderTextureDesc();
+    if (std::memcmp(&desc, &e->key.desc, sizeof(desc)) != 0)
+        e->key = RenderBufferManagerDetail::MakeHashedDesc(desc);
+    TempPoolInsertNewest(m_Free[e->key], e);
     e->free = true;
     texture->HintSurfacesUnused(false);
 }
@@ -317,7 +337,7 @@ void RenderBufferManager::Textures::Forget(RenderTexture* texture)
     texture->SetTemporaryEntry(nullptr);
     if (e->free)
     {
-        auto it = m_Free.find(texture->GetRenderTextureDesc());
+        auto it = m_Free.find(RenderBufferManagerDetail::MakeHashedDesc(texture->GetRenderTextureDesc()));
         if (it != m_Free.end() && !TempPoolUnlinkCircular(it->value(), e))
             m_Free.erase(it);
     }
@@ -328,7 +348,7 @@ void RenderBufferManager::Textures::Forget(RenderTexture* texture)
 
 size_t RenderBufferManager::Textures::CountFree(const RenderTextureDesc& desc) const
 {
-    auto it = m_Free.find(desc);
+    auto it = m_Free.find(RenderBufferManagerDetail::MakeHashedDesc(desc));
     if (it == m_Free.end())
         return 0;
     size_t n = 0;

@@ -6,6 +6,7 @@
 // Thread rule: main thread only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/BlockPool.h"
@@ -15,6 +16,15 @@ class GfxBuffer;
 
 namespace RenderBufferManagerDetail
 {
+// A descriptor with its hash (DescHash), the free lists' key: a texture
+// going back to the pool under the descriptor it was handed out with
+// reuses the hash instead of hashing its bytes again.
+struct HashedDesc
+{
+    RenderTextureDesc desc;
+    uint32_t hash;
+};
+
 struct TextureEntry
 {
     TextureEntry* prev;
@@ -25,6 +35,8 @@ struct TextureEntry
     // The texture itself: it tells the pool when it is destroyed, so the
     // pointer never outlives it.
     RenderTexture* texture;
+    // The descriptor the texture was last handed out or pooled with.
+    HashedDesc key;
 };
 
 struct BufferEntry
@@ -44,14 +56,25 @@ struct BufferKey
 };
 static_assert(sizeof(BufferKey) == 16, "hashed as its 16 bytes");
 
-// XXH32 over the key's bytes with the engine's map seed.
+// XXH32 over the key's bytes with the engine's map seed (the value
+// ComputeStringHash32 gives), expanded for the key's fixed size.
 struct DescHash
 {
-    uint32_t operator()(const RenderTextureDesc& d) const { return ComputeStringHash32(&d, sizeof(d)); }
+    uint32_t operator()(const RenderTextureDesc& d) const;
+};
+inline HashedDesc MakeHashedDesc(const RenderTextureDesc& d) { return HashedDesc{d, DescHash()(d)}; }
+struct HashedDescHash
+{
+    uint32_t operator()(const HashedDesc& k) const { return k.hash; }
+};
+// The descriptor's own equality, its bytes.
+struct HashedDescEqual
+{
+    bool operator()(const HashedDesc& a, const HashedDesc& b) const { return std::memcmp(&a.desc, &b.desc, sizeof(a.desc)) == 0; }
 };
 struct BufferKeyHash
 {
-    uint32_t operator()(const BufferKey& k) const { return ComputeStringHash32(&k, sizeof(k)); }
+    uint32_t operator()(const BufferKey& k) const;
 };
 } // namespace RenderBufferManagerDetail
 
@@ -81,7 +104,9 @@ public:
     private:
         typedef RenderBufferManagerDetail::TextureEntry Entry;
         void FreeEntry(Entry* entry, bool destroyTexture);
-        open_hash_map<RenderTextureDesc, Entry*, RenderBufferManagerDetail::DescHash> m_Free{kMemTexture};
+        open_hash_map<RenderBufferManagerDetail::HashedDesc, Entry*, RenderBufferManagerDetail::HashedDescHash,
+                      RenderBufferManagerDetail::HashedDescEqual>
+            m_Free{kMemTexture};
         Entry m_InUse;  // sentinel of the in-use list
         int32_t m_NameCounter = 0;
         int32_t m_Frame = 0;

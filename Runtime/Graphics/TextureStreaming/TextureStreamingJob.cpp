@@ -169,29 +169,37 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     const int P = res.renderersPerFrame;
     const int first = in.batchIndex * P;
     const int last = std::min(res.rendererCount, std::min(int(data.renderers.size()), (in.batchIndex + 1) * P));
+    // The arrays' storage in locals: the byte stores below could alias the
+    // arrays' own fields, so the compiler would reload them every reference.
+    const StreamingRenderer* const renderers = data.renderers.data();
+    const StreamingTextureRef* const references = data.references.data();
+    const StreamingTexture* const textures = data.textures.data();
+    const uint8_t* const inUse = data.inUse.data();
+    StreamingBatchEntry* const batchEntries = batch.data();
+    const size_t batchSize = batch.size();
     for (const StreamingCamera& c : in.cameras)
     {
         const float cameraK = CameraK(c);
         for (int ri = first; ri < last; ++ri)
         {
-            const StreamingRenderer& r = data.renderers[size_t(ri)];
+            const StreamingRenderer& r = renderers[size_t(ri)];
             const uint32_t n = r.ReferenceCount();
             const float d2 = n != 0 ? Distance2(c, r) : 0.0f;
             for (uint32_t k = 0; k < n; ++k)
             {
-                const StreamingTextureRef& ref = data.references[size_t(r.firstReference) + k];
+                const StreamingTextureRef& ref = references[size_t(r.firstReference) + k];
                 const size_t s = size_t(ref.slot);
-                if (s >= slots || s >= batch.size() || data.inUse[s] == 0)
+                if (s >= slots || s >= batchSize || inUse[s] == 0)
                     continue;
-                const StreamingTexture& tex = data.textures[s];
+                const StreamingTexture& tex = textures[s];
                 if (tex.requestedMip != kStreamingNoRequest)
                 {
-                    batch[s] = {FLT_MAX, tex.requestedMip};
+                    batchEntries[s] = {FLT_MAX, tex.requestedMip};
                     continue;
                 }
                 const int m = CameraMip(c, cameraK, d2, tex.area, ref.metric, R, T);
-                batch[s].mip = std::min(batch[s].mip, uint8_t(m));
-                batch[s].distance = d2;
+                batchEntries[s].mip = std::min(batchEntries[s].mip, uint8_t(m));
+                batchEntries[s].distance = d2;
             }
         }
     }
@@ -381,15 +389,21 @@ void RunTextureStreamingJob(TextureStreamingJobInput& in)
     const int count = int(res.order.size());
     dynamic_array<uint8_t>& moves = res.loadMoves;
     moves.resize_uninitialized(size_t(count));
-    for (int j = 0; j < count; ++j)
     {
-        const size_t s = size_t(res.order[size_t(j)]);
-        const StreamingTexture& tex = data.textures[s];
-        const int loaded = tex.LoadedMip(), target = res.textures[s].targetMip;
-        uint8_t move = 0;
-        if (data.inUse[s] != 0 && tex.LoadingMip() == loaded)
-            move = target < loaded ? 1 : (target > loaded ? 2 : 0);
-        moves[size_t(j)] = move;
+        // Locals again, for the byte stores.
+        const int32_t* const order = res.order.data();
+        const StreamingTextureResult* const results = res.textures.data();
+        uint8_t* const out = moves.data();
+        for (int j = 0; j < count; ++j)
+        {
+            const size_t s = size_t(order[size_t(j)]);
+            const StreamingTexture& tex = textures[s];
+            const int loaded = tex.LoadedMip(), target = results[s].targetMip;
+            uint8_t move = 0;
+            if (inUse[s] != 0 && tex.LoadingMip() == loaded)
+                move = target < loaded ? 1 : (target > loaded ? 2 : 0);
+            out[size_t(j)] = move;
+        }
     }
     auto grows = [&](int j) { return moves[size_t(j)] == 1; };
     auto shrinks = [&](int j) { return moves[size_t(j)] == 2; };

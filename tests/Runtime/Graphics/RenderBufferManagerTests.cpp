@@ -145,6 +145,30 @@ TEST_F(TempRenderTextures, ScriptRequestsStayUncreatedUntilActive)
     EXPECT_EQ(m_Device.GetCallCount(kDiscardSlot), before + 2);
 }
 
+TEST_F(TempRenderTextures, AReleaseFilesTheTextureUnderItsDescriptorAsItIsThen)
+{
+    // A script request stays uncreated, so its size may still change while
+    // it is out; it goes back under the changed descriptor.
+    RenderTexture* t = Pool().GetTempBufferSized(64, 64, 2, 0, 0, 0x2, 1, 0);
+    ASSERT_NE(t, nullptr);
+    const RenderTextureDesc handedOut = t->GetRenderTextureDesc();
+    t->SetWidth(128);
+    const RenderTextureDesc changed = t->GetRenderTextureDesc();
+    ASSERT_EQ(changed.width, 128);
+    Pool().ReleaseTempBuffer(t);
+    EXPECT_EQ(Pool().CountFree(changed), 1u);
+    EXPECT_EQ(Pool().CountFree(handedOut), 0u);
+    RenderTexture* other = Pool().GetTempBufferSized(64, 64, 2, 0, 0, 0x2, 1, 0);
+    EXPECT_NE(other, t);
+    EXPECT_EQ(Pool().GetTempBufferSized(128, 64, 2, 0, 0, 0x2, 1, 0), t);
+
+    // Handed out and given back unchanged, it returns to the same list.
+    Pool().ReleaseTempBuffer(t);
+    Pool().ReleaseTempBuffer(other);
+    EXPECT_EQ(Pool().CountFree(changed), 1u);
+    EXPECT_EQ(Pool().CountFree(handedOut), 1u);
+}
+
 TEST_F(TempRenderTextures, ReleasingTwiceKeepsItOnceAndForeignTexturesAreRefused)
 {
     RenderTexture* a = Pool().GetTempBuffer(Desc());
