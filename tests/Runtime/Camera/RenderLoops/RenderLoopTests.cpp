@@ -33,6 +33,7 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ForwardShadows.h"
+#include "Runtime/Camera/ShadowCasterDraw.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
@@ -2427,6 +2428,110 @@ TEST_F(BatchRendererOnGles, LitAndUnlitShadersHaveAShadowCasterPassThatDraws)
         }
         EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw" + std::to_string(node)}));
     }
+}
+
+// What each shadow caster drew with: its place in the draw order, the
+// caster bias, the cross-fade and whether the fade keyword was on.
+struct CasterDraw
+{
+    uint32_t node;
+    ShaderVector4f bias;
+    float fade;
+    bool fadeKeyword;
+};
+std::vector<CasterDraw>& CasterDraws()
+{
+    static std::vector<CasterDraw> s_Draws;
+    return s_Draws;
+}
+const PassApplyContext* g_CasterContext = nullptr;
+
+void RecordCasterDraw(uint32_t node)
+{
+    int bias = -1;
+    FindBuiltinVector("zeruz_LightShadowBias", &bias);
+    static const ShaderKeyword fadeKeyword = CreateShaderKeyword("LOD_FADE_CROSSFADE");
+    CasterDraws().push_back(
+        CasterDraw{node, GetGfxDevice().GetBuiltinValues().GetVector(bias), CurrentLODFade().x, g_CasterContext->keywords.IsEnabled(fadeKeyword)});
+}
+
+void CasterRecordingDraw(const RenderNodeQueue& queue, uint32_t node, uint32_t channelMask, int subMesh)
+{
+    RecordCasterDraw(node);
+    DrawRenderNodeMesh(queue, node, channelMask, subMesh);
+}
+
+void CasterRecordingBatchDraw(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool dynamic)
+{
+    for (int i = 0; i < count; ++i)
+        RecordCasterDraw(entries[i].nodeIndex);
+    DrawMeshRenderNodeBatch(queue, entries, count, channelMask, dynamic);
+}
+
+// One material and mesh for every caster, so only their depth under the
+// camera's culling view-projection orders them; strips (trails, lines,
+// particles) draw without the normal bias, and a fading caster with its
+// own fade and the cross-fade keyword.
+TEST_F(BatchRendererOnGles, ShadowCastersDrawNearestFirstWithTheirFadeAndStripsWithoutNormalBias)
+{
+    SetupTarget();
+    Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    struct Case
+    {
+        float z;
+        uint32_t type;
+        float fade;
+    } cases[] = {{7, kRendererMesh, 0}, {1, kRendererMesh, 0}, {4, kRendererTrail, 0}, {2, kRendererLine, 0},
+                 {5, kRendererParticleSystem, 0}, {8, kRendererMesh, 0.5f}, {3, kRendererSkinnedMesh, 0}, {-2, kRendererMesh, 0}};
+    std::vector<uint32_t> nodes;
+    for (const Case& c : cases)
+    {
+        const uint32_t n = AddQuad(Vector3f(0, 0, c.z), 1, {m});
+        RenderNode& node = Queue().nodes[n];
+        node.flags = c.type | (1u << kRendererCastShadowsShift);
+        node.lodFade = c.fade;
+        node.draw = &CasterRecordingDraw;
+        node.drawBatch = &CasterRecordingBatchDraw;
+        nodes.push_back(n);
+    }
+    // Depth z / 100 straight from world z: only rows 2 and 3 are read.
+    Matrix4x4f cullingViewProjection;
+    cullingViewProjection.SetZero();
+    cullingViewProjection.Get(2, 2) = 0.01f;
+    cullingViewProjection.Get(3, 3) = 1.0f;
+    std::vector<ShadowDrawItem> items;
+    CollectShadowDrawItems(Queue(), {}, cullingViewProjection, items);
+    ASSERT_EQ(items.size(), std::size(cases));
+
+    int biasSlot = -1;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_LightShadowBias", &biasSlot));
+    const ShaderVector4f bias{-0.02f, 1.0f, 0.35f, 0.0f};
+    GetGfxDevice().GetBuiltinValues().GetVector(biasSlot) = bias;
+    PassApplyContext context;
+    g_CasterContext = &context;
+    CasterDraws().clear();
+    DrawShadowCasters(Queue(), items, 1u, context);
+    g_CasterContext = nullptr;
+
+    // Behind the view-projection's origin counts as depth 0.
+    const std::vector<size_t> order = {7, 1, 3, 6, 2, 4, 0, 5};
+    ASSERT_EQ(CasterDraws().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const Case& c = cases[order[i]];
+        const CasterDraw& d = CasterDraws()[i];
+        EXPECT_EQ(d.node, nodes[order[i]]) << "draw " << i;
+        const bool strip = c.type == kRendererTrail || c.type == kRendererLine || c.type == kRendererParticleSystem;
+        EXPECT_FLOAT_EQ(d.bias.x, bias.x) << "z " << c.z;
+        EXPECT_FLOAT_EQ(d.bias.y, bias.y) << "z " << c.z;
+        EXPECT_FLOAT_EQ(d.bias.z, strip ? 0.0f : bias.z) << "z " << c.z << ", renderer type " << c.type;
+        EXPECT_FLOAT_EQ(d.fade, c.fade) << "z " << c.z;
+        EXPECT_EQ(d.fadeKeyword, c.fade > 0) << "z " << c.z;
+    }
+    // The split's bias is as the pass set it for the next split.
+    const ShaderVector4f after = GetGfxDevice().GetBuiltinValues().GetVector(biasSlot);
+    EXPECT_FLOAT_EQ(after.z, bias.z);
+    EXPECT_FALSE(context.keywords.IsEnabled(CreateShaderKeyword("LOD_FADE_CROSSFADE")));
 }
 // The probes' volumes against the view's depth range (near 0.3, far 100,
 // looking along +z from the origin), and their draw order.
