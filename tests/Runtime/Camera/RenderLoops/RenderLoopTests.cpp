@@ -582,24 +582,32 @@ uint32_t CountingInstancedGeometry(void*, const RenderNode& node, uint32_t subMe
     return 1;
 }
 
+// Instancing switched on in the device's capabilities for one test; its own
+// capability bits come back for the next.
+struct InstancingCapsOn
+{
+    uint32_t flags = GetGraphicsCaps().shaderCapsFlags;
+    InstancingCapsOn()
+    {
+        GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
+        GetInstancingCaps().Update();
+    }
+    ~InstancingCapsOn()
+    {
+        GetGraphicsCaps().shaderCapsFlags = flags;
+        GetInstancingCaps().Update();
+    }
+    InstancingCapsOn(const InstancingCapsOn&) = delete;
+    InstancingCapsOn& operator=(const InstancingCapsOn&) = delete;
+};
+
 // Three quads of one material whose pass compiles an instancing variant:
 // the forward loop draws them in one instanced draw, each placed by its own
 // matrix from the instancing block, and the frame matches the one drawn
 // node by node with the plain variant.
 TEST_F(RenderLoopOnGles, QuadsOfAnInstancingMaterialDrawInOneInstancedDrawWithTheOneByOneFrame)
 {
-    // The device's own capability bits come back for the next test.
-    struct CapsRestore
-    {
-        uint32_t flags = GetGraphicsCaps().shaderCapsFlags;
-        ~CapsRestore()
-        {
-            GetGraphicsCaps().shaderCapsFlags = flags;
-            GetInstancingCaps().Update();
-        }
-    } restore;
-    GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
-    GetInstancingCaps().Update();
+    const InstancingCapsOn instancing;
     ASSERT_TRUE(IsInstancingAvailable());
     {
         std::ifstream in(Source("Unlit-Color.frag"));
@@ -671,6 +679,98 @@ void main() { gl_Position = zeruz_MatrixVP * (OBJECT_TO_WORLD * vec4(in_POSITION
         EXPECT_EQ(single[i].r, instanced[i].r) << i;
         EXPECT_EQ(single[i].g, instanced[i].g) << i;
         EXPECT_EQ(single[i].b, instanced[i].b) << i;
+    }
+}
+
+// Instances that carry their SH stay in one instanced draw while the SH
+// changes from object to object, each showing its own; asking for probe
+// occlusion under that layout (SH but no occlusion per instance) marks the
+// batch.
+TEST_F(RenderLoopOnGles, InstancesCarryingTheirOwnSHStayInOneInstancedDraw)
+{
+    const InstancingCapsOn instancing;
+    ASSERT_TRUE(IsInstancingAvailable());
+    std::ofstream(m_Folder + "/InstancedSH.vert") << R"(#version 450
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 0) out vec4 vs_COLOR0;
+#ifdef INSTANCING_ON
+struct PropsArray_t { mat4 zeruz_ObjectToWorldArray; vec4 zeruz_SHArArray; vec4 zeruz_SHAgArray; vec4 zeruz_SHAbArray;
+    vec4 zeruz_SHBrArray; vec4 zeruz_SHBgArray; vec4 zeruz_SHBbArray; vec4 zeruz_SHCArray; };
+layout(std140, binding = 3) uniform ZeruzInstancing_Props { PropsArray_t PropsArray[4]; };
+#define OBJECT_TO_WORLD PropsArray[gl_InstanceID].zeruz_ObjectToWorldArray
+#define SH_RED PropsArray[gl_InstanceID].zeruz_SHArArray
+#else
+layout(std140, binding = 0) uniform ZeruzPerDraw { mat4 zeruz_ObjectToWorld; mat4 zeruz_WorldToObject; };
+layout(std140, binding = 2) uniform ZeruzLighting { vec4 zeruz_SHAr; };
+#define OBJECT_TO_WORLD zeruz_ObjectToWorld
+#define SH_RED zeruz_SHAr
+#endif
+layout(std140, binding = 1) uniform ZeruzPerCamera { mat4 zeruz_MatrixVP; };
+void main()
+{
+    vs_COLOR0 = SH_RED;
+    gl_Position = zeruz_MatrixVP * (OBJECT_TO_WORLD * vec4(in_POSITION0.xyz, 1.0));
+}
+)";
+    std::ofstream(m_Folder + "/InstancedSH.frag") << R"(#version 450
+layout(location = 0) in vec4 vs_COLOR0;
+layout(location = 0) out vec4 SV_Target0;
+void main() { SV_Target0 = vec4(vs_COLOR0.rgb, 1.0); }
+)";
+    const std::string path = m_Folder + "/InstancedSH.shader";
+    std::ofstream(path) << "Shader \"Test/InstancedSH\"\nSubShader\n  Tag RenderType Opaque\n"
+                           "  Pass\n    Tag LIGHTMODE ALWAYS\n    Keywords\n    Keywords INSTANCING_ON\n"
+                           "    Vertex InstancedSH.vert\n    Fragment InstancedSH.frag\nFallback \"\"\n";
+    Shader* shader = Pack(path);
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetEnableInstancingVariants(true);
+    m_Owned.push_back(material);
+    MakeCamera();
+    const Vector3f centres[3] = {Vector3f(-2.5f, 0, 0), Vector3f(0, 1.5f, 0), Vector3f(2.5f, -1, 0)};
+    const float sh[3][4] = {{0.8f, 0.2f, 0.0f, 0.0f}, {0.0f, 0.6f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.9f, 0.0f}};
+    std::vector<uint32_t> nodes;
+    for (const Vector3f& c : centres)
+    {
+        nodes.push_back(AddQuad(c, 1.5f, {material}));
+        Queue().nodes[nodes.back()].batchFlags |= kRenderNodeBatchInstancing;
+        Queue().nodes[nodes.back()].prepareInstancedGeometry = &CountingInstancedGeometry;
+    }
+    int shSlot = -1;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_SHAr", &shSlot));
+    SharedMaterialData& shared = *const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ParsedPass& pass = *shader->GetParsedShader()->subShaders[0]->passes[0];
+    for (bool probeOcclusion : {true, false})
+    {
+        SCOPED_TRACE(probeOcclusion);
+        m_Camera.camera->SetupRender(m_Camera.camera->GetRenderMatrices(), Camera::kRenderFlagSetRenderTarget);
+        m_Gfx->Clear(7, GfxColor{0, 0, 0, 1}, 1.0f, 0);
+        g_InstancedGeometryCalls = 0;
+        DrawLog().clear();
+        PassApplyContext context;
+        {
+            BatchRenderer batch(Queue(), false, 1, false);
+            ASSERT_TRUE(batch.InstancingAllowed());
+            for (size_t i = 0; i < 3; ++i)
+            {
+                batch.WriteBuiltinVector(shSlot, sh[i], kBatchBreakSH);
+                if (i == 0)
+                {
+                    ASSERT_NE(batch.SetupPass(context, shared, shader, 0, pass, 0, Queue().nodes[nodes[0]].batchFlags, false, probeOcclusion, nullptr), -1);
+                    ASSERT_TRUE(batch.IsInstancing());
+                    EXPECT_EQ((batch.GetBatchFlags() & 8) != 0, probeOcclusion);
+                }
+                EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[nodes[i]], 0), kBatchJoins) << i;
+                batch.Add(nodes[i], 0);
+            }
+            batch.End();
+        }
+        EXPECT_EQ(g_InstancedGeometryCalls, 1) << "one instanced draw for the three";
+        for (const std::string& line : DrawLog())
+            ADD_FAILURE() << "drawn outside the instanced draw: " << line;
+        for (size_t i = 0; i < 3; ++i)
+            ExpectColour(PixelAt(centres[i]), sh[i][0], sh[i][1], sh[i][2], "each quad shows its own SH");
+        ExpectColour(PixelAt(Vector3f(0, 0, 0)), 0, 0, 0, "the clear between the quads");
     }
 }
 
