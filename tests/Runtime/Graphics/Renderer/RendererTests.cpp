@@ -966,3 +966,48 @@ TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
     DestroyObjectTree(go);
     DestroySingleObject(mesh);
 }
+
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+
+// A renderer moved after the frame's renderer update (as a culling
+// callback may move one) has its bounds brought up to date when a light's
+// shadow map is prepared, before the light's casters are gathered.
+TEST_F(RendererComponentTest, PreparingAShadowMapBringsAMovedRenderersBoundsUpToDate)
+{
+    GameObject* go = MakeObject("MovedCaster", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(3, 0, 0));
+    Mesh* mesh = MakeStripMesh("MovedCasterStrip", {0, 4});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer* r = RendererOf(go);
+    r->UpdateLocalBounds();
+    GetRendererUpdateManager().UpdateFrame();
+    const Vector3f before = GetRendererScene().GetBounds(r->GetSceneHandle()).center;
+    t->SetPosition(Vector3f(9, 0, 0));
+    ASSERT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()).center, before);
+
+    SharedLightData* sun = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+    sun->m_Type = kLightDirectional;
+    ShadowCullData cullData;
+    ShadowMapJobInput in;
+    in.cullData = &cullData;
+    in.light = sun;
+    in.receiverBounds = MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    // No receivers and no casters: the light gets no map, but only after
+    // the renderers are brought up to date.
+    EXPECT_EQ(PrepareShadowMapJob(in, ShadowMapSettings()), nullptr);
+    const Vector3f after = GetRendererScene().GetBounds(r->GetSceneHandle()).center;
+    EXPECT_FLOAT_EQ(after.x, before.x + 6.0f);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_FLOAT_EQ(after.z, before.z);
+    EXPECT_TRUE(GetRendererUpdateManager().IsRendererUpToDate(*r));
+    // An empty receiver box refuses before anything is looked at.
+    t->SetPosition(Vector3f(20, 0, 0));
+    in.receiverBounds = MinMaxAABB();
+    EXPECT_EQ(PrepareShadowMapJob(in, ShadowMapSettings()), nullptr);
+    EXPECT_FLOAT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()).center.x, after.x);
+    sun->Release();
+    DestroyObjectTree(go);
+    DestroySingleObject(mesh);
+}
