@@ -951,6 +951,40 @@ TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
     for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(blended[a], node.probeSamplingBounds.center[a], 1e-4f) << a;
 
+    // Usage 4 samples as 1 does; usage 2 without a proxy volume is recorded
+    // as 1 and sampled; usage 3 keeps the caller's cell (the hint) unsampled.
+    struct UsageCase
+    {
+        int usage;
+        uint32_t recorded;
+        bool sampled;
+    } usages[] = {{4, 4, true}, {2, 1, true}, {3, 3, false}};
+    const int32_t hint = r->GetLightProbeSearchHint();
+    for (const UsageCase& c : usages)
+    {
+        r->SetLightProbeUsage(c.usage);
+        RenderNodeQueue one;
+        one.nodes.resize_uninitialized(1);
+        RenderNodeContext at;
+        at.lightProbes = &probes;
+        ASSERT_EQ(r->AddAsRenderNode(one, at), 0) << c.usage;
+        const RenderNode& n = one.nodes[0];
+        EXPECT_EQ((n.flags >> 15) & 7u, c.recorded) << c.usage;
+        EXPECT_EQ(n.lightProbeValid, c.sampled ? 1 : 0) << c.usage;
+        EXPECT_EQ(n.lightProbeTetrahedron, hint) << c.usage;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (c.sampled)
+            {
+                EXPECT_FLOAT_EQ(n.lightProbeWeights[i], node.lightProbeWeights[i]) << c.usage;
+            }
+            else
+            {
+                EXPECT_EQ(n.lightProbeWeights[i], 0.0f) << c.usage;
+            }
+        }
+    }
+
     // Renderers that do not blend probes, and preparations without probes,
     // leave the node unsampled.
     r->SetLightProbeUsage(0);
