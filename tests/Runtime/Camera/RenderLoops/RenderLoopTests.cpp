@@ -922,6 +922,61 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0);
 }
 
+// A camera rendering with a replacement shader fills its depth texture with
+// the caster pass of the replacement's subshader that the material's render
+// type picks: a quad whose render type the replacement lacks stays out.
+TEST_F(RenderLoopOnGles, AReplacementCamerasDepthTextureHoldsOnlyTheObjectsItsReplacementDraws)
+{
+    MakeCamera();
+    const std::string caster = "  Pass\n    Tag LIGHTMODE SHADOWCASTER\n    State zTest 4\n    State zWrite 1\n    State culling 0\n"
+                               "    Vertex Unlit-Color.vert\n    Fragment Unlit-Color.frag\n";
+    Shader* opaqueShader = PackPasses("DepthOpaque", "  Tag RenderType Opaque\n" + PassText("ALWAYS") + caster);
+    Shader* treeShader = PackPasses("DepthTree", "  Tag RenderType Tree\n" + PassText("ALWAYS") + caster);
+    Shader* replacement = PackPasses("DepthReplacement", "  Tag RenderType Opaque\n" + caster);
+    ASSERT_NE(opaqueShader, nullptr);
+    ASSERT_NE(treeShader, nullptr);
+    ASSERT_NE(replacement, nullptr);
+    const Vector3f opaque(-1.5f, 0, 0), tree(1.5f, 0, 0);
+    AddQuad(opaque, 2, {MakeMaterial(opaqueShader, 1, 0, 0)});
+    AddQuad(tree, 2, {MakeMaterial(treeShader, 0, 1, 0)});
+    m_Camera.camera->SetDepthTextureMode(1);
+    InstallCameraDepthTextures();
+    BindRenderLoopTestTarget(m_Camera);
+    const auto depthAt = [&](const Vector3f& world) {
+        const Vector3f sp = m_Camera.camera->WorldToScreenPoint(world);
+        return ReadRenderLoopTestDepth(*m_Device, m_Camera, static_cast<int>(std::floor(sp.x)), static_cast<int>(std::floor(sp.y)));
+    };
+    struct Case
+    {
+        Shader* replacement;
+        bool treeDrawn;
+    } cases[] = {{nullptr, true}, {replacement, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.replacement != nullptr ? "with the replacement" : "without");
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = 1;
+        results.replacementShader = c.replacement;
+        results.replacementTag = c.replacement != nullptr ? GetShaderTagID("RenderType") : 0;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+        ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
+        EXPECT_LT(depthAt(opaque), 0.99f) << "the opaque quad's depth";
+        if (c.treeDrawn)
+        {
+            EXPECT_LT(depthAt(tree), 0.99f) << "the tree quad draws with its own caster pass";
+        }
+        else
+        {
+            EXPECT_NEAR(depthAt(tree), 1.0f, 1e-4f) << "the replacement has no subshader for the tree quad";
+        }
+        ReleaseCameraDepthTextures(*m_Camera.camera);
+        results.replacementShader = nullptr;
+    }
+}
+
 // What a light's buffers saw of the pass context's shadow keywords when
 // they ran.
 struct ScreenMaskEvent
