@@ -508,7 +508,12 @@ ShadowMapJobHeader* PrepareShadowMapJob(const ShadowMapJobInput& input, const Sh
     // culling callbacks, say) bring their bounds up to date before their
     // casters are gathered.
     if (RendererScene* scene = PeekRendererScene())
+    {
+        if (input.allCasters != nullptr)
+            for (ShadowCasterCullingLight& other : input.allCasters->lights)
+                WaitShadowCasterCulling(other);
         GetRendererUpdateManager().UpdateAll(*scene);
+    }
     // Then the casters' renderer types hear that they are visible.
     if (input.casterCulling != nullptr && input.groups != nullptr)
         InvokeShadowCasterVisibilityCallbacks(*input.casterCulling, input.groups);

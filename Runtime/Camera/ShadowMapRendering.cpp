@@ -523,6 +523,7 @@ void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& resul
         input.cullData = results.shadowCullData;
         input.light = light;
         input.casterCulling = &casters;
+        input.allCasters = results.shadowCasters;
         input.groups = results.groups;
         input.receiverBounds = receiverBounds;
         input.receivers = receivers;
@@ -685,6 +686,7 @@ void PrepareForwardShadowedLight(ForwardLoopShadows& s, ForwardShadowedLight& re
     input.cullData = s.results->shadowCullData;
     input.light = light;
     input.casterCulling = casters;
+    input.allCasters = s.results->shadowCasters;
     input.groups = s.results->groups;
     input.receiverBounds = record.receiverBounds;
     if (!input.receiverBounds.IsEmpty())
