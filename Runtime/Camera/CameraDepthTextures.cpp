@@ -80,7 +80,7 @@ void BindCameraPassTexture(RenderTexture& texture, const char* name, const char*
     RenderSettingsWriteGlobalTexture(lastName, id, dimension);
 }
 
-void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
+void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes, const Shader* replacement, int32_t replacementTag)
 {
     ReleaseCameraDepthTextures(camera);
     RenderTexture* texture = AcquireCameraPassTexture(camera, 1 /* depth */, "Camera DepthTexture");
@@ -98,7 +98,8 @@ void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
     const BuildSettings* build = GetBuildSettingsPtr();
-    RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, build == nullptr || build->enableDynamicBatching);
+    RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, build == nullptr || build->enableDynamicBatching, replacement,
+                            replacementTag);
     device.SetFrontFaceFlip(false);
     BindCameraPassTexture(*texture, "_CameraDepthTexture", "_LastCameraDepthTexture");
     camera.InvokeCameraEvent(1, &nodes);
@@ -174,7 +175,7 @@ void RenderCameraDepthAndNormals(Camera& camera, CullResults& results)
         return;
     const int32_t self = camera.GetInstanceID();
     if ((decision.needed & kCameraDepthTexture) != 0)
-        RenderCameraDepthTexture(camera, data->nodes);
+        RenderCameraDepthTexture(camera, data->nodes, results.replacementShader, results.replacementTag);
     if ((decision.needed & kCameraDepthNormalsTexture) != 0 && dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera)
         RenderCameraDepthNormalsTexture(camera, data->nodes);
 }

@@ -134,25 +134,36 @@ float ViewDepthOf(const RenderNode& node, const Matrix4x4f& worldToCamera)
 }
 
 // One material slot offered to the depth pass: an item when the slot is
-// opaque, its shader's active subshader exists and has a shadow caster.
-void OfferDepthPassSlot(std::vector<DepthPassItem>& items, const RenderNode& node, uint32_t n, int j, float depth, uint32_t castMode)
+// opaque and the subshader it draws with has a shadow caster.  That is its
+// shader's active subshader, or with a replacement shader the replacement's
+// subshader whose tag value matches the material's.
+void OfferDepthPassSlot(std::vector<DepthPassItem>& items, const RenderNode& node, uint32_t n, int j, float depth, uint32_t castMode,
+                        Shader* replacement = nullptr, ShaderTagID replacementTag = 0)
 {
     const SharedMaterialData* material = node.materials[j].sharedMaterial;
     Shader* shader = material != nullptr ? material->shader : nullptr;
     const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
     if (parsed == nullptr)
         return;
-    const int sub = static_cast<int>(shader->GetActiveSubShaderIndex());
-    const bool inRange = sub >= 0 && static_cast<size_t>(sub) < parsed->subShaders.size();
+    Shader* drawn = shader;
+    const ParsedShader* drawnParsed = parsed;
+    int sub = static_cast<int>(shader->GetActiveSubShaderIndex());
+    if (replacement != nullptr)
+    {
+        drawn = replacement;
+        drawnParsed = replacement->GetParsedShader();
+        sub = GetReplacementSubShaderIndex(*parsed, drawnParsed, replacementTag, &material->overrideTags);
+    }
+    const bool inRange = sub >= 0 && static_cast<size_t>(sub) < drawnParsed->subShaders.size();
     const int custom = node.materials[j].customRenderQueue;
     const int queue = custom >= 0 ? custom : parsed->queue;
-    if (!IsDepthPassItem(castMode, queue, inRange ? sub : -1, inRange && parsed->subShaders[static_cast<size_t>(sub)]->shadowCasterPass >= 0))
+    if (!IsDepthPassItem(castMode, queue, inRange ? sub : -1, inRange && drawnParsed->subShaders[static_cast<size_t>(sub)]->shadowCasterPass >= 0))
         return;
     DepthPassItem item;
     item.key = DepthPassSortKey(node, *material, sub, depth);
     item.node = n;
     item.subShader = sub;
-    item.shader = shader;
+    item.shader = drawn;
     item.slot = j;
     items.push_back(item);
 }
@@ -239,8 +250,10 @@ Shader* ReplacementShaderOf(int32_t replacementShaderID)
 }
 } // namespace
 
-void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching)
+void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching,
+                             const Shader* replacementShader, int32_t replacementTag)
 {
+    Shader* replacement = replacementShader != nullptr && replacementShader->GetParsedShader() != nullptr ? const_cast<Shader*>(replacementShader) : nullptr;
     std::vector<DepthPassItem> items;
     const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
     items.reserve(count);
@@ -251,7 +264,7 @@ void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCa
             continue;
         const float depth = ViewDepthOf(node, worldToCamera);
         for (int j = 0; j < node.materialCount; ++j)
-            OfferDepthPassSlot(items, node, n, j, depth, (node.flags >> 6) & 3u);
+            OfferDepthPassSlot(items, node, n, j, depth, (node.flags >> 6) & 3u, replacement, replacementTag);
     }
     DrawDepthPassItems(nodes, items, shadowProjection, dynamicBatching);
 }

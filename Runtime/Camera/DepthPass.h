@@ -8,12 +8,16 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 
+class Shader;
 struct RenderNodeQueue;
 struct RenderObjectData;
 
 // Draws the prepared nodes of the queue under the view already set on the
-// device (worldToCamera gives the items' depths).
-void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching);
+// device (worldToCamera gives the items' depths).  With a replacement shader
+// each slot draws the caster pass of the replacement's subshader that the
+// tag (a shader tag id) picks, and slots it picks none for are left out.
+void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching,
+                             const Shader* replacementShader = nullptr, int32_t replacementTag = 0);
 // Draws every material slot of the prepared nodes whose render type (the
 // value of the tag in its shader) a subshader of the replacement shader
 // carries, with every pass of that subshader, object by object.

@@ -375,3 +375,8 @@ RendererScene& GetRendererScene()
 {
     return *s_RendererSceneInstance;
 }
+
+RendererScene* PeekRendererScene()
+{
+    return s_RendererSceneInstance.IsCreated() ? &*s_RendererSceneInstance : nullptr;
+}

@@ -142,3 +142,5 @@ enum RendererVisibilityStateBits : uint8_t
 };
 
 RendererScene& GetRendererScene();
+// The scene when something has made it, else null.
+RendererScene* PeekRendererScene();

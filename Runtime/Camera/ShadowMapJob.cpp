@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -489,8 +491,7 @@ ShadowMapJobHeader* PrepareShadowMapJob(const ShadowMapJobInput& input, const Sh
     {
         WaitShadowCasterCulling(*input.casterCulling);
         // Renderers seen only as casters still learn they are visible: the
-        // scene marks them as the camera's own culling does, then their types'
-        // callbacks run.
+        // scene marks them as the camera's own culling does.
         if (input.groups != nullptr)
         {
             VisibleNodeList lists[kVisibleListCount];
@@ -501,9 +502,21 @@ ShadowMapJobHeader* PrepareShadowMapJob(const ShadowMapJobInput& input, const Sh
                 sources[l] = input.groups[l].source;
             }
             GetEngineCallbackRegistry().cullingFinished.Invoke(lists, sources);
-            InvokeShadowCasterVisibilityCallbacks(*input.casterCulling, input.groups);
         }
     }
+    // Renderers moved since the frame's renderer update (by the camera's
+    // culling callbacks, say) bring their bounds up to date before their
+    // casters are gathered.
+    if (RendererScene* scene = PeekRendererScene())
+    {
+        if (input.allCasters != nullptr)
+            for (ShadowCasterCullingLight& other : input.allCasters->lights)
+                WaitShadowCasterCulling(other);
+        GetRendererUpdateManager().UpdateAll(*scene);
+    }
+    // Then the casters' renderer types hear that they are visible.
+    if (input.casterCulling != nullptr && input.groups != nullptr)
+        InvokeShadowCasterVisibilityCallbacks(*input.casterCulling, input.groups);
 
     const SharedLightData& l = *input.light;
     const int type = l.m_Type;

@@ -159,6 +159,10 @@ struct ShadowMapJobInput
     // The light's caster culling (waited on here) and the node lists it indexes.
     ShadowCasterCullingLight* casterCulling = nullptr;
     const SceneNodeGroup* groups = nullptr;
+    // Every light's caster culling of the camera: waited on before renderers
+    // moved since the frame's update write their bounds, which those jobs
+    // read.
+    ShadowCasterCullingState* allCasters = nullptr;
     float screenSize[2] = {1, 1};
     MinMaxAABB receiverBounds;
     std::vector<AABB> receivers;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/BillboardCameraParams.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -90,20 +92,6 @@ void ShadowDrawVector(GfxDevice& device, const char* name, float x, float y, flo
     }
 }
 
-// One caster pass to draw: the node, its sub-mesh, its material's
-// shadow-caster pass and the key it sorts by.
-struct ShadowDrawItem
-{
-    uint64_t key = 0;
-    uint32_t node = 0;
-    uint32_t subMesh = 0;
-    SharedMaterialData* material = nullptr;
-    Shader* shader = nullptr;
-    int subShader = 0;
-    int pass = -1;
-    uint8_t splitMask = 0xFF;
-};
-
 int ShadowCasterSubShader(const ParsedShader& parsed)
 {
     for (size_t s = 0; s < parsed.subShaders.size(); ++s)
@@ -112,9 +100,26 @@ int ShadowCasterSubShader(const ParsedShader& parsed)
     return -1;
 }
 
-// The casters of the light's culled lists as render nodes, with the split
-// masks of the job (by the node's scene-list position).
-void CollectShadowDrawItems(const RenderNodeQueue& queue, const ShadowMapJobHeader& header, std::vector<ShadowDrawItem>& items)
+int ShadowBiasSlot()
+{
+    static const int slot = [] {
+        int s = -1;
+        return FindBuiltinVector("zeruz_LightShadowBias", &s) ? s : -1;
+    }();
+    return slot;
+}
+
+// Trails, lines and particles are camera-facing strips without normals of
+// their own to move along.
+bool CastsWithoutNormalBias(const RenderNode& node)
+{
+    const uint32_t type = node.flags & kRendererTypeMask;
+    return type == kRendererTrail || type == kRendererLine || type == kRendererParticleSystem;
+}
+} // namespace
+
+void CollectShadowDrawItems(const RenderNodeQueue& queue, const std::vector<uint8_t>& splitMasks, const Matrix4x4f& cullingViewProjection,
+                            std::vector<ShadowDrawItem>& items)
 {
     const uint32_t count = static_cast<uint32_t>(queue.GetPreparedCount());
     for (uint32_t n = 0; n < count && n < queue.nodes.size(); ++n)
@@ -126,8 +131,12 @@ void CollectShadowDrawItems(const RenderNodeQueue& queue, const ShadowMapJobHead
         // The nodes follow the culled lists, as the job's casters do; when
         // preparation dropped some the positions no longer match and every
         // split draws the caster.
-        const uint8_t mask = count == header.casterSplitMasks.size() ? header.casterSplitMasks[n] : 0xFF;
+        const uint8_t mask = count == splitMasks.size() ? splitMasks[n] : 0xFF;
         const bool twoSided = ((node.flags & kShadowDrawCastMask) >> kShadowDrawCastShift) == 2;
+        const bool staticBatched = node.staticBatchSubMeshCount > 0;
+        // Nearer casters first within a material and mesh, so later ones
+        // fail the depth test where they are hidden.
+        const float depth = staticBatched ? 0.0f : ShadowCasterDepth(cullingViewProjection, node.worldAABB.center);
         const uint32_t materials = node.materialCount > 0 ? static_cast<uint32_t>(node.materialCount) : 0u;
         for (uint32_t j = 0; j < materials; ++j)
         {
@@ -153,6 +162,9 @@ void CollectShadowDrawItems(const RenderNodeQueue& queue, const ShadowMapJobHead
             key.negativeScale = (node.transformType & 4) != 0;
             key.meshId = static_cast<uint32_t>(node.meshID);
             key.subMesh = item.subMesh;
+            key.staticBatched = staticBatched;
+            key.firstBatchedSubMesh = node.staticBatchFirstSubMesh;
+            key.depth = depth;
             item.key = ShadowCasterSortKey(key);
             items.push_back(item);
         }
@@ -160,18 +172,28 @@ void CollectShadowDrawItems(const RenderNodeQueue& queue, const ShadowMapJobHead
     std::stable_sort(items.begin(), items.end(), [](const ShadowDrawItem& a, const ShadowDrawItem& b) { return a.key < b.key; });
 }
 
-// Draws the items of one split under the view and projection already set.
 void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDrawItem>& items, uint32_t splitBit, PassApplyContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     int worldParams = -1;
     FindBuiltinVector("zeruz_WorldTransformParams", &worldParams);
+    static const ShaderKeyword lodFadeKeyword = CreateShaderKeyword("LOD_FADE_CROSSFADE");
     // Slope-scaled depth bias on top of the light's: surfaces at a grazing
     // angle to the light do not shadow themselves in bands.
     device.SetGlobalDepthBias(1.0f, 1.0f);
     BatchRenderer batch(queue, false, 0, false);
+    batch.BeginLODFade();
+    // The split's caster bias as the pass set it, and the same without the
+    // normal bias for casters that have no normals to move along.
+    const int biasSlot = ShadowBiasSlot();
+    float bias[4] = {0, 0, 0, 0};
+    if (biasSlot >= 0)
+        std::memcpy(bias, &device.GetBuiltinValues().GetVector(biasSlot), sizeof(bias));
+    const float biasWithoutNormal[4] = {bias[0], bias[1], 0.0f, bias[3]};
     uint64_t previous = 0;
     bool havePrevious = false;
+    bool previousWithoutNormal = false;
+    bool previousLODFade = false;
     // Two-sided casters (the key's top bit) draw with culling off, so a
     // surface facing away from the light still hides what lies behind it.
     bool cullingOff = false;
@@ -181,10 +203,21 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
             continue;
         const RenderNode& node = queue.nodes[item.node];
         ParsedPass& pass = *item.shader->GetParsedShader()->subShaders[static_cast<size_t>(item.subShader)]->passes[static_cast<size_t>(item.pass)];
-        const int reason = havePrevious ? ShadowCasterBatchBreak(previous, item.key) : kShadowBatchBreakState;
-        if (reason != kShadowBatchJoin || batch.CanJoinBatch(node, item.subMesh) != kBatchJoins)
+        const bool withoutNormal = CastsWithoutNormalBias(node);
+        const bool lodFading = node.lodFade > 0.0f;
+        // The batch keeps the fade of the objects it holds (an instanced
+        // batch carries each one's own).
+        batch.SetLODFade(node.lodFade);
+        int reason = havePrevious ? ShadowCasterBatchBreak(previous, item.key) : kShadowBatchBreakState;
+        if (reason == kShadowBatchJoin && (withoutNormal != previousWithoutNormal || lodFading != previousLODFade))
+            reason = kShadowBatchBreakState;
+        if (reason == kShadowBatchJoin)
+            reason = batch.CanJoinBatch(node, item.subMesh);
+        if (reason != kShadowBatchJoin)
         {
             batch.Flush(reason);
+            if (biasSlot >= 0)
+                batch.WriteBuiltinVector(biasSlot, withoutNormal ? biasWithoutNormal : bias, kBatchBreakInstancingFlags);
             if (worldParams >= 0)
             {
                 const float params[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
@@ -197,6 +230,12 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
                 device.SetForceCullMode(twoSided ? 0 : -1);
                 cullingOff = twoSided;
             }
+            if (lodFading)
+                context.keywords.Enable(lodFadeKeyword);
+            else
+                context.keywords.Disable(lodFadeKeyword);
+            previousWithoutNormal = withoutNormal;
+            previousLODFade = lodFading;
             if (batch.SetupPass(context, *item.material, item.shader, item.subShader, pass, item.pass, node.batchFlags, false, false, nullptr) < 0)
             {
                 havePrevious = false;
@@ -208,13 +247,17 @@ void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDra
         havePrevious = true;
     }
     batch.End();
+    context.keywords.Disable(lodFadeKeyword);
+    if (biasSlot >= 0)
+    {
+        std::memcpy(&device.GetBuiltinValues().GetVector(biasSlot), bias, sizeof(bias));
+        device.GetBuiltinValues().changed = 1;
+    }
     device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetFrontFaceFlip(false);
     if (cullingOff)
         device.SetForceCullMode(-1);
 }
-
-} // namespace
 
 void GatherShadowReceiversInRange(const RenderLoopContext& context, const std::vector<RenderObjectData>& objects, float shadowDistance,
                                   std::vector<AABB>& boxes, MinMaxAABB& bounds)
@@ -307,7 +350,9 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
     const bool soft = light.m_Shadows.m_Type == 2 && settings.shadows == 2;
     const bool cube = h.cubeMap;
     const int32_t lightID = light.m_OwnerInstanceID;
-    RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, false);
+    // No device here filters depth-compare maps in every case; under
+    // cascades they are filtered whatever the light's shadow type.
+    RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, settings.useCascadedShadowMaps);
     if (texture == nullptr)
         return nullptr;
     RenderNodeQueue queue(kMemTempJobAlloc);
@@ -315,7 +360,7 @@ const CachedShadowMap* RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCas
     if (PrepareShadowCasterNodes(casters, results, h, queue))
     {
         // The job's masks follow its caster order, which is the lists' order.
-        CollectShadowDrawItems(queue, h, items);
+        CollectShadowDrawItems(queue, h.casterSplitMasks, h.cullData.worldToClip, items);
     }
     GfxDevice& device = GetGfxDevice();
     PassApplyContext context = GetDefaultPassContext();
@@ -478,6 +523,7 @@ void RenderShadowMapsForReceivers(RenderLoopContext& context, CullResults& resul
         input.cullData = results.shadowCullData;
         input.light = light;
         input.casterCulling = &casters;
+        input.allCasters = results.shadowCasters;
         input.groups = results.groups;
         input.receiverBounds = receiverBounds;
         input.receivers = receivers;
@@ -640,6 +686,7 @@ void PrepareForwardShadowedLight(ForwardLoopShadows& s, ForwardShadowedLight& re
     input.cullData = s.results->shadowCullData;
     input.light = light;
     input.casterCulling = casters;
+    input.allCasters = s.results->shadowCasters;
     input.groups = s.results->groups;
     input.receiverBounds = record.receiverBounds;
     if (!input.receiverBounds.IsEmpty())

@@ -99,12 +99,72 @@ void BatchRenderer::SetupInstancing(PassApplyContext& context, SharedMaterialDat
     m_Layout.sharedMaterial = &material;
 }
 
+namespace
+{
+int BuiltinVectorSlot(const char* name)
+{
+    int slot = -1;
+    return FindBuiltinVector(name, &slot) ? slot : -1;
+}
+// The per-instance built-ins in the order the instance stream carries them.
+const int* InstanceStreamSlots()
+{
+    static const int slots[10] = {
+        BuiltinVectorSlot("zeruz_SHAr"), BuiltinVectorSlot("zeruz_SHAg"), BuiltinVectorSlot("zeruz_SHAb"),
+        BuiltinVectorSlot("zeruz_SHBr"), BuiltinVectorSlot("zeruz_SHBg"), BuiltinVectorSlot("zeruz_SHBb"),
+        BuiltinVectorSlot("zeruz_SHC"), BuiltinVectorSlot("zeruz_ProbesOcclusion"), BuiltinVectorSlot("zeruz_LightmapST"),
+        BuiltinVectorSlot("zeruz_DynamicLightmapST")};
+    return slots;
+}
+// The instancing layout's flags for the per-instance SH, probe occlusion
+// and lightmap scale and offset.
+constexpr uint32_t kLayoutInstancedSH = 0x7F0u;
+constexpr uint32_t kLayoutInstancedOcclusion = 0x800u;
+constexpr uint32_t kLayoutInstancedLightmaps = 0x3000u;
+} // namespace
+
+void BatchRenderer::MarkProbeOcclusion(bool probeOcclusion)
+{
+    // Bit 3: the probe occlusion was asked for while each instance carries
+    // its SH but not its occlusion.
+    const uint32_t mask = m_Instancing && m_LayoutBuilt ? m_Layout.builtinMask : 0u;
+    if (probeOcclusion && (mask & kLayoutInstancedSH) != 0 && (mask & kLayoutInstancedOcclusion) == 0)
+        m_BatchFlags |= 8u;
+    else
+        m_BatchFlags &= static_cast<uint8_t>(~8u);
+}
+
+bool BatchRenderer::CarriesPerInstance(int slot) const
+{
+    if (!m_Instancing || !m_LayoutBuilt || slot < 0)
+        return false;
+    const int* slots = InstanceStreamSlots();
+    uint32_t rows = 0;
+    for (int i = 0; i < 7; ++i)
+        if (slots[i] == slot)
+            rows = kLayoutInstancedSH;
+    if (slots[7] == slot)
+        rows = kLayoutInstancedOcclusion;
+    if (slots[8] == slot || slots[9] == slot)
+        rows = kLayoutInstancedLightmaps;
+    return (m_Layout.builtinMask & rows) != 0;
+}
+
+bool BatchRenderer::LightmapsNeedOwnBatch(int slot) const
+{
+    // A realtime-lightmapped node may draw with vertex streams of its own,
+    // so its lightmap values open a batch of their own.
+    const int* slots = InstanceStreamSlots();
+    if (slot != slots[8] && slot != slots[9])
+        return false;
+    return m_Queue.nodes[m_Pending.back().nodeIndex].lightmapIndexDynamic < 0xFFFE;
+}
+
 int BatchRenderer::SetupPass(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
                              int passIndex, uint32_t nodeBatchFlags, bool multiPass, bool probeOcclusion, const void* grabState)
 {
     (void)passIndex;
     (void)grabState;
-    (void)probeOcclusion;
     bool candidate = false, procedural = false;
     if (m_InstancingAllowed)
     {
@@ -119,6 +179,7 @@ int BatchRenderer::SetupPass(PassApplyContext& context, SharedMaterialData& mate
     ApplyPassCommon(context, material, shader, subShaderIndex, pass);
     if (multiPass)
         m_PassFlags |= 2;
+    MarkProbeOcclusion(probeOcclusion);
     return m_PassState;
 }
 
@@ -232,25 +293,6 @@ int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
     return (m_BatchFlags & 0x40) != 0 ? kBatchJoins : kBatchBreakInstancedProperties;
 }
 
-namespace
-{
-int BuiltinVectorSlot(const char* name)
-{
-    int slot = -1;
-    return FindBuiltinVector(name, &slot) ? slot : -1;
-}
-// The per-instance built-ins in the order the instance stream carries them.
-const int* InstanceStreamSlots()
-{
-    static const int slots[10] = {
-        BuiltinVectorSlot("zeruz_SHAr"), BuiltinVectorSlot("zeruz_SHAg"), BuiltinVectorSlot("zeruz_SHAb"),
-        BuiltinVectorSlot("zeruz_SHBr"), BuiltinVectorSlot("zeruz_SHBg"), BuiltinVectorSlot("zeruz_SHBb"),
-        BuiltinVectorSlot("zeruz_SHC"), BuiltinVectorSlot("zeruz_ProbesOcclusion"), BuiltinVectorSlot("zeruz_LightmapST"),
-        BuiltinVectorSlot("zeruz_DynamicLightmapST")};
-    return slots;
-}
-} // namespace
-
 void BatchRenderer::AppendInstance(uint32_t nodeIndex, uint32_t subMesh)
 {
     const InstanceRecordSlots slots = GetInstanceRecordSlots(m_Layout.builtinMask);
@@ -361,7 +403,6 @@ void BatchRenderer::DrawSingle(PassApplyContext& context, SharedMaterialData& ma
 {
     (void)passIndex;
     (void)grabState;
-    (void)probeOcclusion;
     const RenderNode& node = m_Queue.nodes[nodeIndex];
     int mode = 0;
     if (m_InstancingAllowed && (node.batchFlags & kRenderNodeBatchSingleInstancing) != 0)
@@ -373,6 +414,7 @@ void BatchRenderer::DrawSingle(PassApplyContext& context, SharedMaterialData& ma
     }
     SetInstancingKeywords(context, mode);
     ApplyPassCommon(context, material, shader, subShaderIndex, pass);
+    MarkProbeOcclusion(probeOcclusion);
     if (ApplyBatchProperties())
     {
         const RenderNodeDrawEntry record{nodeIndex, subMesh};
@@ -418,11 +460,19 @@ void BatchRenderer::SetLODFade(float fade)
     WriteBuiltinVector(slot, v, kBatchBreakInstancingFlags);
 }
 
-void BatchRenderer::WriteBuiltinVector(int slot, const float value[4], int reason)
+void BatchRenderer::WriteBuiltinVector(int slot, const float value[4], int reason, bool keepInstancedBatch)
 {
     ShaderVector4f& current = m_Device.GetBuiltinValues().GetVector(slot);
     if (std::memcmp(&current, value, sizeof(float) * 4) == 0)
         return;
+    // An open instanced batch that carries the value per instance stays
+    // open: the next record takes the value from the block.
+    if (keepInstancedBatch && !m_Pending.empty() && CarriesPerInstance(slot) && !LightmapsNeedOwnBatch(slot))
+    {
+        std::memcpy(&current, value, sizeof(float) * 4);
+        m_Device.GetBuiltinValues().changed = 1;
+        return;
+    }
     Flush(reason);
     std::memcpy(&current, value, sizeof(float) * 4);
     m_Device.GetBuiltinValues().changed = 1;

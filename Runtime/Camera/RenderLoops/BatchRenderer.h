@@ -56,8 +56,10 @@ public:
     void End() { Flush(0); }
 
     // A built-in vector written with the batch's knowledge: the pending
-    // batch is drawn first when the value changes.
-    void WriteBuiltinVector(int slot, const float value[4], int reason);
+    // batch is drawn first when the value changes, unless it is an instanced
+    // batch whose layout carries the value per instance (SH, probe
+    // occlusion, lightmap scale and offset) and keepInstancedBatch allows it.
+    void WriteBuiltinVector(int slot, const float value[4], int reason, bool keepInstancedBatch = true);
     // The objects' LOD cross-fade: a loop starts from no fade, and each
     // object's fade is written only when it differs from the last one's
     // (equivalent fades keep the value and the batch).  Instanced batches
@@ -84,6 +86,9 @@ private:
         uint32_t layout = 0;
     };
     static NodeProperties NodeData(const RenderNode& node, uint32_t subMesh);
+    void MarkProbeOcclusion(bool probeOcclusion);
+    bool CarriesPerInstance(int slot) const;
+    bool LightmapsNeedOwnBatch(int slot) const;
     bool ApplyBatchProperties();
     void SetupInstancing(PassApplyContext& context, SharedMaterialData& material, const void* const programs[kPassProgramSlots],
                          const GpuProgramParameterTable* const tables[kPassProgramSlots]);

@@ -707,10 +707,11 @@ void WriteDeferredObjectAmbient(GfxDevice& device, BatchRenderer& batch, const R
         keywords.Disable(k.lightProbeSH);
     const bool lightmapped = node.lightmapIndex < 0xFFFE && node.staticBatchSubMeshCount == 0;
     const float identity[4] = {1, 1, 0, 0};
+    const bool realtimeFree = node.lightmapIndexDynamic >= 0xFFFE;
     if (slots.lightmapST >= 0)
-        batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap);
+        batch.WriteBuiltinVector(slots.lightmapST, lightmapped ? node.lightmapST : identity, kBatchBreakLightmap, realtimeFree);
     if (slots.dynamicLightmapST >= 0)
-        batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
+        batch.WriteBuiltinVector(slots.dynamicLightmapST, lightmapped ? node.lightmapSTDynamic : identity, kBatchBreakLightmap, realtimeFree);
     for (int s = 0; s < 7; ++s)
         if (slots.sh[s] >= 0)
             batch.WriteBuiltinVector(slots.sh[s], ambient.sh[s], kBatchBreakSH);

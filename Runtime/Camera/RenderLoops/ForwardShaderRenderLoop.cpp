@@ -606,10 +606,11 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         if (nodeLightmap || !lightmapWritten)
         {
             const float identity[4] = {1, 1, 0, 0};
+            const bool realtimeFree = node.lightmapIndexDynamic >= 0xFFFE;
             if (slots.lightmapST >= 0)
-                batch.WriteBuiltinVector(slots.lightmapST, nodeLightmap ? node.lightmapST : identity, kBatchBreakLightmap);
+                batch.WriteBuiltinVector(slots.lightmapST, nodeLightmap ? node.lightmapST : identity, kBatchBreakLightmap, realtimeFree);
             if (slots.dynamicLightmapST >= 0)
-                batch.WriteBuiltinVector(slots.dynamicLightmapST, nodeLightmap ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
+                batch.WriteBuiltinVector(slots.dynamicLightmapST, nodeLightmap ? node.lightmapSTDynamic : identity, kBatchBreakLightmap, realtimeFree);
             lightmapWritten = !nodeLightmap;
         }
         // The base pass takes the block's SH; every other pass zero.

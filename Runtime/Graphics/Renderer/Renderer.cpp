@@ -281,9 +281,20 @@ void Renderer::FillRenderNodeProbes(RenderNode& node, const LightProbeContext* p
     node.lightProbeValid = 0;
     for (float& w : node.lightProbeWeights)
         w = 0.0f;
+    const uint32_t usage = GetLightProbeUsage();
+    // A caller-given cell: its index is the hint as it stands, unsampled.
+    if (usage == 3)
+    {
+        node.lightProbeTetrahedron = m_LightProbeSearchHint;
+        return;
+    }
+    // A renderer meant for a proxy volume that has none is lit by the
+    // probes at the node as a blending renderer is.
+    if (usage == 2 && node.lightProbeProxyVolumeIndex == -1)
+        node.flags = (node.flags & ~kRendererLightProbeMask) | (1u << kRendererLightProbeShift);
     // Blending renderers walk from the cell they ended in last time; the
     // hint is this renderer's own, so preparation jobs never share one.
-    if (probes == nullptr || GetLightProbeUsage() != 1)
+    if (probes == nullptr || (usage != 1 && usage != 2 && usage != 4))
         return;
     LightProbeSampleResult result;
     if (!probes->GetTetrahedronWeights(node.probeSamplingBounds.center, m_LightProbeSearchHint, result))

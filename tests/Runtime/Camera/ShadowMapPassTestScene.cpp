@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "tests/Runtime/Camera/ShadowCullingTestSupport.h"
 
@@ -182,14 +183,14 @@ void ForwardShadowPass(RenderLoopContext& context, CullResults& results, ShadowM
 } // namespace
 
 std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap, float range,
-                             float shadowNearPlane, bool readsShadows)
+                             float shadowNearPlane, bool readsShadows, int* mapFilter, int shadowType)
 {
     SharedLightData* l = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
     l->m_Type = lightType;
     l->m_Range = range;
     l->m_Shadows.m_NearPlane = shadowNearPlane;
     l->m_SpotAngle = 60.0f;
-    l->m_Shadows.m_Type = 1;
+    l->m_Shadows.m_Type = shadowType;
     l->m_OwnerInstanceID = id;
     const Vector3f f = Normalize(Vector3f(forward[0], forward[1], forward[2]));
     const Vector3f side = std::fabs(f.y) > 0.99f ? Vector3f(1, 0, 0) : Normalize(Cross(Vector3f(0, 1, 0), f));
@@ -209,7 +210,10 @@ std::vector<int> RenderLight(Scene& s, int lightType, const float position[3], c
     ShadowMapCache cache;
     // A local light's shadows reach the floor as one of its per-pixel lights.
     ForwardShadowPass(context, results, cache, *l, lightType == kLightDirectional, readsShadows);
-    *gotMap = FindCachedShadowMap(cache, id) != nullptr;
+    const CachedShadowMap* map = FindCachedShadowMap(cache, id);
+    *gotMap = map != nullptr;
+    if (mapFilter != nullptr)
+        *mapFilter = map != nullptr && map->shadowMap != nullptr ? map->shadowMap->GetSettings().m_FilterMode : -1;
     ResetForwardShadowCache();
     ClearShadowMapCache(cache);
     results.shadowCasters = nullptr;

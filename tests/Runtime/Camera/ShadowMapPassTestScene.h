@@ -26,8 +26,11 @@ std::vector<std::array<float, 8>>& BillboardProbes();
 // buffers reported in order, and whether the light got a map.  The light
 // has a range of 30 and the default shadow near plane unless given; the
 // receivers draw passes that read shadows unless readsShadows is false.
+// With mapFilter the map's filter mode is read out (-1 without a map); the
+// light's shadow type is 1 (hard) unless shadowType is given.
 std::vector<int> RenderLight(Scene& scene, int lightType, const float position[3], const float forward[3], int32_t id, bool* gotMap,
-                             float range = 30.0f, float shadowNearPlane = ShadowSettings().m_NearPlane, bool readsShadows = true);
+                             float range = 30.0f, float shadowNearPlane = ShadowSettings().m_NearPlane, bool readsShadows = true,
+                             int* mapFilter = nullptr, int shadowType = 1);
 
 // A shadow-receiving box besides the floor, opaque or transparent.
 struct ExtraReceiver

@@ -231,6 +231,32 @@ TEST_F(ShadowMapPassEvents, DirectionalLightRunsOneSplitEventPerCascade)
     Attach(*m_Scene, 9103, 1, ~0u, 101);
     EXPECT_EQ(Render(kPassDirectional, origin, slant, 9103), (std::vector<int>{100, 40, 41, 101}));
 }
+
+// A depth-compare map is filtered where the tier draws cascades (the
+// scene's graphics tier does, having no settings of its own to say
+// otherwise), whatever the light's shadow type; a plain depth map never is.
+TEST_F(ShadowMapPassEvents, DepthCompareMapsAreFilteredUnderCascadesForHardAndSoftLights)
+{
+    const float origin[3] = {0, 0, 0}, slant[3] = {0.2f, -1, 0.3f};
+    struct Case
+    {
+        bool compare;
+        int shadowType;
+        int filter;
+    } cases[] = {{true, 1, 1}, {true, 2, 1}, {false, 1, 0}, {false, 2, 0}};
+    const bool samplers = GetGraphicsCaps().hasShadowSamplers;
+    int32_t id = 9110;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasShadowSamplers = c.compare;
+        bool gotMap = false;
+        int filter = -2;
+        RenderLight(*m_Scene, kPassDirectional, origin, slant, id++, &gotMap, 30.0f, ShadowSettings().m_NearPlane, true, &filter, c.shadowType);
+        EXPECT_TRUE(gotMap) << c.compare << " " << c.shadowType;
+        EXPECT_EQ(filter, c.filter) << "compare " << c.compare << ", shadow type " << c.shadowType;
+    }
+    GetGraphicsCaps().hasShadowSamplers = samplers;
+}
 } // namespace
 
 // The close-fit directional map of the deferred paths covers only their

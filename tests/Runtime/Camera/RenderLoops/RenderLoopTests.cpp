@@ -33,6 +33,7 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ForwardShadows.h"
+#include "Runtime/Camera/ShadowCasterDraw.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
@@ -581,24 +582,32 @@ uint32_t CountingInstancedGeometry(void*, const RenderNode& node, uint32_t subMe
     return 1;
 }
 
+// Instancing switched on in the device's capabilities for one test; its own
+// capability bits come back for the next.
+struct InstancingCapsOn
+{
+    uint32_t flags = GetGraphicsCaps().shaderCapsFlags;
+    InstancingCapsOn()
+    {
+        GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
+        GetInstancingCaps().Update();
+    }
+    ~InstancingCapsOn()
+    {
+        GetGraphicsCaps().shaderCapsFlags = flags;
+        GetInstancingCaps().Update();
+    }
+    InstancingCapsOn(const InstancingCapsOn&) = delete;
+    InstancingCapsOn& operator=(const InstancingCapsOn&) = delete;
+};
+
 // Three quads of one material whose pass compiles an instancing variant:
 // the forward loop draws them in one instanced draw, each placed by its own
 // matrix from the instancing block, and the frame matches the one drawn
 // node by node with the plain variant.
 TEST_F(RenderLoopOnGles, QuadsOfAnInstancingMaterialDrawInOneInstancedDrawWithTheOneByOneFrame)
 {
-    // The device's own capability bits come back for the next test.
-    struct CapsRestore
-    {
-        uint32_t flags = GetGraphicsCaps().shaderCapsFlags;
-        ~CapsRestore()
-        {
-            GetGraphicsCaps().shaderCapsFlags = flags;
-            GetInstancingCaps().Update();
-        }
-    } restore;
-    GetGraphicsCaps().shaderCapsFlags |= kShaderCapsInstancing;
-    GetInstancingCaps().Update();
+    const InstancingCapsOn instancing;
     ASSERT_TRUE(IsInstancingAvailable());
     {
         std::ifstream in(Source("Unlit-Color.frag"));
@@ -670,6 +679,98 @@ void main() { gl_Position = zeruz_MatrixVP * (OBJECT_TO_WORLD * vec4(in_POSITION
         EXPECT_EQ(single[i].r, instanced[i].r) << i;
         EXPECT_EQ(single[i].g, instanced[i].g) << i;
         EXPECT_EQ(single[i].b, instanced[i].b) << i;
+    }
+}
+
+// Instances that carry their SH stay in one instanced draw while the SH
+// changes from object to object, each showing its own; asking for probe
+// occlusion under that layout (SH but no occlusion per instance) marks the
+// batch.
+TEST_F(RenderLoopOnGles, InstancesCarryingTheirOwnSHStayInOneInstancedDraw)
+{
+    const InstancingCapsOn instancing;
+    ASSERT_TRUE(IsInstancingAvailable());
+    std::ofstream(m_Folder + "/InstancedSH.vert") << R"(#version 450
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 0) out vec4 vs_COLOR0;
+#ifdef INSTANCING_ON
+struct PropsArray_t { mat4 zeruz_ObjectToWorldArray; vec4 zeruz_SHArArray; vec4 zeruz_SHAgArray; vec4 zeruz_SHAbArray;
+    vec4 zeruz_SHBrArray; vec4 zeruz_SHBgArray; vec4 zeruz_SHBbArray; vec4 zeruz_SHCArray; };
+layout(std140, binding = 3) uniform ZeruzInstancing_Props { PropsArray_t PropsArray[4]; };
+#define OBJECT_TO_WORLD PropsArray[gl_InstanceID].zeruz_ObjectToWorldArray
+#define SH_RED PropsArray[gl_InstanceID].zeruz_SHArArray
+#else
+layout(std140, binding = 0) uniform ZeruzPerDraw { mat4 zeruz_ObjectToWorld; mat4 zeruz_WorldToObject; };
+layout(std140, binding = 2) uniform ZeruzLighting { vec4 zeruz_SHAr; };
+#define OBJECT_TO_WORLD zeruz_ObjectToWorld
+#define SH_RED zeruz_SHAr
+#endif
+layout(std140, binding = 1) uniform ZeruzPerCamera { mat4 zeruz_MatrixVP; };
+void main()
+{
+    vs_COLOR0 = SH_RED;
+    gl_Position = zeruz_MatrixVP * (OBJECT_TO_WORLD * vec4(in_POSITION0.xyz, 1.0));
+}
+)";
+    std::ofstream(m_Folder + "/InstancedSH.frag") << R"(#version 450
+layout(location = 0) in vec4 vs_COLOR0;
+layout(location = 0) out vec4 SV_Target0;
+void main() { SV_Target0 = vec4(vs_COLOR0.rgb, 1.0); }
+)";
+    const std::string path = m_Folder + "/InstancedSH.shader";
+    std::ofstream(path) << "Shader \"Test/InstancedSH\"\nSubShader\n  Tag RenderType Opaque\n"
+                           "  Pass\n    Tag LIGHTMODE ALWAYS\n    Keywords\n    Keywords INSTANCING_ON\n"
+                           "    Vertex InstancedSH.vert\n    Fragment InstancedSH.frag\nFallback \"\"\n";
+    Shader* shader = Pack(path);
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetEnableInstancingVariants(true);
+    m_Owned.push_back(material);
+    MakeCamera();
+    const Vector3f centres[3] = {Vector3f(-2.5f, 0, 0), Vector3f(0, 1.5f, 0), Vector3f(2.5f, -1, 0)};
+    const float sh[3][4] = {{0.8f, 0.2f, 0.0f, 0.0f}, {0.0f, 0.6f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.9f, 0.0f}};
+    std::vector<uint32_t> nodes;
+    for (const Vector3f& c : centres)
+    {
+        nodes.push_back(AddQuad(c, 1.5f, {material}));
+        Queue().nodes[nodes.back()].batchFlags |= kRenderNodeBatchInstancing;
+        Queue().nodes[nodes.back()].prepareInstancedGeometry = &CountingInstancedGeometry;
+    }
+    int shSlot = -1;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_SHAr", &shSlot));
+    SharedMaterialData& shared = *const_cast<SharedMaterialData*>(material->GetSharedMaterialData());
+    ParsedPass& pass = *shader->GetParsedShader()->subShaders[0]->passes[0];
+    for (bool probeOcclusion : {true, false})
+    {
+        SCOPED_TRACE(probeOcclusion);
+        m_Camera.camera->SetupRender(m_Camera.camera->GetRenderMatrices(), Camera::kRenderFlagSetRenderTarget);
+        m_Gfx->Clear(7, GfxColor{0, 0, 0, 1}, 1.0f, 0);
+        g_InstancedGeometryCalls = 0;
+        DrawLog().clear();
+        PassApplyContext context;
+        {
+            BatchRenderer batch(Queue(), false, 1, false);
+            ASSERT_TRUE(batch.InstancingAllowed());
+            for (size_t i = 0; i < 3; ++i)
+            {
+                batch.WriteBuiltinVector(shSlot, sh[i], kBatchBreakSH);
+                if (i == 0)
+                {
+                    ASSERT_NE(batch.SetupPass(context, shared, shader, 0, pass, 0, Queue().nodes[nodes[0]].batchFlags, false, probeOcclusion, nullptr), -1);
+                    ASSERT_TRUE(batch.IsInstancing());
+                    EXPECT_EQ((batch.GetBatchFlags() & 8) != 0, probeOcclusion);
+                }
+                EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[nodes[i]], 0), kBatchJoins) << i;
+                batch.Add(nodes[i], 0);
+            }
+            batch.End();
+        }
+        EXPECT_EQ(g_InstancedGeometryCalls, 1) << "one instanced draw for the three";
+        for (const std::string& line : DrawLog())
+            ADD_FAILURE() << "drawn outside the instanced draw: " << line;
+        for (size_t i = 0; i < 3; ++i)
+            ExpectColour(PixelAt(centres[i]), sh[i][0], sh[i][1], sh[i][2], "each quad shows its own SH");
+        ExpectColour(PixelAt(Vector3f(0, 0, 0)), 0, 0, 0, "the clear between the quads");
     }
 }
 
@@ -819,6 +920,61 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     EXPECT_NEAR(depthAt(empty), 1.0f, 1e-4f) << "the clear depth";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0);
+}
+
+// A camera rendering with a replacement shader fills its depth texture with
+// the caster pass of the replacement's subshader that the material's render
+// type picks: a quad whose render type the replacement lacks stays out.
+TEST_F(RenderLoopOnGles, AReplacementCamerasDepthTextureHoldsOnlyTheObjectsItsReplacementDraws)
+{
+    MakeCamera();
+    const std::string caster = "  Pass\n    Tag LIGHTMODE SHADOWCASTER\n    State zTest 4\n    State zWrite 1\n    State culling 0\n"
+                               "    Vertex Unlit-Color.vert\n    Fragment Unlit-Color.frag\n";
+    Shader* opaqueShader = PackPasses("DepthOpaque", "  Tag RenderType Opaque\n" + PassText("ALWAYS") + caster);
+    Shader* treeShader = PackPasses("DepthTree", "  Tag RenderType Tree\n" + PassText("ALWAYS") + caster);
+    Shader* replacement = PackPasses("DepthReplacement", "  Tag RenderType Opaque\n" + caster);
+    ASSERT_NE(opaqueShader, nullptr);
+    ASSERT_NE(treeShader, nullptr);
+    ASSERT_NE(replacement, nullptr);
+    const Vector3f opaque(-1.5f, 0, 0), tree(1.5f, 0, 0);
+    AddQuad(opaque, 2, {MakeMaterial(opaqueShader, 1, 0, 0)});
+    AddQuad(tree, 2, {MakeMaterial(treeShader, 0, 1, 0)});
+    m_Camera.camera->SetDepthTextureMode(1);
+    InstallCameraDepthTextures();
+    BindRenderLoopTestTarget(m_Camera);
+    const auto depthAt = [&](const Vector3f& world) {
+        const Vector3f sp = m_Camera.camera->WorldToScreenPoint(world);
+        return ReadRenderLoopTestDepth(*m_Device, m_Camera, static_cast<int>(std::floor(sp.x)), static_cast<int>(std::floor(sp.y)));
+    };
+    struct Case
+    {
+        Shader* replacement;
+        bool treeDrawn;
+    } cases[] = {{nullptr, true}, {replacement, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.replacement != nullptr ? "with the replacement" : "without");
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = 1;
+        results.replacementShader = c.replacement;
+        results.replacementTag = c.replacement != nullptr ? GetShaderTagID("RenderType") : 0;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+        ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
+        EXPECT_LT(depthAt(opaque), 0.99f) << "the opaque quad's depth";
+        if (c.treeDrawn)
+        {
+            EXPECT_LT(depthAt(tree), 0.99f) << "the tree quad draws with its own caster pass";
+        }
+        else
+        {
+            EXPECT_NEAR(depthAt(tree), 1.0f, 1e-4f) << "the replacement has no subshader for the tree quad";
+        }
+        ReleaseCameraDepthTextures(*m_Camera.camera);
+        results.replacementShader = nullptr;
+    }
 }
 
 // What a light's buffers saw of the pass context's shadow keywords when
@@ -2427,6 +2583,110 @@ TEST_F(BatchRendererOnGles, LitAndUnlitShadersHaveAShadowCasterPassThatDraws)
         }
         EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw" + std::to_string(node)}));
     }
+}
+
+// What each shadow caster drew with: its place in the draw order, the
+// caster bias, the cross-fade and whether the fade keyword was on.
+struct CasterDraw
+{
+    uint32_t node;
+    ShaderVector4f bias;
+    float fade;
+    bool fadeKeyword;
+};
+std::vector<CasterDraw>& CasterDraws()
+{
+    static std::vector<CasterDraw> s_Draws;
+    return s_Draws;
+}
+const PassApplyContext* g_CasterContext = nullptr;
+
+void RecordCasterDraw(uint32_t node)
+{
+    int bias = -1;
+    FindBuiltinVector("zeruz_LightShadowBias", &bias);
+    static const ShaderKeyword fadeKeyword = CreateShaderKeyword("LOD_FADE_CROSSFADE");
+    CasterDraws().push_back(
+        CasterDraw{node, GetGfxDevice().GetBuiltinValues().GetVector(bias), CurrentLODFade().x, g_CasterContext->keywords.IsEnabled(fadeKeyword)});
+}
+
+void CasterRecordingDraw(const RenderNodeQueue& queue, uint32_t node, uint32_t channelMask, int subMesh)
+{
+    RecordCasterDraw(node);
+    DrawRenderNodeMesh(queue, node, channelMask, subMesh);
+}
+
+void CasterRecordingBatchDraw(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool dynamic)
+{
+    for (int i = 0; i < count; ++i)
+        RecordCasterDraw(entries[i].nodeIndex);
+    DrawMeshRenderNodeBatch(queue, entries, count, channelMask, dynamic);
+}
+
+// One material and mesh for every caster, so only their depth under the
+// camera's culling view-projection orders them; strips (trails, lines,
+// particles) draw without the normal bias, and a fading caster with its
+// own fade and the cross-fade keyword.
+TEST_F(BatchRendererOnGles, ShadowCastersDrawNearestFirstWithTheirFadeAndStripsWithoutNormalBias)
+{
+    SetupTarget();
+    Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    struct Case
+    {
+        float z;
+        uint32_t type;
+        float fade;
+    } cases[] = {{7, kRendererMesh, 0}, {1, kRendererMesh, 0}, {4, kRendererTrail, 0}, {2, kRendererLine, 0},
+                 {5, kRendererParticleSystem, 0}, {8, kRendererMesh, 0.5f}, {3, kRendererSkinnedMesh, 0}, {-2, kRendererMesh, 0}};
+    std::vector<uint32_t> nodes;
+    for (const Case& c : cases)
+    {
+        const uint32_t n = AddQuad(Vector3f(0, 0, c.z), 1, {m});
+        RenderNode& node = Queue().nodes[n];
+        node.flags = c.type | (1u << kRendererCastShadowsShift);
+        node.lodFade = c.fade;
+        node.draw = &CasterRecordingDraw;
+        node.drawBatch = &CasterRecordingBatchDraw;
+        nodes.push_back(n);
+    }
+    // Depth z / 100 straight from world z: only rows 2 and 3 are read.
+    Matrix4x4f cullingViewProjection;
+    cullingViewProjection.SetZero();
+    cullingViewProjection.Get(2, 2) = 0.01f;
+    cullingViewProjection.Get(3, 3) = 1.0f;
+    std::vector<ShadowDrawItem> items;
+    CollectShadowDrawItems(Queue(), {}, cullingViewProjection, items);
+    ASSERT_EQ(items.size(), std::size(cases));
+
+    int biasSlot = -1;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_LightShadowBias", &biasSlot));
+    const ShaderVector4f bias{-0.02f, 1.0f, 0.35f, 0.0f};
+    GetGfxDevice().GetBuiltinValues().GetVector(biasSlot) = bias;
+    PassApplyContext context;
+    g_CasterContext = &context;
+    CasterDraws().clear();
+    DrawShadowCasters(Queue(), items, 1u, context);
+    g_CasterContext = nullptr;
+
+    // Behind the view-projection's origin counts as depth 0.
+    const std::vector<size_t> order = {7, 1, 3, 6, 2, 4, 0, 5};
+    ASSERT_EQ(CasterDraws().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const Case& c = cases[order[i]];
+        const CasterDraw& d = CasterDraws()[i];
+        EXPECT_EQ(d.node, nodes[order[i]]) << "draw " << i;
+        const bool strip = c.type == kRendererTrail || c.type == kRendererLine || c.type == kRendererParticleSystem;
+        EXPECT_FLOAT_EQ(d.bias.x, bias.x) << "z " << c.z;
+        EXPECT_FLOAT_EQ(d.bias.y, bias.y) << "z " << c.z;
+        EXPECT_FLOAT_EQ(d.bias.z, strip ? 0.0f : bias.z) << "z " << c.z << ", renderer type " << c.type;
+        EXPECT_FLOAT_EQ(d.fade, c.fade) << "z " << c.z;
+        EXPECT_EQ(d.fadeKeyword, c.fade > 0) << "z " << c.z;
+    }
+    // The split's bias is as the pass set it for the next split.
+    const ShaderVector4f after = GetGfxDevice().GetBuiltinValues().GetVector(biasSlot);
+    EXPECT_FLOAT_EQ(after.z, bias.z);
+    EXPECT_FALSE(context.keywords.IsEnabled(CreateShaderKeyword("LOD_FADE_CROSSFADE")));
 }
 // The probes' volumes against the view's depth range (near 0.3, far 100,
 // looking along +z from the origin), and their draw order.

@@ -951,6 +951,40 @@ TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
     for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(blended[a], node.probeSamplingBounds.center[a], 1e-4f) << a;
 
+    // Usage 4 samples as 1 does; usage 2 without a proxy volume is recorded
+    // as 1 and sampled; usage 3 keeps the caller's cell (the hint) unsampled.
+    struct UsageCase
+    {
+        int usage;
+        uint32_t recorded;
+        bool sampled;
+    } usages[] = {{4, 4, true}, {2, 1, true}, {3, 3, false}};
+    const int32_t hint = r->GetLightProbeSearchHint();
+    for (const UsageCase& c : usages)
+    {
+        r->SetLightProbeUsage(c.usage);
+        RenderNodeQueue one;
+        one.nodes.resize_uninitialized(1);
+        RenderNodeContext at;
+        at.lightProbes = &probes;
+        ASSERT_EQ(r->AddAsRenderNode(one, at), 0) << c.usage;
+        const RenderNode& n = one.nodes[0];
+        EXPECT_EQ((n.flags >> 15) & 7u, c.recorded) << c.usage;
+        EXPECT_EQ(n.lightProbeValid, c.sampled ? 1 : 0) << c.usage;
+        EXPECT_EQ(n.lightProbeTetrahedron, hint) << c.usage;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (c.sampled)
+            {
+                EXPECT_FLOAT_EQ(n.lightProbeWeights[i], node.lightProbeWeights[i]) << c.usage;
+            }
+            else
+            {
+                EXPECT_EQ(n.lightProbeWeights[i], 0.0f) << c.usage;
+            }
+        }
+    }
+
     // Renderers that do not blend probes, and preparations without probes,
     // leave the node unsampled.
     r->SetLightProbeUsage(0);
@@ -963,6 +997,51 @@ TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
     withoutProbes.nodeIndex = 2;
     ASSERT_EQ(r->AddAsRenderNode(queue, withoutProbes), 2);
     EXPECT_EQ(queue.nodes[2].lightProbeValid, 0);
+    DestroyObjectTree(go);
+    DestroySingleObject(mesh);
+}
+
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+
+// A renderer moved after the frame's renderer update (as a culling
+// callback may move one) has its bounds brought up to date when a light's
+// shadow map is prepared, before the light's casters are gathered.
+TEST_F(RendererComponentTest, PreparingAShadowMapBringsAMovedRenderersBoundsUpToDate)
+{
+    GameObject* go = MakeObject("MovedCaster", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(3, 0, 0));
+    Mesh* mesh = MakeStripMesh("MovedCasterStrip", {0, 4});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer* r = RendererOf(go);
+    r->UpdateLocalBounds();
+    GetRendererUpdateManager().UpdateFrame();
+    const Vector3f before = GetRendererScene().GetBounds(r->GetSceneHandle()).center;
+    t->SetPosition(Vector3f(9, 0, 0));
+    ASSERT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()).center, before);
+
+    SharedLightData* sun = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+    sun->m_Type = kLightDirectional;
+    ShadowCullData cullData;
+    ShadowMapJobInput in;
+    in.cullData = &cullData;
+    in.light = sun;
+    in.receiverBounds = MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    // No receivers and no casters: the light gets no map, but only after
+    // the renderers are brought up to date.
+    EXPECT_EQ(PrepareShadowMapJob(in, ShadowMapSettings()), nullptr);
+    const Vector3f after = GetRendererScene().GetBounds(r->GetSceneHandle()).center;
+    EXPECT_FLOAT_EQ(after.x, before.x + 6.0f);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_FLOAT_EQ(after.z, before.z);
+    EXPECT_TRUE(GetRendererUpdateManager().IsRendererUpToDate(*r));
+    // An empty receiver box refuses before anything is looked at.
+    t->SetPosition(Vector3f(20, 0, 0));
+    in.receiverBounds = MinMaxAABB();
+    EXPECT_EQ(PrepareShadowMapJob(in, ShadowMapSettings()), nullptr);
+    EXPECT_FLOAT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()).center.x, after.x);
+    sun->Release();
     DestroyObjectTree(go);
     DestroySingleObject(mesh);
 }
