@@ -78,9 +78,10 @@ void ApplySteppedRule(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& v
 }
 
 // The segment [lhs, rhs] whose left key is the last key with time <= t; the
-// hint's neighbours are tried before a binary search.
+// hint's neighbours are tried before a binary search.  Inlined, so that its
+// answer reaches the evaluation waiting for it in registers, not through memory.
 template<class T>
-void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, int& rhs)
+[[gnu::always_inline]] inline void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, int& rhs)
 {
     const int count = curve.GetKeyCount();
     const KeyframeTpl<T>* keys = curve.m_Curve.data();
