@@ -904,16 +904,20 @@ void Animator::EvaluateOutputs(bool rootPass)
         AnimationPlayable* root;
         float weight;
     };
-    std::vector<Entry> entries;
-    entries.reserve(m_BoundOutputs.size());
+    // The usual animator has one output or a few: those stay on the stack.
+    Entry few[4];
+    std::vector<Entry> many;
+    if (m_BoundOutputs.size() > 4)
+        many.resize(m_BoundOutputs.size());
+    Entry* entries = many.empty() ? few : many.data();
+    int count = 0;
     for (AnimationPlayableOutput* o : m_BoundOutputs)
     {
         // Stale outputs and outputs without a resolved source are skipped.
         AnimationPlayable* root = o->GetHandle().IsValid() ? o->ResolveOutputSource() : nullptr;
         if (root != nullptr)
-            entries.push_back({root, o->GetWeight()});
+            entries[count++] = {root, o->GetWeight()};
     }
-    const int count = int(entries.size());
     if (count == 0)
         return;
     const bool direct = count == 1 && entries[0].weight == 1.0f;
@@ -1008,6 +1012,14 @@ void Animator::FinishUpdate()
 
 bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
 {
+    // Without a playable that has behaviours to tell there is nothing to send
+    // (and no list to copy).
+    const auto tells = [](AnimatorControllerPlayable* c) {
+        const kinema::ControllerConstant* k = c->GetControllerConstant();
+        return k != nullptr && c->IsValid() && c->HasBehaviours() && c->GetControllerMemory()->m_FirstEval != 0;
+    };
+    if (std::none_of(m_ControllerPlayables.begin(), m_ControllerPlayables.end(), tells))
+        return false;
     // A copy: a callback may change the list.
     const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayables;
     bool handled = false;
@@ -1015,9 +1027,9 @@ bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
     {
         if (!m_Bound)
             break;
-        const kinema::ControllerConstant* k = c->GetControllerConstant();
-        if (k == nullptr || !c->IsValid() || !c->HasBehaviours() || c->GetControllerMemory()->m_FirstEval == 0)
+        if (!tells(c))
             continue;
+        const kinema::ControllerConstant* k = c->GetControllerConstant();
         const HPlayable handle = c->GetHandle();
         // Stops once a callback unbinds the animator or ends the playable.
         auto alive = [&]() { return m_Bound && handle.IsValid() && c->IsValid(); };
@@ -1169,9 +1181,13 @@ struct AnimatorBatch
     void WriteWave()
     {
         // Writes into one hierarchy never run in parallel: sort by hierarchy
-        // (stable, so an animator's order within its group stays).
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.hierarchy < y.hierarchy; });
+        // (stable, so an animator's order within its group stays; a sorted
+        // batch, a single animator's for one, is left as it is).
+        auto byHierarchy = [](const Entry& x, const Entry& y) { return x.hierarchy < y.hierarchy; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byHierarchy))
+            std::stable_sort(entries.begin(), entries.end(), byHierarchy);
         groupStarts.clear();
+        groupStarts.reserve(entries.size() + 1);
         for (uint32_t i = 0; i < entries.size(); ++i)
             if (i == 0 || entries[i].hierarchy != entries[i - 1].hierarchy)
                 groupStarts.push_back(i);

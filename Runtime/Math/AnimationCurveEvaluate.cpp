@@ -78,13 +78,33 @@ void ApplySteppedRule(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& v
 }
 
 // The segment [lhs, rhs] whose left key is the last key with time <= t; the
-// hint's neighbours are tried before a binary search.
+// hint's neighbours are tried before a binary search.  Inlined, so that its
+// answer reaches the evaluation waiting for it in registers, not through memory.
 template<class T>
-void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, int& rhs)
+[[gnu::always_inline]] inline void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, int& rhs)
 {
     const int count = curve.GetKeyCount();
     const KeyframeTpl<T>* keys = curve.m_Curve.data();
-    if (hint >= 0 && hint < count)
+    if (hint >= 2 && hint + 3 < count)
+    {
+        // Both neighbourhoods are tested without data-dependent branches: the
+        // side of the hint a random time falls on would mispredict half the
+        // time.  Each answer is the first neighbour the stepwise test below
+        // would stop at.
+        const bool after = keys[hint].time < t;
+        const bool a0 = keys[hint + 1].time > t, a1 = keys[hint + 2].time > t, a2 = keys[hint + 3].time > t;
+        const bool b0 = keys[hint].time <= t, b1 = keys[hint - 1].time <= t, b2 = keys[hint - 2].time <= t;
+        const int forward = hint + int(!a0) + int(!a0 & !a1);
+        const int backward = hint - int(!b0) - int(!b0 & !b1);
+        const bool found = after ? (a0 | a1 | a2) : (b0 | b1 | b2);
+        if (found)
+        {
+            lhs = after ? forward : backward;
+            rhs = lhs + 1;
+            return;
+        }
+    }
+    else if (hint >= 0 && hint < count)
     {
         if (keys[hint].time < t)
         {
@@ -205,8 +225,10 @@ float WrapTime(const AnimationCurveTpl<T>& curve, float t)
     return begin + (x - length * std::floor(x / length));
 }
 
+// Inlined so that the evaluation after it takes the coefficients from
+// registers rather than waiting for them to come back from the record.
 template<class T>
-void FillCacheData(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int index, float offset, typename AnimationCurveTpl<T>::Cache& cache)
+[[gnu::always_inline]] inline void FillCacheData(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int index, float offset, typename AnimationCurveTpl<T>::Cache& cache)
 {
     cache.index = index;
     cache.time = lhs.time + offset;

@@ -6,8 +6,12 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/MainThreadID.h"
 #include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/Thread.h"
+
+// Main thread id: pthread_t is an integer on Linux, so it can be atomic.
+std::atomic<pthread_t> MainThread::g_ID{0};
 
 namespace
 {
@@ -33,9 +37,6 @@ QosSetter GetQosSetter()
     }
     return setter;
 }
-
-// Main thread id: pthread_t is an integer on Linux, so it can be atomic.
-std::atomic<pthread_t> s_MainThreadID { 0 };
 
 struct MainThreadRecorder
 {
@@ -291,22 +292,22 @@ void* Thread::RunThreadWrapper(void* argument)
 
 void RecordMainThreadID()
 {
-    s_MainThreadID.store(pthread_self(), std::memory_order_release);
+    MainThread::g_ID.store(pthread_self(), std::memory_order_release);
     SetLogMainThreadQuery(&CurrentThreadIsMainThread);
 }
 
 void SetMainThreadID(ThreadId id)
 {
-    s_MainThreadID.store(id, std::memory_order_release);
+    MainThread::g_ID.store(id, std::memory_order_release);
     SetLogMainThreadQuery(&CurrentThreadIsMainThread);
 }
 
 ThreadId GetMainThreadID()
 {
-    return s_MainThreadID.load(std::memory_order_acquire);
+    return MainThread::g_ID.load(std::memory_order_acquire);
 }
 
 bool CurrentThreadIsMainThread()
 {
-    return pthread_equal(pthread_self(), s_MainThreadID.load(std::memory_order_acquire)) != 0;
+    return pthread_equal(pthread_self(), MainThread::g_ID.load(std::memory_order_acquire)) != 0;
 }

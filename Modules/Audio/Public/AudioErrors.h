@@ -3,6 +3,7 @@
 #pragma once
 #include <pthread.h>
 
+#include "Runtime/Threads/MainThreadID.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/audiokit/AudioKit.h"
 
@@ -33,7 +34,7 @@ inline pthread_t AudioCurrentThread()
 }
 inline void CheckMainThread(const char* signature)
 {
-    if (__builtin_expect(!pthread_equal(AudioCurrentThread(), GetMainThreadID()), 0))
+    if (__builtin_expect(!pthread_equal(AudioCurrentThread(), GetMainThreadIDInline()), 0))
         StopOffMainThread(signature);
 }
 #define AUDIO_MAIN_THREAD_CHECK(signature) CheckMainThread(signature)

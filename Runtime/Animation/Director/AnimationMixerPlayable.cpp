@@ -389,7 +389,7 @@ void BlendTreeSetSnapshotInput(AnimationBlendTreePlayable& tree, bool on)
         return;
     tree.SetInputWeight(last, on ? 1.0f : 0.0f);
     if (on)
-        if (AnimationPosePlayable* p = dynamic_cast<AnimationPosePlayable*>(FindAnimationInput(tree, last)))
+        if (AnimationPosePlayable* p = AnimationPlayableAs<AnimationPosePlayable>(FindAnimationInput(tree, last)))
             p->m_CaptureRequested = true;
 }
 

@@ -2,6 +2,9 @@
 // blend-tree node driven by a state, the per-layer state-machine mixer with
 // its snapshot input, and the node that outputs a stored pose.
 #pragma once
+#include <type_traits>
+#include <typeinfo>
+
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 
 namespace kinema
@@ -43,7 +46,7 @@ protected:
     dynamic_array<AnimationPlayable*> m_ActiveInputs{kMemAnimation};
 };
 
-class AnimationBlendTreePlayable : public AnimationMixerPlayable
+class AnimationBlendTreePlayable final : public AnimationMixerPlayable
 {
 public:
     bool m_IKOnFeet = false;
@@ -60,7 +63,7 @@ public:
     bool m_SnapshotClear = false;
 };
 
-class AnimationPosePlayable : public AnimationPlayable
+class AnimationPosePlayable final : public AnimationPlayable
 {
 public:
     const char* GetScriptingClassName() const override { return "AnimationPosePlayable"; }
@@ -111,6 +114,14 @@ void BlendTreeApplyWeights(AnimationBlendTreePlayable& tree, const kinema::Blend
                            kinema::BlendTreeOutput& output, kinema::BlendTreeWorkspace& workspace, bool stateMirror, float stateCycleOffset);
 void BlendTreeSetSnapshotInput(AnimationBlendTreePlayable& tree, bool on);
 
+// The playable as one of the final kinds above, or null: a type test, since
+// a final class has no kinds below it for a cast to search.
+template<class T>
+T* AnimationPlayableAs(AnimationPlayable* p)
+{
+    static_assert(std::is_final_v<T>, "only a final kind is matched by its exact type");
+    return p != nullptr && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
+}
 AnimationPlayable* GetStatePlayable(AnimationStateMachineMixerPlayable& mixer, bool current);
 AnimationPlayable* GetSnapshotPlayable(AnimationStateMachineMixerPlayable& mixer);
 void SetSnapshotPort(AnimationStateMachineMixerPlayable& mixer, int port);

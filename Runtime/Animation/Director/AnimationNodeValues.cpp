@@ -14,23 +14,6 @@ inline bool NodeValueInRange(int32_t index, uint32_t count)
     return index >= 0 && static_cast<uint32_t>(index) < count;
 }
 
-int NodeValueFloatCount(int type)
-{
-    switch (type)
-    {
-        case kinema::kPositionType:
-        case kinema::kScaleType:
-            return 3;
-        case kinema::kQuaternionType:
-            return 4;
-        case kinema::kFloatType:
-        case kinema::kIntType:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 // The mask entry of a value of the type, null when the type has none.
 uint8_t* NodeMaskEntry(kinema::ValueArrayMask& mask, int type, int index)
 {
@@ -48,38 +31,6 @@ uint8_t* NodeMaskEntry(kinema::ValueArrayMask& mask, int type, int index)
             return NodeValueInRange(index, mask.m_IntCount) ? &mask.m_IntValues[index] : nullptr;
         default:
             return nullptr;
-    }
-}
-
-bool NodeFilterAllows(const kinema::ValueArrayMask* filter, int type, int index)
-{
-    if (filter == nullptr)
-        return true;
-    const uint8_t* entry = NodeMaskEntry(const_cast<kinema::ValueArrayMask&>(*filter), type, index);
-    return entry == nullptr || *entry != 0;
-}
-
-void NodeWriteValue(kinema::ValueArray& values, int type, int index, const float* f)
-{
-    switch (type)
-    {
-        case kinema::kPositionType:
-            values.m_PositionValues[index] = kinema::float4{f[0], f[1], f[2], 0.0f};
-            break;
-        case kinema::kScaleType:
-            values.m_ScaleValues[index] = kinema::float4{f[0], f[1], f[2], 1.0f};
-            break;
-        case kinema::kQuaternionType:
-            values.m_QuaternionValues[index] = kinema::NormalizeQuaternion(kinema::float4{f[0], f[1], f[2], f[3]});
-            break;
-        case kinema::kFloatType:
-            values.m_FloatValues[index] = f[0];
-            break;
-        case kinema::kIntType:
-            values.m_IntValues[index] = static_cast<int32_t>(f[0]);
-            break;
-        default:
-            break;
     }
 }
 
@@ -149,30 +100,64 @@ void WriteClipValues(const float* sampled, const AnimationClipBindingEntry& bind
         else if (roots)
             kinema::CopyTransform(rootIndex, *defaultSource, values);
     }
+    // One switch a value: its mask entry, whether it is a root value and
+    // whether the filter lets it through all follow from its type.
+    const kinema::ValueArrayMask* filter = input.valueFilter;
     for (uint32_t i = 0; i < binding.count; ++i)
     {
         const AnimationClipValueBinding& b = binding.values[i];
-        uint8_t* written = NodeMaskEntry(mask, b.type, b.index);
-        if (written == nullptr || NodeValueFloatCount(b.type) == 0)
-            continue;
-        const bool root = IsRootValue(constant, b.type, b.index);
-        if (root ? !roots : (!generic || !NodeFilterAllows(input.valueFilter, b.type, b.index)))
-            continue;
-        if (b.type == kinema::kIntType && b.objectReference)
+        const float* f = sampled + b.offset;
+        const int32_t index = b.index;
+        // A value of the root is written by the root pass only; any other by
+        // the generic pass, where the filter (past its end: all) allows it.
+        auto skip = [&](bool root, uint32_t filterCount, const uint8_t* filterEntries) {
+            if (root)
+                return !roots;
+            return !generic || (filter != nullptr && NodeValueInRange(index, filterCount) && filterEntries[index] == 0);
+        };
+        switch (b.type)
         {
-            // The key's entry of the object table; a value outside the
-            // table refers to nothing.
-            const float k = sampled[b.offset];
-            values.m_IntValues[b.index] = k >= 0.0f && k < float(binding.objectCount) ? binding.objectIDs[size_t(k)] : 0;
+            case kinema::kPositionType:
+                if (!NodeValueInRange(index, mask.m_PositionCount) ||
+                    skip(index == constant.rootPositionIndex, filter ? filter->m_PositionCount : 0, filter ? filter->m_PositionValues.Get() : nullptr))
+                    continue;
+                values.m_PositionValues[index] = kinema::float4{f[0], f[1], f[2], 0.0f};
+                mask.m_PositionValues[index] = 1;
+                break;
+            case kinema::kScaleType:
+                if (!NodeValueInRange(index, mask.m_ScaleCount) ||
+                    skip(index == constant.rootScaleIndex, filter ? filter->m_ScaleCount : 0, filter ? filter->m_ScaleValues.Get() : nullptr))
+                    continue;
+                values.m_ScaleValues[index] = kinema::float4{f[0], f[1], f[2], 1.0f};
+                mask.m_ScaleValues[index] = 1;
+                break;
+            case kinema::kQuaternionType:
+                if (!NodeValueInRange(index, mask.m_QuaternionCount) ||
+                    skip(index == constant.rootRotationIndex, filter ? filter->m_QuaternionCount : 0, filter ? filter->m_QuaternionValues.Get() : nullptr))
+                    continue;
+                values.m_QuaternionValues[index] = b.eulerOrder >= 0 ? kinema::QuaternionFromEulerDegrees(f[0], f[1], f[2], b.eulerOrder)
+                                                                     : kinema::NormalizeQuaternion(kinema::float4{f[0], f[1], f[2], f[3]});
+                mask.m_QuaternionValues[index] = 1;
+                break;
+            case kinema::kFloatType:
+                if (!NodeValueInRange(index, mask.m_FloatCount) || skip(false, filter ? filter->m_FloatCount : 0, filter ? filter->m_FloatValues.Get() : nullptr))
+                    continue;
+                values.m_FloatValues[index] = f[0];
+                mask.m_FloatValues[index] = 1;
+                break;
+            case kinema::kIntType:
+                if (!NodeValueInRange(index, mask.m_IntCount) || skip(false, filter ? filter->m_IntCount : 0, filter ? filter->m_IntValues.Get() : nullptr))
+                    continue;
+                // An object reference's key is its entry of the object table;
+                // a value outside the table refers to nothing.
+                values.m_IntValues[index] = !b.objectReference                                  ? static_cast<int32_t>(f[0])
+                                            : f[0] >= 0.0f && f[0] < float(binding.objectCount) ? binding.objectIDs[size_t(f[0])]
+                                                                                                : 0;
+                mask.m_IntValues[index] = 1;
+                break;
+            default:
+                break;
         }
-        else if (b.type == kinema::kQuaternionType && b.eulerOrder >= 0)
-        {
-            const float* e = sampled + b.offset;
-            values.m_QuaternionValues[b.index] = kinema::QuaternionFromEulerDegrees(e[0], e[1], e[2], b.eulerOrder);
-        }
-        else
-            NodeWriteValue(values, b.type, b.index, sampled + b.offset);
-        *written = 1;
     }
 }
 

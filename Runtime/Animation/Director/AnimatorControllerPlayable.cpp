@@ -399,17 +399,17 @@ void AnimatorControllerPlayable::ApplyMixerRecords(uint32_t s)
         AnimationClip* const* clips = m_SetClips.data();
         const uint32_t clipCount = static_cast<uint32_t>(m_SetClips.size());
         if (mixer->m_SnapshotPort != 0)
-            m_ClipsRebound |= ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, true)), record.m_Current, clips,
+            m_ClipsRebound |= ShowControllerSlot(AnimationPlayableAs<AnimationBlendTreePlayable>(GetStatePlayable(*mixer, true)), record.m_Current, clips,
                                                  clipCount, bound);
         m_ClipsRebound |=
-            ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
+            ShowControllerSlot(AnimationPlayableAs<AnimationBlendTreePlayable>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
         mixer->SetInputWeight(0, record.m_CurrentWeight);
         mixer->SetInputWeight(1, record.m_NextWeight);
         if (mixer->m_SnapshotPort != 0)
             mixer->SetInputWeight(2, 0.0f);
         if (record.m_CaptureRequested)
         {
-            if (AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(GetSnapshotPlayable(*mixer)))
+            if (AnimationPosePlayable* pose = AnimationPlayableAs<AnimationPosePlayable>(GetSnapshotPlayable(*mixer)))
                 pose->m_CaptureRequested = true;
             record.m_CaptureRequested = false;
         }
@@ -524,7 +524,7 @@ bool AnimatorControllerPlayable::ReallocateBoundClips()
             for (int j = 0; j < mixer->GetInputCount(); ++j)
             {
                 AnimationPlayable* tree = FindAnimationInput(*mixer, j);
-                if (tree == nullptr || dynamic_cast<AnimationBlendTreePlayable*>(tree) == nullptr)
+                if (tree == nullptr || AnimationPlayableAs<AnimationBlendTreePlayable>(tree) == nullptr)
                     continue;
                 for (int n = 0; n < tree->GetInputCount(); ++n)
                 {

@@ -269,6 +269,28 @@ void CopyValues(const ValueArray& s, ValueArray& d)
 
 namespace
 {
+#if defined(__SSE2__)
+// How an input meets a run of sixteen values: written in full by it and
+// already written in full (add on), written in full by it and not written at
+// all yet (start from the weighted source), or anything else (one value at a
+// time).
+enum class Run
+{
+    kAddOn,
+    kStart,
+    kMixed,
+};
+
+Run ClassifyRun(const uint8_t* sm, const uint8_t* dm)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sm)), zero)) != 0)
+        return Run::kMixed;
+    const int unset = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dm)), zero));
+    return unset == 0 ? Run::kAddOn : unset == 0xFFFF ? Run::kStart : Run::kMixed;
+}
+#endif
+
 void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint8_t* dm, float* w, float weight, bool rotation)
 {
 #if defined(__SSE2__)
@@ -284,30 +306,44 @@ void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint
     };
     uint32_t i = 0;
     // Runs of sixteen values that the input wrote in full, the usual case,
-    // skip the per-value flag tests: either all were written before (add on)
-    // or none was (start from the weighted source).
-    const __m128i zero = _mm_setzero_si128();
+    // skip the per-value flag tests.
     for (; i + 16 <= n; i += 16)
     {
-        const __m128i smv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sm + i));
-        const __m128i dmv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dm + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(smv, zero)) != 0)
-            break;
-        const int unset = _mm_movemask_epi8(_mm_cmpeq_epi8(dmv, zero));
-        if (unset == 0)
+        const Run run = ClassifyRun(sm + i, dm + i);
+        if (run == Run::kAddOn)
         {
-            for (uint32_t j = i; j < i + 16; ++j)
-            {
-                const __m128 dv = _mm_load_ps(&d[j].x);
-                __m128 sv = _mm_load_ps(&s[j].x);
-                if (rotation)
-                    sv = flip(dv, sv);
-                _mm_store_ps(&d[j].x, _mm_add_ps(dv, _mm_mul_ps(sv, wv)));
-            }
+            if (rotation)
+                for (uint32_t j = i; j < i + 16; j += 4)
+                {
+                    // Four dot products at once, each summed as
+                    // (x + y) + (z + w) like the one-at-a-time flip.
+                    __m128 dv[4], sv[4];
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        dv[k] = _mm_load_ps(&d[j + k].x);
+                        sv[k] = _mm_load_ps(&s[j + k].x);
+                    }
+                    const __m128 p0 = _mm_mul_ps(dv[0], sv[0]), p1 = _mm_mul_ps(dv[1], sv[1]);
+                    const __m128 p2 = _mm_mul_ps(dv[2], sv[2]), p3 = _mm_mul_ps(dv[3], sv[3]);
+                    const __m128 pairs01 = _mm_add_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1)));
+                    const __m128 pairs23 = _mm_add_ps(_mm_shuffle_ps(p2, p3, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 1, 3, 1)));
+                    const __m128 dots =
+                        _mm_add_ps(_mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1)));
+                    const __m128 signs = _mm_and_ps(_mm_cmplt_ps(dots, _mm_setzero_ps()), signBits);
+                    sv[0] = _mm_xor_ps(sv[0], _mm_shuffle_ps(signs, signs, _MM_SHUFFLE(0, 0, 0, 0)));
+                    sv[1] = _mm_xor_ps(sv[1], _mm_shuffle_ps(signs, signs, _MM_SHUFFLE(1, 1, 1, 1)));
+                    sv[2] = _mm_xor_ps(sv[2], _mm_shuffle_ps(signs, signs, _MM_SHUFFLE(2, 2, 2, 2)));
+                    sv[3] = _mm_xor_ps(sv[3], _mm_shuffle_ps(signs, signs, _MM_SHUFFLE(3, 3, 3, 3)));
+                    for (int k = 0; k < 4; ++k)
+                        _mm_store_ps(&d[j + k].x, _mm_add_ps(dv[k], _mm_mul_ps(sv[k], wv)));
+                }
+            else
+                for (uint32_t j = i; j < i + 16; ++j)
+                    _mm_store_ps(&d[j].x, _mm_add_ps(_mm_load_ps(&d[j].x), _mm_mul_ps(_mm_load_ps(&s[j].x), wv)));
             for (uint32_t j = i; j < i + 16; j += 4)
                 _mm_storeu_ps(w + j, _mm_add_ps(_mm_loadu_ps(w + j), wv));
         }
-        else if (unset == 0xFFFF)
+        else if (run == Run::kStart)
         {
             // Zero plus the source: no flip, the dot product with zero is 0.
             for (uint32_t j = i; j < i + 16; ++j)
@@ -441,7 +477,34 @@ void Blend4(uint32_t n, const float4* b, const float4* s, const uint8_t* sm, boo
 
 void AccumulateFloats(uint32_t n, const float* s, const uint8_t* sm, float* d, uint8_t* dm, float* w, float weight)
 {
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Runs of sixteen fully written values, as in Accumulate4: the same
+    // additions as the loop below, four lanes at a time.
+    const __m128 wv = _mm_set1_ps(weight);
+    for (; i + 16 <= n; i += 16)
+    {
+        const Run run = ClassifyRun(sm + i, dm + i);
+        if (run == Run::kAddOn)
+            for (uint32_t j = i; j < i + 16; j += 4)
+            {
+                _mm_storeu_ps(w + j, _mm_add_ps(_mm_loadu_ps(w + j), wv));
+                _mm_storeu_ps(d + j, _mm_add_ps(_mm_loadu_ps(d + j), _mm_mul_ps(wv, _mm_loadu_ps(s + j))));
+            }
+        else if (run == Run::kStart)
+        {
+            for (uint32_t j = i; j < i + 16; j += 4)
+            {
+                _mm_storeu_ps(w + j, _mm_add_ps(_mm_setzero_ps(), wv));
+                _mm_storeu_ps(d + j, _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(wv, _mm_loadu_ps(s + j))));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dm + i), _mm_set1_epi8(1));
+        }
+        else
+            break;
+    }
+#endif
+    for (; i < n; ++i)
     {
         if (!sm[i])
             continue;

@@ -2,6 +2,8 @@
 // background, failed opens, buffered channel parameters and channel ends.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Modules/Audio/AudioTestSupport.h"
@@ -153,6 +155,52 @@ TEST_F(SoundTest, ChannelOfALoadingSoundStartsWithItsBufferedValues)
     c->Stop();
     EXPECT_FALSE(c.IsValid()) << "deleted by the end callback the stop raises";
     EXPECT_TRUE(h.GetInstance()->m_PlayingChannels.empty());
+}
+
+TEST_F(SoundTest, AVoiceThatEndedBuffersItsSettersAndALiveOneReportsWhatTheKitRefuses)
+{
+    const StreamedResource r = Resource("short.wav", 22050, 1500);
+    SoundHandle h = sounds().GetHandle(r, -1, FMOD_DEFAULT, 0, 0, false);
+    ASSERT_TRUE(h.IsValid());
+    SoundChannel c = h.CreateChannel(false);
+    ASSERT_TRUE(c.IsValid());
+    FMOD::Channel* voice = c->GetFMODChannel();
+    ASSERT_NE(voice, nullptr);
+    {
+        // Live: sent at once, nothing left dirty; a value the kit refuses is
+        // answered and logged, and not kept for later either.
+        AudioLogCapture log;
+        EXPECT_EQ(c->setPan(0.25f), FMOD_OK);
+        EXPECT_FALSE(c->m_Buffer.panDirty);
+        float pan = 0.0f;
+        voice->getPan(&pan);
+        EXPECT_EQ(pan, 0.25f);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(c->setPan(std::numeric_limits<float>::quiet_NaN()), FMOD_ERR_INVALID_FLOAT);
+        EXPECT_FALSE(c->m_Buffer.panDirty);
+        EXPECT_EQ(log.lines.size(), 1u);
+        c->m_Volume = std::numeric_limits<float>::infinity();
+        c->UpdateVolume();
+        EXPECT_EQ(log.lines.size(), 2u);
+        c->m_Volume = 1.0f;
+    }
+    // 1500 frames end inside the first blocks; the end event waits for the
+    // next update, so the instance still holds its voice.
+    ASSERT_EQ(FMOD_OK, audio.manager->GetFMODSystem()->stepOutput(4));
+    ASSERT_TRUE(c.IsValid());
+    ASSERT_TRUE(c->HasEnded());
+    AudioLogCapture log;
+    EXPECT_EQ(c->setPan(-0.75f), FMOD_OK);
+    EXPECT_TRUE(c->m_Buffer.panDirty);
+    EXPECT_TRUE(c->m_Buffer.anyDirty);
+    EXPECT_EQ(c->m_Buffer.pan, -0.75f);
+    EXPECT_EQ(c->setPan(std::numeric_limits<float>::quiet_NaN()), FMOD_OK) << "buffered, as for an unbound channel";
+    c->m_Volume = std::numeric_limits<float>::infinity();
+    c->UpdateVolume();
+    c->m_Pitch = 2.0f;
+    c->UpdatePitch();
+    EXPECT_TRUE(log.lines.empty());
+    c->Stop();
 }
 
 TEST_F(SoundTest, FailedOpens)

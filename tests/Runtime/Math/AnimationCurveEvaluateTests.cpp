@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -18,6 +19,22 @@ Keyframe SlopedKey(float time, float value, float inSlope, float outSlope)
     k.inSlope = inSlope;
     k.outSlope = outSlope;
     return k;
+}
+
+// Keys 0.1 to 1 apart with values and slopes drawn from the same range.
+AnimationCurve RandomSlopedCurve(int count, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> d(0.1f, 1.0f);
+    std::vector<Keyframe> keys;
+    float time = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        keys.push_back(SlopedKey(time, d(rng), d(rng), d(rng)));
+        time += d(rng);
+    }
+    AnimationCurve c;
+    c.Assign(keys.data(), keys.size());
+    return c;
 }
 
 // (0, 0) and (1, 1) with slopes 1: the straight line.
@@ -141,18 +158,9 @@ TEST(AnimationCurveEvaluate, CachedAndUncachedAgreeOnARandomCurve)
 TEST(AnimationCurveEvaluate, SearchWithoutHintFindsTheSegmentOfALinearScan)
 {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> d(0.1f, 1.0f);
     for (int count : {2, 3, 4, 5, 7, 8, 9, 16, 17, 63, 64, 65})
     {
-        std::vector<Keyframe> keys;
-        float time = 0.0f;
-        for (int i = 0; i < count; ++i)
-        {
-            keys.push_back(SlopedKey(time, d(rng), d(rng), d(rng)));
-            time += d(rng);
-        }
-        AnimationCurve c;
-        c.Assign(keys.data(), keys.size());
+        AnimationCurve c = RandomSlopedCurve(count, rng);
         std::vector<float> times;
         for (int i = 0; i < count; ++i)
             times.push_back(c.m_Curve[size_t(i)].time);  // exactly at every key
@@ -166,6 +174,49 @@ TEST(AnimationCurveEvaluate, SearchWithoutHintFindsTheSegmentOfALinearScan)
             const float expected = HermiteInterpolate(t, c.m_Curve[size_t(lhs)], c.m_Curve[size_t(lhs) + 1]);
             c.InvalidateCache();
             EXPECT_NEAR(EvaluateCurveWithoutCache(c, t), expected, 1e-5f) << count << " keys, t " << t;
+        }
+    }
+}
+
+TEST(AnimationCurveEvaluate, EveryHintLandsOnTheSegmentOfALinearScan)
+{
+    // A cached evaluation starts its search at the record's last segment:
+    // from any key, on either side of the time, near or far, it must land
+    // on the same segment and give the same bits as a search started right.
+    std::mt19937 rng(23);
+    for (int count : {2, 3, 4, 5, 6, 7, 9, 64})
+    {
+        AnimationCurve c = RandomSlopedCurve(count, rng);
+        const float end = c.m_Curve.back().time;
+        std::vector<float> times;
+        for (int i = 0; i + 1 < count; ++i)
+        {
+            const float at = c.m_Curve[size_t(i)].time;
+            times.push_back(at);
+            times.push_back(std::nextafter(at, -kInf));
+            times.push_back(std::nextafter(at, kInf));
+            times.push_back(0.5f * (at + c.m_Curve[size_t(i) + 1].time));
+        }
+        times.push_back(std::nextafter(end, -kInf));
+        for (float t : times)
+        {
+            if (!(t >= 0.0f && t < end))
+                continue;
+            int lhs = 0;
+            while (lhs + 2 < count && c.m_Curve[size_t(lhs) + 1].time <= t)
+                ++lhs;
+            AnimationCurve::Cache right;
+            right.index = lhs;
+            const float expected = c.Evaluate(t, &right);
+            ASSERT_EQ(right.index, lhs) << count << " keys, t " << t;
+            for (int hint = 0; hint < count; ++hint)
+            {
+                AnimationCurve::Cache cache;
+                cache.index = hint;
+                const float value = c.Evaluate(t, &cache);
+                EXPECT_EQ(cache.index, lhs) << count << " keys, hint " << hint << ", t " << t;
+                EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << count << " keys, hint " << hint << ", t " << t;
+            }
         }
     }
 }

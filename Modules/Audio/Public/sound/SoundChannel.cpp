@@ -63,15 +63,34 @@ bool SoundChannelInstance::HasEnded() const
 FMOD::Channel* SoundChannelInstance::Voice() const { return HasEnded() ? nullptr : m_FMODChannel; }
 
 // Every setter: stored always; sent at once when bound, else marked dirty.
-#define BUFFER_OR_SEND(flag, call)        \
-    if (!Voice())                         \
-    {                                     \
-        m_Buffer.flag = true;             \
-        m_Buffer.anyDirty = true;         \
-        return FMOD_OK;                   \
-    }                                     \
-    m_Buffer.flag = false;                \
-    return CHANNEL_CHECK(call)
+// The kit refuses every call on a voice that is not playing, so a call it
+// took shows the voice live; only a refused call asks whether the voice
+// ended (then the value waits in the buffer, as for an unbound channel).
+#define BUFFER_OR_SEND(flag, call)                                 \
+    if (m_FMODChannel != nullptr)                                  \
+    {                                                              \
+        const FMOD_RESULT sent = (call);                           \
+        if (sent == FMOD_OK || !HasEnded())                        \
+        {                                                          \
+            m_Buffer.flag = false;                                 \
+            return LogFMODResult(sent, __FILE__, __LINE__, #call); \
+        }                                                          \
+    }                                                              \
+    m_Buffer.flag = true;                                          \
+    m_Buffer.anyDirty = true;                                      \
+    return FMOD_OK
+
+// A call with nothing to buffer: dropped on an ended voice, logged when
+// refused by a live one.
+#define SEND_UNLESS_ENDED(call)                                   \
+    do                                                            \
+    {                                                             \
+        if (m_FMODChannel == nullptr)                             \
+            break;                                                \
+        const FMOD_RESULT sent = (call);                          \
+        if (sent != FMOD_OK && !HasEnded())                       \
+            LogFMODResult(sent, __FILE__, __LINE__, #call);       \
+    } while (0)
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
@@ -259,18 +278,14 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
 void SoundChannelInstance::UpdateVolume()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdateVolume()");
-    if (!Voice())
-        return;
     const float mixVolume = m_DistanceAttenuation * m_Volume;
-    CHANNEL_CHECK(m_FMODChannel->setVolume(mixVolume));
+    SEND_UNLESS_ENDED(m_FMODChannel->setVolume(mixVolume));
 }
 
 void SoundChannelInstance::UpdatePitch()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdatePitch()");
-    if (!Voice())
-        return;
-    CHANNEL_CHECK(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
+    SEND_UNLESS_ENDED(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
 }
 
 void SoundChannelInstance::UpdatePauseState()

@@ -607,10 +607,11 @@ TEST(ValueArray, WholeArrayMixMatchesOneTransformAtATime)
 {
     // Long enough for the runs of sixteen flags and the groups of four
     // rotations; the masks mix full runs, empty runs and scattered flags.
+    // The floats have no one-at-a-time form: their rule is written out.
     constexpr int kCount = 45;
     Fixture f;
     std::vector<uint32_t> types;
-    for (uint32_t kind : {kPositionType, kQuaternionType, kScaleType})
+    for (uint32_t kind : {kPositionType, kQuaternionType, kScaleType, kFloatType})
         for (int i = 0; i < kCount; ++i)
             types.push_back(kind);
     f.constant = CreateUniformValueArrayConstant(kLastType, static_cast<uint32_t>(types.size()), f.heap);
@@ -629,9 +630,10 @@ TEST(ValueArray, WholeArrayMixMatchesOneTransformAtATime)
             in[k]->m_PositionValues[i] = {d(rng), d(rng), d(rng), 0};
             in[k]->m_QuaternionValues[i] = {d(rng), d(rng), d(rng), d(rng)};
             in[k]->m_ScaleValues[i] = {d(rng), d(rng), d(rng), 0};
+            in[k]->m_FloatValues[i] = d(rng);
             // Input 0 writes everything, input 1 the first 32, input 2 a scatter.
             const uint8_t flag = k == 0 ? 1 : k == 1 ? (i < 32) : (rng() % 3 == 0);
-            masks[k]->m_PositionValues[i] = masks[k]->m_QuaternionValues[i] = masks[k]->m_ScaleValues[i] = flag;
+            masks[k]->m_PositionValues[i] = masks[k]->m_QuaternionValues[i] = masks[k]->m_ScaleValues[i] = masks[k]->m_FloatValues[i] = flag;
         }
     }
     ValueArray* defaults = CreateValueArray(f.constant, f.heap);
@@ -648,11 +650,23 @@ TEST(ValueArray, WholeArrayMixMatchesOneTransformAtATime)
         ValueArrayMask* sm = CreateValueArrayMask(f.constant, f.heap);
         ValueArrayWeight* ww = CreateValueArrayWeight(f.constant, f.heap);
         ValueArrayWeight* sw = CreateValueArrayWeight(f.constant, f.heap);
+        std::vector<float> floats(kCount, 0.0f), floatWeights(kCount, 0.0f);
         for (int k : order)
         {
             AccumulateValues(*in[k], *masks[k], *whole, *wm, *ww, weights[k]);
             for (int i = 0; i < kCount; ++i)
+            {
                 AccumulateTransform({i, i, i}, *in[k], *masks[k], *single, *sm, *sw, weights[k]);
+                if (!masks[k]->m_FloatValues[i])
+                    continue;
+                if (!sm->m_FloatValues[i])
+                {
+                    floats[size_t(i)] = floatWeights[size_t(i)] = 0.0f;
+                    sm->m_FloatValues[i] = 1;
+                }
+                floatWeights[size_t(i)] += weights[k];
+                floats[size_t(i)] += weights[k] * in[k]->m_FloatValues[i];
+            }
         }
         CompleteValues(def, *wm, *ww, *whole);
         for (int i = 0; i < kCount; ++i)
@@ -671,6 +685,8 @@ TEST(ValueArray, WholeArrayMixMatchesOneTransformAtATime)
             }
             EXPECT_EQ(ww->m_QuaternionValues[i], sw->m_QuaternionValues[i]) << i;
             EXPECT_EQ(ww->m_PositionValues[i], sw->m_PositionValues[i]) << i;
+            EXPECT_EQ(whole->m_FloatValues[i], floats[size_t(i)]) << i;
+            EXPECT_EQ(ww->m_FloatValues[i], floatWeights[size_t(i)]) << i;
         }
         for (ValueArray* v : {whole, single})
             DestroyValueArray(v, f.heap);
