@@ -232,7 +232,8 @@ void FromToRotationMatrix(const Vector3f& from, const Vector3f& to, Matrix3x3f& 
 {
     // Axis from the cross product and angle from atan2 of its length and the
     // cosine: accurate for every angle, including nearly opposite directions
-    // where 1 / (1 + cos) loses all precision.
+    // where 1 / (1 + cos) loses all precision, and down to the smallest turn
+    // (the camera and the rider follow the track's up by such turns).
     const Vector3f axis = Cross(from, to);
     const float sine = Magnitude(axis);
     const float cosine = Dot(from, to);
@@ -243,8 +244,10 @@ void FromToRotationMatrix(const Vector3f& from, const Vector3f& to, Matrix3x3f& 
             m.SetIdentity();
             return;
         }
-        // Opposite: half turn about any axis perpendicular to from, 2 a a^T - I.
-        const Vector3f a = OrthoNormalVector(from);
+        // Opposite: the half turn 2 a a^T - I about a = p x from, with
+        // p = (0, z, -y), or (-z, 0, x) for a from along x.
+        const Vector3f p = from.y * from.y + from.z * from.z < 1e-6f ? Vector3f(-from.z, 0.0f, from.x) : Vector3f(0.0f, from.z, -from.y);
+        const Vector3f a = Cross(Normalize(p), from);
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r)
                 m.Get(r, c) = 2.0f * a[r] * a[c] - (r == c ? 1.0f : 0.0f);

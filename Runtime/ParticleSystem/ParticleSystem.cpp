@@ -2985,6 +2985,15 @@ void PrepareShapeSprite(ShapeModule& shape, MeshObjectUserNode& user)
     }
 }
 
+// Said at every pass that would place particles on a surface of no area,
+// whichever geometry the shape takes them from.
+void WarnOfZeroShapeArea(ParticleSystem& system, const ShapeModule& shape)
+{
+    if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
+        DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
+                          system.GetInstanceID());
+}
+
 // The shape's mesh source before a pass: resolved, checked and turned into
 // tables when it changed, and its shared data taken for the pass.
 void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user, const Matrix4x4f& emitterMatrix)
@@ -2995,6 +3004,7 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
     if (shape.type == kShapeSprite)
     {
         PrepareShapeSprite(shape, user);
+        WarnOfZeroShapeArea(system, shape);
         return;
     }
     Mesh* mesh = nullptr;
@@ -3075,9 +3085,7 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
         if (skinned != nullptr && Matrix4x4f::Invert3DAffine(emitterMatrix, worldToLocal))
             shape.skinning = skinned->PrepareParticleSkinning(worldToLocal);
     }
-    if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
-        DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
-                          system.GetInstanceID());
+    WarnOfZeroShapeArea(system, shape);
 }
 
 void ShapeMeshModifiedMessage(void* receiver, int, MessageData&)

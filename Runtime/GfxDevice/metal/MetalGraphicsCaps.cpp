@@ -79,6 +79,8 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.copyTextureSupport = 31;
     caps.maxMRTs = family2v1 ? 8 : 4;
     caps.maxRandomWrites = 8;
+    // The fixed count the record keeps before the anisotropy limit, as on GLES.
+    caps.renderLoopCount = 1;
     caps.maxAnisoLevel = 16;
     caps.maxTextureUnits = 31;
     caps.maxConstantBufferSize = 65536;

@@ -466,11 +466,35 @@ TEST(Rotations, Matrix3x3Helpers)
     const Vector3f turned = aa.MultiplyVector3(Vector3f(1, 0, 0));
     EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
     EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
-    Matrix3x3f half;
-    FromToRotationMatrix(Vector3f(1, 0, 0), Vector3f(-1, 0, 0), half);
-    const float expected[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-    for (int k = 0; k < 9; ++k)
-        EXPECT_NEAR(half[k], expected[k], 1e-6f) << k;
+    // Opposite directions turn half round the axis w = p x from, with
+    // p = (0, z, -y), or (-z, 0, x) for a from along x.
+    struct HalfTurn
+    {
+        Vector3f from, to;
+        float rows[3][3];
+    };
+    const HalfTurn halfTurns[] = {
+        {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+        {Vector3f(0, 0, 1), Vector3f(0, 0, -1), {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+        {Vector3f(0, 1, 0), Vector3f(0, -1, 0), {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+        // w = (0.8, 0, -0.6).
+        {Vector3f(0.6f, 0, 0.8f), Vector3f(-0.6f, 0, -0.8f), {{0.28f, 0, -0.96f}, {0, -1, 0}, {-0.96f, 0, -0.28f}}},
+    };
+    for (const HalfTurn& c : halfTurns)
+    {
+        Matrix3x3f half;
+        FromToRotationMatrix(c.from, c.to, half);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(half.Get(r, col), c.rows[r][col], 1e-6f)
+                    << "from " << c.from.x << " " << c.from.y << " " << c.from.z << " at " << r << "," << col;
+    }
+    // Short of that, the turn is exact: 0.05 degrees about y is not the identity.
+    Matrix3x3f small;
+    const float angle = 0.05f * 3.14159265f / 180.0f;
+    FromToRotationMatrix(Vector3f(0, 0, 1), Vector3f(std::sin(angle), 0, std::cos(angle)), small);
+    EXPECT_NEAR(small.Get(0, 2), std::sin(angle), 1e-7f);
+    EXPECT_NEAR(small.Get(2, 0), -std::sin(angle), 1e-7f);
 }
 
 // The one float-to-half table, against its rule written out here.

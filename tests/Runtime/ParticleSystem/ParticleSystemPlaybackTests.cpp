@@ -3114,13 +3114,18 @@ TEST(ParticlePlayback, ShapeMeshMessages)
     c->Emit(4);
     EXPECT_GE(CountLog(kNotValid), 1u) << "no positions";
 
-    ParticleSystemPtr d(MakeMeshEmitter(nullptr, kMeshTriangle));
-    g_PlaybackLog.clear();
-    d->Emit(4);
-    const size_t first = CountLog(kZeroArea);
-    EXPECT_GE(first, 1u);
-    d->Emit(4);
-    EXPECT_GT(CountLog(kZeroArea), first) << "repeated at every pass";
+    // No source of any geometry type: the zero-area warning at every pass.
+    for (int32_t type : {kShapeMesh, kShapeSprite, kShapeSpriteRenderer})
+    {
+        ParticleSystemPtr d(MakeMeshEmitter(nullptr, kMeshTriangle));
+        d->GetModules().m_ShapeModule.type = type;
+        g_PlaybackLog.clear();
+        d->Emit(4);
+        const size_t first = CountLog(kZeroArea);
+        EXPECT_GE(first, 1u) << "shape type " << type;
+        d->Emit(4);
+        EXPECT_GT(CountLog(kZeroArea), first) << "repeated at every pass, shape type " << type;
+    }
 
     // Deleted while referenced: the system hears of it and emits nothing
     // from it afterwards.

@@ -187,6 +187,7 @@ TEST_F(MetalDeviceTest, TextureSizesAndColourTargetsFollowTheFeatureSets)
     EXPECT_EQ(all.maxTextureArraySlices, 2048);
     EXPECT_EQ(all.maxRandomWrites, 8);
     EXPECT_EQ(all.maxAnisoLevel, 16);
+    EXPECT_EQ(all.renderLoopCount, 1) << "the fixed count before the anisotropy limit";
     EXPECT_EQ(all.maxTextureUnits, 31);
     EXPECT_EQ(all.maxConstantBufferSize, 65536);
     EXPECT_EQ(all.defaultHDRFormat, 48);
