@@ -111,8 +111,10 @@ int SampleClip::GetLoadState() const
     return m_Sound.GetInstance()->m_LoadState;
 }
 
-int SampleClip::GetScriptLoadState() const
+int AudioClip::GetScriptLoadState()
 {
+    if (m_LegacyData)
+        return IsReadyToPlay() ? 2 : 0;
     switch (GetLoadState())
     {
         case SoundHandle::kLoadStateLoading:

@@ -32,8 +32,6 @@ public:
     uint32_t NeedsUniqueSound() const;
     void LoadSound();
     int GetLoadState() const;
-    // What scripts see: 0 unloaded, 1 loading, 2 loaded, 3 failed.
-    int GetScriptLoadState() const;
 
     int32_t m_Frequency = 0;
     int32_t m_Channels = 0;
@@ -83,6 +81,10 @@ public:
     bool InitWWWStream(IWWWStream* stream, const char* url, void* movie, bool playWhileDownloading, bool compressed, int audioType);
     void SetMovie(void* movie);
     bool IsReadyToPlay();
+    // What scripts see: 0 unloaded, 1 loading, 2 loaded, 3 failed. A clip
+    // fed by a download or a movie is loaded once it is ready to play, which
+    // also creates its sound when the download has just finished.
+    int GetScriptLoadState();
     // Takes byteCount bytes from the front of the movie queue into *buffer;
     // false, taking nothing, when fewer are queued.
     bool GetQueuedAudioData(void** buffer, unsigned byteCount);

@@ -174,13 +174,7 @@ AUDIO_GET(AudioClip_get_frequency, AudioClip, int32_t, static_cast<int32_t>(o.Ge
 AUDIO_GET(AudioClip_LoadAudioData, AudioClip, int32_t, BindingBoolResult(o.LoadAudioData()))
 AUDIO_GET(AudioClip_UnloadAudioData, AudioClip, int32_t, BindingBoolResult(o.UnloadAudioData()))
 AUDIO_GET(AudioClip_get_ambisonic, AudioClip, int32_t, BindingBoolResult(o.m_Ambisonic))
-int32_t AudioClipLoadStateNumber(AudioClip& clip)
-{
-    static const int32_t kMap[5] = {0, 1, 1, 2, 3};
-    const int state = clip.GetLoadState();
-    return state >= 0 && state < 5 ? kMap[state] : 0;
-}
-AUDIO_GET(AudioClip_get_loadState, AudioClip, int32_t, AudioClipLoadStateNumber(o))
+AUDIO_GET(AudioClip_get_loadState, AudioClip, int32_t, o.GetScriptLoadState())
 
 AUDIO_SET(AudioLowPassFilter_set_cutoffFrequency, AudioLowPassFilter, float, o.SetCutoffFrequency(value))
 

@@ -976,6 +976,41 @@ TEST(AudioClipLegacy, TypesFromExtensionsAndURLs)
     DestroyAudioModule();
 }
 
+// Scripts poll the load state of a downloaded clip until it reads loaded:
+// asking is what makes a finished download's clip ready.
+TEST(AudioClipLegacy, ScriptLoadStateFollowsTheDownload)
+{
+    SourceRig rig;
+    CreateAudioModule();
+    IAudio* audio = GetAudioModuleInterface();
+    ASSERT_NE(audio, nullptr);
+    struct Case { const char* name; bool whileDownloading; int beforeDone, afterDone; } cases[] = {
+        {"after the download", false, 0, 2},
+        {"while downloading", true, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryStream stream(ToneBytes(kRate, 4800));
+        if (c.whileDownloading)
+            stream.Complete();
+        AudioClip* clip = audio->CreateAudioClipFromStream(&stream, "http://host/tone.wav", c.whileDownloading, false, 0);
+        ASSERT_NE(clip, nullptr) << c.name;
+        EXPECT_EQ(clip->GetScriptLoadState(), c.beforeDone) << c.name;
+        EXPECT_EQ(clip->GetScriptLoadState(), c.beforeDone) << c.name;
+        stream.Complete();
+        EXPECT_EQ(clip->GetScriptLoadState(), c.afterDone) << c.name;
+        EXPECT_EQ(clip->GetSampleCount(), 4800u) << c.name;
+        DestroySingleObject(clip);
+        rig.Manager().GetSoundManager()->FlushDisposedSounds();
+        EXPECT_EQ(stream.refs, 1) << c.name;
+    }
+    int movie = 0;
+    AudioClip* clip = rig.Clip("unused.wav", std::vector<float>(16, 0.0f));
+    ASSERT_TRUE(clip->InitWWWStream(nullptr, "", &movie, false, false, 0));
+    EXPECT_EQ(clip->GetScriptLoadState(), 2);
+    DestroyAudioModule();
+}
+
 TEST(AudioClipLegacy, OpenCallbackTakesOnlyRegisteredStreams)
 {
     AudioLogCapture log;
