@@ -330,7 +330,7 @@ labelled_player_cases=(
     AFingersMoveLaysTheTouchTrailBackAlongItsPath
     BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere
     BootWhoseClipFailsToOpenStillReachesTheMainScene
-    ThePackLeadersKillLaunchesThePosedBananasWhichDriftWithItsDebris
+    TheBossObstaclesFiveHitsPlayItsHitSoundTogetherOnItsSideOfTheScreen
     DeferredDemoLightsAndShadowsItsFacesAsTheForwardDemoDoes
     FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels
     TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTextureOnTheScreenQuad

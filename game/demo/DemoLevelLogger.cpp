@@ -176,9 +176,10 @@ void DemoLevelLogger::LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRu
             const ZeruzEngine::Vector3 p = prop->GetTransform()->get_position();
             const ZeruzEngine::Vector3 shape = prop->m_hInstance != nullptr ? prop->m_hInstance->m_hTransform->get_position() : p;
             const float scale = prop->m_hInstance != nullptr ? prop->m_hInstance->m_hTransform->get_localScale().x : 0.0f;
-            DemoLogF(kDemoLevelLogPrefix, "placed pickup frame %d index=%d shown=%d position=%.9g,%.9g,%.9g instance=%.9g,%.9g,%.9g scale=%.9g", frame,
-                     static_cast<int>(i), prop->GetTransform()->get_gameObject()->get_activeInHierarchy() ? 1 : 0, DemoLogNumber(p.x), DemoLogNumber(p.y),
-                     DemoLogNumber(p.z), DemoLogNumber(shape.x), DemoLogNumber(shape.y), DemoLogNumber(shape.z), DemoLogNumber(scale));
+            DemoLogF(kDemoLevelLogPrefix, "placed pickup frame %d index=%d shown=%d position=%.9g,%.9g,%.9g instance=%.9g,%.9g,%.9g scale=%.9g time=%.9g",
+                     frame, static_cast<int>(i), prop->GetTransform()->get_gameObject()->get_activeInHierarchy() ? 1 : 0, DemoLogNumber(p.x),
+                     DemoLogNumber(p.y), DemoLogNumber(p.z), DemoLogNumber(shape.x), DemoLogNumber(shape.y), DemoLogNumber(shape.z), DemoLogNumber(scale),
+                     DemoLogNumber(runner->GetLevelTime(false)));
         }
         Ref<PooledCoinProp> pickup = rt::Cast<PooledCoinProp>(prop);
         if (pickup == nullptr || pickup->GetObjectTransform() == nullptr)

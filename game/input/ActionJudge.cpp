@@ -133,6 +133,13 @@ void ActionJudgeHost::ExtendActionTime(float t)
         player->ExtendActionTime(t);
 }
 
+// The judge's success cue is the session's flash.
+void ActionJudgeHost::StartSuccessCue(bool noFov, int32_t ramp)
+{
+    if (GameFlowController* flow = JudgeFlow())
+        flow->StartFlash(noFov, ramp);
+}
+
 void ActionJudgeHost::StartScreenEffect(int32_t index, Vector2 point)
 {
     if (GameFlowController* flow = JudgeFlow())
@@ -215,6 +222,13 @@ void ActionJudgeHost::SpawnStrikeEffect2D(int32_t index, Vector2 point, float)
     GameFlowController* flow = JudgeFlow();
     if (flow != nullptr && flow->m_hEffects2D != nullptr)
         flow->Spawn2DEffectAt(index, point.x, point.y, Effect2DSpawn());
+}
+
+void ActionJudgeHost::SpawnNamedEffect2D(Ref<System::String> name, Vector2 point, float)
+{
+    GameFlowController* flow = JudgeFlow();
+    if (name != nullptr && flow != nullptr && flow->m_hEffects2D != nullptr)
+        flow->SpawnNamed2DEffectAt(name, point.x, point.y, Effect2DSpawn());
 }
 
 void ActionJudgeHost::AddCameraShake(float amplitude, float duration)
@@ -914,7 +928,7 @@ void ActionJudge::UpdateStrike()
         return;
     }
     if (timing.strikeEffectChoice == 0)
-        host->SpawnNamedEffect2D(point, timing.strikeEffectValue);
+        host->SpawnNamedEffect2D(timing.strikeEffectName, point, timing.strikeEffectValue);
     else
         host->SpawnStrikeEffect2D(timing.strikeEffectChoice - 1, point, timing.strikeEffectValue);
     host->LaunchChainStrike(struck);

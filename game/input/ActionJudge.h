@@ -38,6 +38,7 @@ struct ActionTiming
     bool strikeOnRelease = false;
     int32_t strikeEffectChoice = 1;
     float strikeEffectValue = 0.0f;
+    Ref<System::String> strikeEffectName;
 };
 
 // The judge's log lines start with this.
@@ -79,8 +80,13 @@ struct ActionJudgeHost
     virtual bool IsHudRotated();
     virtual bool IsPresentationModeA();
     virtual bool IsPresentationModeB();
-    virtual void StartSuccessCue(bool, int32_t) {}
+    // The session's flash: its clock from 0, the ramp (-1 none) and
+    // whether the view's field of view stays as it is.
+    virtual void StartSuccessCue(bool noFov, int32_t ramp);
     virtual void OnActionResult(int32_t grade, int32_t actionId, int32_t value);
+    // Nothing in the game forgives a required window's miss, holds a
+    // holdable prompt or names a held prompt: a miss fails, and a prompt's
+    // own hold state is its answer.
     virtual bool IsMissForgiven() { return false; }
     virtual bool IsInTransition();
     // Passed to the session, which fails the player after the delay.
@@ -116,7 +122,9 @@ struct ActionJudgeHost
     // False when the level no longer has the target; gives its screen
     // point and the struck object.
     virtual bool StrikeAimTarget(int32_t id, ZeruzEngine::Vector2* point, Ref<ZeruzEngine::Transform>* struck, bool* bonus);
-    virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
+    // The session's 2D effect of that name at the point (pixels from the
+    // screen's centre); nothing without a name or the session's effects.
+    virtual void SpawnNamedEffect2D(Ref<System::String> name, ZeruzEngine::Vector2 point, float value);
     virtual void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2 point, float value);
     // The strike's flight from the player's model to the struck object.
     virtual void LaunchChainStrike(Ref<ZeruzEngine::Transform> struck);

@@ -1007,7 +1007,8 @@ TEST(SmallActorsPlayer, TheMountedEncountersStandInRidesMountAThenMountBWithItsF
 // sounds and the kill's are heard on their sides of the camera.  On the boss
 // road the kill throws three pickups along the rider's way that drift with
 // its debris to rest, seen at their places after the fade; on the pack road
-// the wolf is the pack's leader, whose kill brings out its bananas instead.
+// the wolf is the pack's leader, whose kill brings out its bananas instead,
+// still growing as they appear.
 // The same road with the wolf pack's actor in the encounter's place
 // (DemoWolfPackRoad), run beside it up to 6.9 s: the pack owns the wolf
 // only, so the kill hides it and fades the view alike and scores its 20,
@@ -1148,25 +1149,30 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                 // bananas, hidden below the road until its frame, out 40
                 // ahead of the wolf along the player's forward and 1.2 up
                 // (the player's up), launched with the debris for a quarter
-                // second; the kind's pose record, its appear long over,
-                // shows them at twice their size half a unit up.
+                // second.  The kind's pose record shows them half a unit up;
+                // its appear, two seconds from the bananas' start (frame 306
+                // less the quarter second of lead-in: 4.85 s), grows them
+                // from their size to twice it at level time T, 1 + (T -
+                // 4.85) / 2, and from 6.85 s its idle entry holds them at
+                // twice their size.
                 EXPECT_TRUE(thrown.empty());
-                std::map<int, std::array<double, 8>> bananas;
+                std::map<int, std::array<double, 9>> bananas;
                 for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] placed pickup frame "))
                 {
                     int at = 0, index = 0, shownNow = 0;
-                    std::array<double, 8> b{};
-                    ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d shown=%d position=%lf,%lf,%lf instance=%lf,%lf,%lf scale=%lf", &at, &index, &shownNow,
-                                          &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6]),
-                              10)
+                    std::array<double, 9> b{};
+                    ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d shown=%d position=%lf,%lf,%lf instance=%lf,%lf,%lf scale=%lf time=%lf", &at, &index,
+                                          &shownNow, &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[8]),
+                              11)
                         << line;
                     b[7] = shownNow;
                     bananas[at] = b;
                 }
+                const double bananasStart = 306.0 / 60.0 - 0.25;
                 const int killFrame = scores[straightKill].second - 1;
                 ASSERT_EQ(way.count(killFrame), 1u);
                 const levelview::V3 ahead = way[killFrame].first, v = ahead * way[killFrame].second;
-                int hidden = 0, followed = 0;
+                int hidden = 0, followed = 0, growing = 0, held = 0;
                 for (const auto& [at, b] : bananas)
                 {
                     SCOPED_TRACE("bananas at frame " + std::to_string(at));
@@ -1187,12 +1193,24 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
                         const levelview::V3 lift = levelview::V3{b[3], b[4], b[5]} - levelview::V3{b[0], b[1], b[2]};
                         EXPECT_NEAR(lift.y, 0.5, 1e-4) << "half a unit up";
                         EXPECT_NEAR(std::hypot(lift.x, lift.z), 0.0, 1e-4);
-                        EXPECT_NEAR(b[6], 2.0, 1e-4) << "twice its size";
+                        const double since = b[8] - bananasStart;
+                        if (since < 2.0)
+                        {
+                            EXPECT_NEAR(b[6], 1.0 + since / 2.0, 1e-4) << "growing at level time " << b[8];
+                            ++growing;
+                        }
+                        else
+                        {
+                            EXPECT_NEAR(b[6], 2.0, 1e-4) << "twice its size";
+                            ++held;
+                        }
                     }
                     ++followed;
                 }
                 EXPECT_GT(hidden, 300);
                 EXPECT_GT(followed, 40);
+                EXPECT_GT(growing, 10) << "the appear runs at the kill";
+                EXPECT_GT(held, 2) << "and ends before the last picture";
                 // On screen after the fade: the unlit lime gem, a cube 0.8
                 // across at twice its size, centred on its posed place.
                 ASSERT_EQ(bananas.count(shown), 1u);

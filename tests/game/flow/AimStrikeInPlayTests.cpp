@@ -1,8 +1,12 @@
-// The charged aim strike over the running game's own parts: the flow's
-// judge with its own host, the controlled player in its settled aim pose,
-// the input service fed by the input kit, and a level runner whose game
-// camera sees a prop straight ahead.  No test host stands in.
+// The charged aim strike and the judged press over the running game's own
+// parts: the flow's judge with its own host, the controlled player in its
+// settled aim pose, the input service fed by the input kit, a level runner
+// whose game camera sees a prop straight ahead, and the reaction table's
+// mixer.  No test host stands in.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
@@ -19,6 +23,9 @@
 #include "game/services/PrefabPool.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "game/services/ReactionMixer.h"
+#include "game/services/ReactionTable.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -175,6 +182,125 @@ TEST_F(AimStrikeInPlay, AChargedStrikeFiresOnThePropUnderTheCursorOnlyInTheAimPo
         EXPECT_EQ(flow->GetCameraShakeCount(), shakes + 1);
         EXPECT_EQ(input->m_iReleasedCount, 1);
     }
+}
+
+// A press inside a button prompt's early span is judged a hit, and the hit
+// starts the session's flash from its start, with the view's kick and no
+// colour ramp, whatever the last flash left.
+TEST_F(AimStrikeInPlay, AJudgedPressStartsTheSessionsFlashWithTheViewKick)
+{
+    Ref<ActionJudge> judge = flow->Judge();
+    Frame();
+    const int32_t prompt = judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(judge->IsPromptShown(prompt));
+    const int32_t window = judge->OpenWindow(prompt, false, false, 5, 0, 0.1f, 0.3f, 0.3f, 0.0f, 0.0f);
+    flow->m_fFlashTime = 0.4f, flow->m_iFlashRamp = 3, flow->m_bFlashNoFov = true, flow->m_bFlashActive = false;
+    Frame();
+    EXPECT_FALSE(flow->IsFlashActive());
+    held = true;
+    Frame();
+    EXPECT_TRUE(flow->IsFlashActive());
+    EXPECT_EQ(flow->GetFlashTime(), 0.0f);
+    EXPECT_EQ(flow->m_iFlashRamp, -1);
+    EXPECT_FALSE(flow->m_bFlashNoFov);
+    EXPECT_FALSE(judge->IsPromptShown(prompt));
+    // The window closes as a hit once its moment has passed.
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_EQ(judge->TakeWindowResult(window, true), 1);
+}
+
+namespace
+{
+// A reaction of one trigger code whose first band's amplitude runs from a
+// to b over its frames at a fixed frequency.
+Ref<ReactionEntry> Reaction(int32_t id, int32_t code, int32_t frames, float a, float b, float frequency)
+{
+    Ref<ReactionEntry> e = rt::New<ReactionEntry>();
+    e->m_iId = id, e->m_iTriggerCode = code, e->m_iDuration = frames;
+    e->m_hName = rt::NewString(("reaction" + std::to_string(id)).c_str());
+    e->m_hAmplitude1 = Z::AnimationCurve::Linear(0.0f, a, static_cast<float>(frames), b);
+    e->m_hFrequency1 = Z::AnimationCurve::Linear(0.0f, frequency, static_cast<float>(frames), frequency);
+    e->m_hAmplitude2 = Z::AnimationCurve::Linear(0.0f, 0.0f, static_cast<float>(frames), 0.0f);
+    e->m_hFrequency2 = Z::AnimationCurve::Linear(0.0f, 0.0f, static_cast<float>(frames), 0.0f);
+    return e;
+}
+
+float MixedAmplitude()
+{
+    Z::Vector4 mix;
+    ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
+    return mix.x;
+}
+}  // namespace
+
+// The judge's reaction calls reach the reaction table and play on its
+// mixer: while a button prompt is current, its progress sets the level of
+// the continuous layer 20 (twice the prompt's shifted progress, at most 1,
+// picking the point of the layer's reaction); the layer stops once no
+// prompt is current; and a strike plays the reaction of code 1.
+TEST_F(AimStrikeInPlay, TheJudgesReactionsPlayOnTheReactionTablesMixer)
+{
+    // The table as the game reads it: written and read back, so that its
+    // codes are indexed.
+    Ref<ReactionTable> written = rt::New<ReactionTable>();
+    written->m_hEntries->Add(Reaction(1, 20, 60, 0.0f, 1.0f, 50.0f));
+    written->m_hEntries->Add(Reaction(2, 1, 30, 0.4f, 0.4f, 90.0f));
+    Ref<System::IO::MemoryStream> bytes = rt::New<System::IO::MemoryStream>();
+    written->WriteTable(rt::New<System::IO::BinaryWriter>(bytes));
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    table->ReadTable(bytes->ToArray());
+    ASSERT_EQ(table->GetCount(), 2);
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    Ref<ReactionTable> previous = Services::m_hReactions;
+    Services::m_hReactions = table;
+    table->StartMixer(rt::New<ReactionOutputDevice>());
+
+    Ref<ActionJudge> judge = flow->Judge();
+    const int32_t prompt = judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    // A kind-0 prompt lasts its two phases, 1 s and 0.5 s; shifted by the
+    // 0.5 s reuse limit its progress is 0.5 - (t - 0.5) / 2 while t, the
+    // time left less the limit, is above the last phase's 0.5 s, and 1 - t
+    // from there.
+    const struct
+    {
+        int32_t frames;
+        float level;
+    } cases[] = {{6, 0.6f}, {12, 0.7f}, {30, 1.0f}};
+    int32_t done = 0;
+    for (const auto& c : cases)
+    {
+        for (; done < c.frames; ++done)
+            judge->UpdatePrompts(kU);
+        const float left = 1.5f - static_cast<float>(c.frames) * kU - 0.5f;
+        const float progress = left > 0.5f ? 0.5f - (left - 0.5f) * 0.5f : 1.0f - left;
+        EXPECT_NEAR(std::min(2.0f * progress, 1.0f), c.level, 1e-4f) << c.frames;
+        EXPECT_NEAR(MixedAmplitude(), c.level, 1e-4f) << c.frames;
+    }
+    judge->HidePromptById(prompt);
+    judge->UpdatePrompts(kU);
+    EXPECT_EQ(MixedAmplitude(), 0.0f);
+
+    // The charged strike in the aim pose plays code 1 on a channel.
+    player->m_iPoseState = 1;
+    Frame();
+    AimAndCharge();
+    EXPECT_FALSE(ReactionMixer::GetChannelState(0).active);
+    held = false;
+    Frame();
+    ASSERT_TRUE(prop->m_bCollected);
+    const ReactionMixer::ChannelState s = ReactionMixer::GetChannelState(0);
+    EXPECT_TRUE(s.active);
+    EXPECT_EQ(s.entry, table->GetById(2).Get());
+    EXPECT_NEAR(s.output.x, 0.4f, 1e-5f);
+
+    table->StopMixer();
+    ReactionMixer::Reset();
+    for (int32_t code : ReactionMixer::kLayerCodes)
+        ReactionMixer::SetLayerEntry(code, nullptr);
+    Services::m_hReactions = previous;
+    SetIsWorldPlaying(wasPlaying);
 }
 }  // namespace
 }  // namespace scenefixture

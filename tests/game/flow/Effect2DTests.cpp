@@ -405,6 +405,32 @@ TEST_F(Effect2DTest, TheJudgesHitEffectsPlayOnTheMainSessionsEffects)
     m_Session->m_hEffects2D = nullptr;
 }
 
+// A strike whose settings choose a named effect spawns the main session's
+// 2D effect of that name at the struck point; without the session's
+// effects, a name or an effect of that name nothing spawns.
+TEST_F(Effect2DTest, TheStrikesNamedEffectStandsAtTheStruckPoint)
+{
+    Game::ActionJudgeHost host;
+    const Z::Vector2 at(-250.0f, 120.0f);
+    host.SpawnNamedEffect2D(Str("Sparkle"), at, 0.0f);
+    EXPECT_EQ(m_System->GetActiveCount(), 0);
+
+    m_Session->m_hEffects2D = m_System;
+    host.SpawnNamedEffect2D(nullptr, at, 0.0f);
+    host.SpawnNamedEffect2D(Str("Missing"), at, 0.0f);
+    EXPECT_EQ(m_System->GetActiveCount(), 0);
+    host.SpawnNamedEffect2D(Str("Sparkle"), at, 0.0f);
+    ASSERT_EQ(m_Session->Count2DEffects(), 1);
+    Ref<S::Effect2D> named = m_System->m_hActive->get_Item(0);
+    EXPECT_TRUE(rt::KeyEquals(named->m_hDefinitionName, Str("Sparkle")));
+    Step(1.0f, 0.1f);
+    m_System->Update();
+    const Z::Vector3 p = named->m_hNode->m_hTransform->get_localPosition();
+    EXPECT_NEAR(p.x, at.x, 1e-3f);
+    EXPECT_NEAR(p.y, at.y, 1e-3f);
+    m_Session->m_hEffects2D = nullptr;
+}
+
 // While the aim hum sounds, the input service spawns the input tunables'
 // named hum effect at the reticle every interval, turned as the reticle's
 // inner node; the main session's own input session places it.  Without a

@@ -193,6 +193,38 @@ TEST_F(JudgeFixture, AScreenPromptHitGradesOneWithoutAPoint)
     EXPECT_FALSE(judge->IsPromptShown(prompt));
 }
 
+// Every hit starts the session's success cue with its view kick and no
+// ramp, and a button prompt's hit rings screen effect 5 at its point;
+// while the level presents in its first mode neither starts.
+TEST_F(JudgeFixture, AHitStartsTheSuccessCueAndTheRingOutsideTheFirstPresentationMode)
+{
+    const struct
+    {
+        bool screenPrompt, modeA;
+        size_t cues, rings;
+    } cases[] = {{false, false, 1, 1}, {true, false, 1, 0}, {false, true, 0, 0}, {true, true, 0, 0}};
+    for (const auto& c : cases)
+    {
+        host.successCues.clear(), host.screenEffects.clear();
+        host.modeA = c.modeA;
+        const int32_t prompt = c.screenPrompt ? judge->ShowScreenPrompt(2, -1, 100.0f, 50.0f, 0.0f, 0.0f, 2.0f) : ButtonPrompt();
+        Open(prompt, 0.1f, 0.5f, 0.5f);
+        Press(0.0f);
+        ASSERT_FALSE(host.results.empty());
+        EXPECT_EQ(host.successCues.size(), c.cues) << c.screenPrompt << c.modeA;
+        for (const actiontest::Call& cue : host.successCues)
+        {
+            EXPECT_EQ(cue.a, 0);
+            EXPECT_EQ(cue.b, -1);
+        }
+        EXPECT_EQ(host.screenEffects.size(), c.rings) << c.screenPrompt << c.modeA;
+        for (const actiontest::Call& ring : host.screenEffects)
+            EXPECT_EQ(ring.a, 5);
+        judge->Update(0.2f);
+        judge->Reset();
+    }
+}
+
 TEST_F(JudgeFixture, AnUnknownPromptClosesButShowsAndReportsNothing)
 {
     const int32_t id = Open(9999, 0.0f, 0.5f, 0.5f);

@@ -19,7 +19,7 @@ struct TestHost : Game::ActionJudgeHost
     bool player = true, pressed = false, modeA = false, modeB = false, suspended = false, forgiven = false, transition = false;
     float holdLevel = 0.0f, unscaled = 1.0f / 60.0f, phaseProgress = 0.0f;
     int32_t heldId = -1, phase = 0;
-    std::vector<Call> scores, results, effects, failures, screenEffects;
+    std::vector<Call> scores, results, effects, failures, screenEffects, successCues;
     std::vector<float> failureDelays;
     int32_t misses = 0, reactionClears = 0;
     float reactionLevel = -1.0f;
@@ -62,7 +62,7 @@ struct TestHost : Game::ActionJudgeHost
         *b = bonus;
         return targetExists;
     }
-    void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) override { ++namedEffects; }
+    void SpawnNamedEffect2D(rt::Ref<System::String>, ZeruzEngine::Vector2, float) override { ++namedEffects; }
     void LaunchChainStrike(rt::Ref<ZeruzEngine::Transform> struck) override { launched.push_back(struck.Get()); }
     void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2, float) override { strikeEffects.push_back(index); }
     void AddCameraShake(float, float) override { ++shakes; }
@@ -92,6 +92,7 @@ struct TestHost : Game::ActionJudgeHost
     bool IsPresentationModeA() override { return modeA; }
     bool IsPresentationModeB() override { return modeB; }
     void OnActionResult(int32_t grade, int32_t actionId, int32_t value) override { results.push_back({grade, actionId, value}); }
+    void StartSuccessCue(bool noFov, int32_t ramp) override { successCues.push_back({noFov ? 1 : 0, ramp, 0}); }
     bool IsMissForgiven() override { return forgiven; }
     bool IsInTransition() override { return transition; }
     void RequestFailure(float delay, bool flag) override
