@@ -52,12 +52,15 @@ struct FlowTickTunables : System::Object
         kWindowVolume0, kWindowVolume1, kWindowVolume1Prompt, kWindowVolume2,
         kWindowCamera0, kWindowCamera1, kWindowCamera2, kSectionIntro,
         kIntroA, kIntroB, kOutro2, kOutro3, kFlash, kFlowA, kFlowB, kTransitionLeave, kTransitionEnter,
-        kPulseTimeScale, kPulseTimeScaleAlt,
+        kPulseTimeScale, kPulseTimeScaleAlt, kLevelEnterVolume, kLevelLeaveVolume, kLevelEnterCamera, kLevelLeaveCamera,
         kCurveCount
     };
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hCurves;
     float m_fFlashLength, m_fRampFadeLength, m_fPulseDuration;
     Ref<CurveRGBA> m_hFadeRamp;
+    // The front end's background colours while its own level is entered
+    // and left.
+    Ref<CurveRGBA> m_hLevelEnterColours, m_hLevelLeaveColours;
     // The play tunables' pause-on-input values.
     bool m_bPauseDisabled, m_bPauseButton;
     float m_fPauseThreshold, m_fIdleLimit;

@@ -90,6 +90,10 @@ void GameFlowController::LoadTickTunables(Ref<GameTunables> tunables)
     c[TC::kPulseVolume] = timing->m_hPulseVolume, c[TC::kPulseVolumeAlt] = timing->m_hPulseVolumeAlt;
     c[TC::kPulseCamera] = timing->m_hPulseCamera, c[TC::kPulseCameraAlt] = timing->m_hPulseCameraAlt;
     c[TC::kPulseTimeScale] = timing->m_hPulseTimeScale, c[TC::kPulseTimeScaleAlt] = timing->m_hPulseTimeScaleAlt;
+    c[TC::kLevelEnterVolume] = timing->m_hLevelEnterVolume, c[TC::kLevelLeaveVolume] = timing->m_hLevelLeaveVolume;
+    c[TC::kLevelEnterCamera] = timing->m_hLevelEnterCamera, c[TC::kLevelLeaveCamera] = timing->m_hLevelLeaveCamera;
+    t->m_hLevelEnterColours = Services::GetObjectFactory()->GetRampCurve(timing->m_hLevelEnterColours, 0, 0);
+    t->m_hLevelLeaveColours = Services::GetObjectFactory()->GetRampCurve(timing->m_hLevelLeaveColours, 0, 0);
     // A curve the data leaves out is unset, not a curve of zeros that
     // would silence the windows and freeze the level's transitions.
     for (int32_t i = 0; i < TC::kCurveCount; ++i)
@@ -446,9 +450,19 @@ void GameFlowController::TickPlay(float dt)
         const float t = Z::Mathf::Clamp01(m_fStateTime / std::max(m_hTransition->m_fDuration, Z::Mathf::Epsilon));
         if (item26 && (m_iState == kFlowLeaveLevel || m_iState == kFlowEnterLevel))
         {
-            const float v = TickCurve(m_iState == kFlowLeaveLevel ? TC::kTransitionLeave : TC::kTransitionEnter, t, 1.0f);
+            // The front end's own level is entered and left on the front
+            // end's curves: the music, the camera's second blend and the
+            // menu's background.
+            const bool leave = m_iState == kFlowLeaveLevel;
+            const float v = TickCurve(leave ? TC::kLevelLeaveVolume : TC::kLevelEnterVolume, t, 1.0f);
             audio->SetGroupScale1And9(true, v)->SetGroupScale0(true, v);
             audio->SetGroupScale8(true, v);
+            m_fCameraBlendB = TickCurve(leave ? TC::kLevelLeaveCamera : TC::kLevelEnterCamera, t, 0.0f);
+            if (Ref<GameCamera> camera = runner->GetGameCamera(); camera != nullptr)
+                camera->SetPulseInputB(m_fCameraBlendB);
+            if (m_hTickTunables != nullptr)
+                if (Ref<CurveRGBA> colours = leave ? m_hTickTunables->m_hLevelLeaveColours : m_hTickTunables->m_hLevelEnterColours; colours != nullptr)
+                    m_hFrontEnd->SetBackgroundColour(colours->Evaluate(t));
         }
         else
         {
@@ -1582,6 +1596,8 @@ void Game::FlowTickTunables::rt_Describe(rt::ClassBuilder<FlowTickTunables>& b)
         .Field("m_fRampFadeLength", &FlowTickTunables::m_fRampFadeLength)
         .Field("m_fPulseDuration", &FlowTickTunables::m_fPulseDuration)
         .Field("m_hFadeRamp", &FlowTickTunables::m_hFadeRamp)
+        .Field("m_hLevelEnterColours", &FlowTickTunables::m_hLevelEnterColours)
+        .Field("m_hLevelLeaveColours", &FlowTickTunables::m_hLevelLeaveColours)
         .Field("m_bPauseDisabled", &FlowTickTunables::m_bPauseDisabled)
         .Field("m_bPauseButton", &FlowTickTunables::m_bPauseButton)
         .Field("m_fPauseThreshold", &FlowTickTunables::m_fPauseThreshold)

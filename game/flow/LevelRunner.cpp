@@ -912,9 +912,17 @@ bool HasModelAnchor(const Ref<Character>& c)
 }
 }  // namespace
 
+Ref<Level2DController> LevelRunner::Get2DLevel()
+{
+    return m_b2DLevel ? rt::Cast<Level2DController>(m_hLevelComponent) : nullptr;
+}
+
 Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
 {
-    // The 2D controller's own offsets come with the 2D mode.
+    // A 2D level places its objects on its own playfield, not through the
+    // game camera.
+    if (Ref<Level2DController> level = Get2DLevel(); level != nullptr)
+        return level->WorldToScreen(transform);
     return ScaledViewportOffset(m_hCamera->GetCamera()->WorldToViewportPoint(transform->get_position()));
 }
 
@@ -929,6 +937,10 @@ Ref<Character> LevelRunner::SlotCharacter(int32_t slot)
 
 Z::Vector3 LevelRunner::GetPlayerViewportOffset(const Z::Vector3* offset)
 {
+    // A 2D level's player is its figure on the playfield; the offset lifts
+    // a body in the world and has no meaning there.
+    if (Ref<Level2DController> level = Get2DLevel(); level != nullptr)
+        return level->GetFigureScreenPosition();
     if (m_b2DLevel || m_hCamera == nullptr || m_hCamera->GetCamera() == nullptr)
         return Z::Vector3(0.0f, 0.0f, -1.0f);
     Ref<Character> c = SlotCharacter(0);
@@ -1372,6 +1384,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hDisposables", &LevelRunner::m_hDisposables, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
         .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iBaseProps", &LevelRunner::m_iBaseProps, rt::kFieldPrivate | rt::kFieldNotSerialized)

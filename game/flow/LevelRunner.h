@@ -80,6 +80,7 @@ struct CameraReaction;
 struct PlayerReaction;
 struct TextLabelSet;
 struct TimedHudSet;
+struct Level2DController;
 struct TrackEncounterSet;
 struct TrackEncounterEntry;
 struct TimedHudItem;
@@ -395,6 +396,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
     Ref<List<Ref<SceneNode>>> m_hRuntimeNodes;
+    // Things of the run disposed of when the run's content is reset.
+    Ref<List<Ref<System::IDisposable>>> m_hDisposables;
     // The level's ready-made props (authored) and the props the runner
     // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
@@ -493,9 +496,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // coordinates from the centre, with the distance in front as z.
     ZeruzEngine::Vector3 GetObjectViewportOffset(Ref<ZeruzEngine::Transform> transform);
     // Player 0's body (moved by the offset when one is given) as an object
-    // offset is; zero without slot 0.  A 2D level's controller keeps no
-    // such offset here: the point then counts as behind the camera.
+    // offset is; zero without slot 0.  In a 2D level both answers are the
+    // 2D controller's own, from its playfield.
     ZeruzEngine::Vector3 GetPlayerViewportOffset(const ZeruzEngine::Vector3* offset);
+    // The level component when this is a 2D level, else null.
+    Ref<Level2DController> Get2DLevel();
     // A slot character's body as an object offset is, or its model
     // anchor with only 0.5 taken off both axes; zero without the slot.
     ZeruzEngine::Vector3 GetSlotViewportOffset(int32_t slot);
@@ -826,6 +831,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool ReleasePooledObject(Ref<ZeruzEngine::GameObject> object);
     void AddRuntimeNode(Ref<SceneNode> node);
     bool ReleaseRuntimeNode(Ref<SceneNode> node);
+    void AddDisposable(Ref<System::IDisposable> item);
+    bool ReleaseDisposable(Ref<System::IDisposable> item);
     // Runs: the checkpoint record, start, stop, reset and seek.
     // Authored: the default stop frame, the level's id, its players, the
     // rider's distance over level time and each slot's animator schedules

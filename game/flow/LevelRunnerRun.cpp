@@ -220,9 +220,14 @@ float LevelRunner::Stop(bool keepActive, bool pause)
 
 void LevelRunner::ClearRuntimeState(bool keepActors)
 {
-    // What the run registered goes back: pooled copies to their pools, its
-    // scene nodes destroyed (the lists themselves are emptied last, after
-    // the run's own objects are destroyed).
+    // What the run registered goes back: its disposables disposed of,
+    // pooled copies to their pools, its scene nodes destroyed (the lists
+    // themselves are emptied last, after the run's own objects are
+    // destroyed).
+    if (m_hDisposables != nullptr)
+        for (int32_t i = 0; i < m_hDisposables->get_Count(); ++i)
+            if (System::IDisposable* item = m_hDisposables->get_Item(i).Get())
+                item->Dispose();
     if (m_hPooledObjects != nullptr)
         for (int32_t i = 0; i < m_hPooledObjects->get_Count(); ++i)
             PrefabPool::ReturnInstance(m_hPooledObjects->get_Item(i), -1);
@@ -306,6 +311,7 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
         m_hRuntimeObjects->Clear();
         m_hPooledObjects->Clear();
         m_hRuntimeNodes->Clear();
+        m_hDisposables->Clear();
     }
 }
 

@@ -1,6 +1,6 @@
 // The runner's registries of what the run makes: objects made for the run,
-// pooled copies (announced to the copy and to the level's script) and
-// scene nodes, each given back through its release.
+// pooled copies (announced to the copy and to the level's script), scene
+// nodes and disposables, each given back through its release.
 #include "game/actors/LevelActor.h"
 #include "game/camera/GameCamera.h"
 #include "game/flow/LevelRunner.h"
@@ -20,6 +20,17 @@ bool ScriptAlive(Z::Object* o)
 {
     return Z::Object::op_Implicit(o);
 }
+
+// Takes the item out of a registry; false when it was never registered.
+template<class T>
+bool Unregister(List<T>* registry, const T& item)
+{
+    const int32_t index = PoolDetail::IndexOf(registry, item);
+    if (index < 0)
+        return false;
+    registry->RemoveAt(index);
+    return true;
+}
 }  // namespace
 
 void LevelRunner::EnsureRegistries()
@@ -29,6 +40,7 @@ void LevelRunner::EnsureRegistries()
     m_hRuntimeObjects = rt::New<List<Ref<Z::GameObject>>>(kRegistryCapacity);
     m_hPooledObjects = rt::New<List<Ref<Z::GameObject>>>(kRegistryCapacity);
     m_hRuntimeNodes = rt::New<List<Ref<SceneNode>>>(kRegistryCapacity);
+    m_hDisposables = rt::New<List<Ref<System::IDisposable>>>(kRegistryCapacity);
 }
 
 bool LevelRunner::RegisterRuntimeObject(int32_t id, Ref<Z::GameObject> object)
@@ -59,10 +71,8 @@ void LevelRunner::AddPooledObject(Ref<Z::GameObject> object)
 bool LevelRunner::ReleasePooledObject(Ref<Z::GameObject> object)
 {
     EnsureRegistries();
-    const int32_t index = PoolDetail::IndexOf(m_hPooledObjects.Get(), object);
-    if (index < 0)
+    if (!Unregister(m_hPooledObjects.Get(), object))
         return false;
-    m_hPooledObjects->RemoveAt(index);
     if (ScriptAlive(m_hLevelComponent.Get()))
         m_hLevelComponent->OnObjectReleased(object);
     PrefabPool::ReturnInstance(object, -1);
@@ -134,11 +144,24 @@ void LevelRunner::AddRuntimeNode(Ref<SceneNode> node)
 bool LevelRunner::ReleaseRuntimeNode(Ref<SceneNode> node)
 {
     EnsureRegistries();
-    const int32_t index = PoolDetail::IndexOf(m_hRuntimeNodes.Get(), node);
-    if (index < 0)
+    if (!Unregister(m_hRuntimeNodes.Get(), node))
         return false;
-    m_hRuntimeNodes->RemoveAt(index);
     node->Destroy();
+    return true;
+}
+
+void LevelRunner::AddDisposable(Ref<System::IDisposable> item)
+{
+    EnsureRegistries();
+    m_hDisposables->Add(item);
+}
+
+bool LevelRunner::ReleaseDisposable(Ref<System::IDisposable> item)
+{
+    EnsureRegistries();
+    if (!Unregister(m_hDisposables.Get(), item))
+        return false;
+    item->Dispose();
     return true;
 }
 }  // namespace Game

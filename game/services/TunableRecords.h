@@ -613,8 +613,9 @@ ZERUZ_TUNABLE_RECORD(ResultsTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RESULTS_
 // crashes, respawns and pulses, the time-scale curves of entering and
 // leaving a level, the volume and camera curves of the judge's windows by
 // type (type 1 with its own volume while a button prompt is open) and of
-// the input pulse and its alternate, the pulse's time scale, and the
-// pulse's length in seconds.
+// the input pulse and its alternate, the pulse's time scale, the pulse's
+// length in seconds, and the volume, camera and colour ramps of entering
+// and leaving the front end's own level.
 #define ZERUZ_FLOW_TIMING_TUNABLES(X)                                                                                      \
     X(Bool, m_bPauseDisabled, false) X(Bool, m_bPauseButton, false) X(Float, m_fPauseThreshold, 0.0f)                        \
     X(Float, m_fIdleLimit, 0.5f) X(Bool, m_bSlowMotionEnabled, false) X(Float, m_fSlowMotionSpeedA, 0.75f)                    \
@@ -624,7 +625,9 @@ ZERUZ_TUNABLE_RECORD(ResultsTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RESULTS_
     X(Curve, m_hWindowCamera0, nullptr) X(Curve, m_hWindowCamera1, nullptr) X(Curve, m_hWindowCamera2, nullptr)              \
     X(Float, m_fPulseDuration, 1.0f) X(Curve, m_hPulseVolume, nullptr) X(Curve, m_hPulseVolumeAlt, nullptr)                  \
     X(Curve, m_hPulseCamera, nullptr) X(Curve, m_hPulseCameraAlt, nullptr) X(Curve, m_hPulseTimeScale, nullptr)           \
-    X(Curve, m_hPulseTimeScaleAlt, nullptr)
+    X(Curve, m_hPulseTimeScaleAlt, nullptr) X(Curve, m_hLevelEnterVolume, nullptr) X(Curve, m_hLevelLeaveVolume, nullptr)    \
+    X(Curve, m_hLevelEnterCamera, nullptr) X(Curve, m_hLevelLeaveCamera, nullptr) X(Ramp, m_hLevelEnterColours, nullptr)      \
+    X(Ramp, m_hLevelLeaveColours, nullptr)
 ZERUZ_TUNABLE_RECORD(FlowTimingTunables, ZeruzEngine::MonoBehaviour, ZERUZ_FLOW_TIMING_TUNABLES)
 // One screen transition of the flow: positions in pixels of a 1920 x 1080
 // screen, the other pairs plain values.

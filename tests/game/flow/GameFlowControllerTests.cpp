@@ -2771,6 +2771,8 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
         {TC::kPulseVolume, &timing->m_hPulseVolume}, {TC::kPulseVolumeAlt, &timing->m_hPulseVolumeAlt},
         {TC::kPulseCamera, &timing->m_hPulseCamera}, {TC::kPulseCameraAlt, &timing->m_hPulseCameraAlt},
         {TC::kPulseTimeScale, &timing->m_hPulseTimeScale}, {TC::kPulseTimeScaleAlt, &timing->m_hPulseTimeScaleAlt},
+        {TC::kLevelEnterVolume, &timing->m_hLevelEnterVolume}, {TC::kLevelLeaveVolume, &timing->m_hLevelLeaveVolume},
+        {TC::kLevelEnterCamera, &timing->m_hLevelEnterCamera}, {TC::kLevelLeaveCamera, &timing->m_hLevelLeaveCamera},
     };
     ASSERT_EQ(std::size(slots), size_t(TC::kCurveCount));
     for (size_t i = 0; i < std::size(slots); ++i)
@@ -2780,6 +2782,7 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     timing->m_bSlowMotionEnabled = true, timing->m_fSlowMotionSpeedA = 0.5f, timing->m_fSlowMotionLength = 2.0f;
     timing->m_fSlowMotionSpeedB = 0.6f, timing->m_fSlowMotionExtension = 0.3f;
     timing->m_fIdleLimit = 1.5f, timing->m_fPauseThreshold = 0.25f, timing->m_bPauseButton = true;
+    timing->m_hLevelLeaveColours = Ramp(80);
 
     Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
     Ref<TC> t = flow->m_hTickTunables;
@@ -2790,6 +2793,9 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     EXPECT_EQ(t->m_fRampFadeLength, 2.5f);
     EXPECT_EQ(t->m_hFadeRamp, Game::Services::GetObjectFactory()->GetRampCurve(Ramp(7), 0, 0));
     EXPECT_NE(t->m_hFadeRamp, nullptr);
+    EXPECT_EQ(t->m_hLevelEnterColours, nullptr) << "no ramp authored";
+    EXPECT_EQ(t->m_hLevelLeaveColours, Game::Services::GetObjectFactory()->GetRampCurve(Ramp(80), 0, 0));
+    EXPECT_NE(t->m_hLevelLeaveColours, nullptr);
     EXPECT_EQ(t->m_fPulseDuration, 0.4f);
     EXPECT_TRUE(t->m_bSlowMotionEnabled);
     EXPECT_EQ(t->m_fSlowMotionSpeedA, 0.5f);
@@ -2827,6 +2833,66 @@ TEST_F(TickTest, TheSetUpTakesTheTicksCurvesAndLengthsFromTheTuningRecords)
     flow->SetPaused(false);
 }
 
+// Entering and leaving the front end's own level (item 26) run on the
+// flow-timing record's level curves at the transition's progress: the music
+// groups by the volume curve, the camera's second blend by the camera curve
+// and the menu's background by the colour ramp.  Another level keeps its
+// own fades and leaves the blend and the background alone.
+TEST_F(TickTest, TheFrontEndsOwnLevelIsEnteredAndLeftOnItsOwnCurves)
+{
+    using TC = Game::FlowTickTunables;
+    const Z::Color enterColour(1.0f, 0.5f, 0.0f, 1.0f), leaveColour(0.0f, 0.25f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f, 1.0f);
+    auto flatRamp = [](Z::Color c) {
+        Ref<Game::CurveRGBA> ramp = rt::New<Game::CurveRGBA>();
+        Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(1);
+        (*colours)[0] = c;
+        ramp->SetFromColors(colours, 1.0f);
+        return ramp;
+    };
+    struct Case
+    {
+        Game::FlowState state;
+        int32_t item;
+        float group0, blendB;
+        Z::Color background;
+        const char* what;
+    } cases[] = {
+        {Game::kFlowEnterLevel, 26, 0.25f, 0.125f, enterColour, "entering"},
+        {Game::kFlowLeaveLevel, 26, 0.75f, 0.75f, leaveColour, "leaving"},
+        {Game::kFlowLeaveLevel, 5, 1.0f, 0.3f, black, "leaving another level"},
+    };
+    SetEveryTransitionsLength(2.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        AddSections(flow, 1);
+        ASSERT_TRUE(flow->IsLevelLoaded());
+        Ref<Z::AnimationCurve>* curves = flow->m_hTickTunables->m_hCurves->data();
+        curves[TC::kLevelEnterVolume] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+        curves[TC::kLevelLeaveVolume] = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+        curves[TC::kLevelEnterCamera] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.5f);
+        curves[TC::kLevelLeaveCamera] = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+        flow->m_hTickTunables->m_hLevelEnterColours = flatRamp(enterColour);
+        flow->m_hTickTunables->m_hLevelLeaveColours = flatRamp(leaveColour);
+        Ref<Game::FrontEndController> fe = FrontEnd();
+        fe->m_hCamera = rt::New<Z::GameObject>(Str("MenuCamera"))->AddComponent<Z::Camera>();
+        fe->m_hCamera->set_backgroundColor(black);
+        fe->m_iSelectedItem = c.item;
+        ASSERT_EQ(fe->IsItem26Selected(), c.item == 26);
+        flow->m_hFrontEnd = fe;
+        flow->SetState(c.state);
+        flow->m_fStateTime = 0.5f;
+        flow->m_fCameraBlendB = 0.3f;
+        Audio()->SetGroupScale0(false, 1.0f);
+        flow->TickPlay(0.01f);
+        EXPECT_FLOAT_EQ(Audio()->GetGroupScale0(), c.group0);
+        EXPECT_FLOAT_EQ(flow->m_fCameraBlendB, c.blendB);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.background);
+        flow->m_hFrontEnd = nullptr;
+    }
+}
+
 // A bundle's record stores each curve field the data leaves out as a curve
 // without keys; the set-up takes every such curve as unset, so each tick
 // reads its neutral value (a pulse keeps the time at its own rate) rather
@@ -2844,7 +2910,8 @@ TEST_F(TickTest, TheSetUpTakesTheRecordsKeylessCurvesAsUnset)
         &timing->m_hEnterTimeScale, &timing->m_hLeaveTimeScale, &timing->m_hWindowVolume0, &timing->m_hWindowVolume1,
         &timing->m_hWindowVolume1Prompt, &timing->m_hWindowVolume2, &timing->m_hWindowCamera0, &timing->m_hWindowCamera1,
         &timing->m_hWindowCamera2, &timing->m_hPulseVolume, &timing->m_hPulseVolumeAlt, &timing->m_hPulseCamera,
-        &timing->m_hPulseCameraAlt, &timing->m_hPulseTimeScale, &timing->m_hPulseTimeScaleAlt,
+        &timing->m_hPulseCameraAlt, &timing->m_hPulseTimeScale, &timing->m_hPulseTimeScaleAlt, &timing->m_hLevelEnterVolume,
+        &timing->m_hLevelLeaveVolume, &timing->m_hLevelEnterCamera, &timing->m_hLevelLeaveCamera,
     };
     ASSERT_EQ(std::size(fields), size_t(TC::kCurveCount));
     for (Ref<Z::AnimationCurve>* field : fields)

@@ -192,6 +192,41 @@ TEST(RunnerRegistries, ARegisteredNodeIsDestroyedOnReleaseOnce)
     EXPECT_FALSE(runner->ReleaseRuntimeNode(node));
 }
 
+// Counts how often it is disposed of.
+struct CountedDisposable : System::Object, virtual System::IDisposable
+{
+    int32_t m_iDisposed;
+    void Dispose() override { ++m_iDisposed; }
+    ZERUZ_CLASS(CountedDisposable, System::Object, "Game.dll", "GameTests", "CountedDisposable") { b.Implements<System::IDisposable>(); }
+};
+
+// A registered disposable is disposed of once: on its release, or when the
+// run's content is reset, which empties the registry; one never added is
+// left alone.
+TEST(RunnerRegistries, ADisposableIsDisposedOnceOnReleaseOrWhenTheRunIsReset)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("runner"))->AddComponent<LevelRunner>();
+    Ref<CountedDisposable> released = rt::New<CountedDisposable>(), kept = rt::New<CountedDisposable>(),
+                           stranger = rt::New<CountedDisposable>();
+    EXPECT_FALSE(runner->ReleaseDisposable(stranger));
+    runner->AddDisposable(released);
+    runner->AddDisposable(kept);
+    EXPECT_FALSE(runner->ReleaseDisposable(stranger));
+    EXPECT_EQ(stranger->m_iDisposed, 0);
+    EXPECT_TRUE(runner->ReleaseDisposable(released));
+    EXPECT_EQ(released->m_iDisposed, 1);
+    EXPECT_EQ(kept->m_iDisposed, 0);
+    EXPECT_FALSE(runner->ReleaseDisposable(released)) << "released once";
+    EXPECT_EQ(released->m_iDisposed, 1);
+
+    runner->ClearRuntimeState(false);
+    EXPECT_EQ(kept->m_iDisposed, 1);
+    EXPECT_EQ(released->m_iDisposed, 1) << "a released one is not disposed of again";
+    EXPECT_FALSE(runner->ReleaseDisposable(kept)) << "the reset emptied the registry";
+    runner->ClearRuntimeState(false);
+    EXPECT_EQ(kept->m_iDisposed, 1);
+}
+
 // A prop that counts its steps and releases and asks to be dropped once.
 struct DroppingProp : LevelProp
 {
@@ -249,3 +284,4 @@ TEST(RunnerRegistries, APlacedPropSitsUnderTheAnchorLiftedAlongItsOwnUpAxis)
 ZERUZ_REGISTER(runnerregistrytest::RecordingLevel)
 ZERUZ_REGISTER(runnerregistrytest::AnsweringLevel)
 ZERUZ_REGISTER(runnerregistrytest::DroppingProp)
+ZERUZ_REGISTER(runnerregistrytest::CountedDisposable)

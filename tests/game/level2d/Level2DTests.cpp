@@ -1197,7 +1197,15 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
         EXPECT_EQ(p.y, c.y / 1080.0f);
         EXPECT_EQ(controller->IsFigureInHudCorner(), c.corner) << c.x << " " << c.y;
         EXPECT_EQ(scoring->IsCounterInTheWay(Services::GetSession(false)), c.corner) << c.x << " " << c.y;
+        // The runner answers for the 2D level with the controller's
+        // playfield, not its camera: the lift is not used there.
+        const Z::Vector3 lift(0.0f, 100.0f, 0.0f);
+        ASSERT_EQ(m_Runner->GetPlayerViewportOffset(&lift), p) << c.x << " " << c.y;
+        ASSERT_EQ(m_Runner->GetPlayerViewportOffset(nullptr), p);
     }
+    Ref<Z::GameObject> object = rt::New<Z::GameObject>(rt::NewString("Object"));
+    object->get_transform()->set_position(Z::Vector3(480.0f, -270.0f, 3.0f));
+    EXPECT_EQ(m_Runner->GetObjectViewportOffset(object->get_transform()), Z::Vector3(0.25f, -0.25f, 0.01f));
     m_Runner->m_b2DLevel = false;
     EXPECT_FALSE(scoring->IsCounterInTheWay(Services::GetSession(false))) << "not a 2D level";
     EXPECT_EQ(controller->BeatsToSeconds(3.0f), 1.5f);
