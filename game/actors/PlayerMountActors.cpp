@@ -115,6 +115,10 @@ float PlayerMountFadeActor::FadeInAt(float t)
 {
     const float a = FrameTime::ToSeconds(m_iFadeInStartFrame);
     const float d = FrameTime::ToSeconds(m_iFadeInEndFrame - m_iFadeInStartFrame);
+    // A fade of no length (or an end before its start) is a step at its
+    // start: at the start itself 0 / 0 would hand the shader a NaN.
+    if (!(d > 0.0f))
+        return t >= a ? 1.0f : 0.0f;
     return Z::Mathf::Clamp01((t - a) / d);
 }
 

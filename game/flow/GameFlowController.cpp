@@ -1089,6 +1089,31 @@ void GameFlowController::ResetScoreCounters()
     m_hScoreSystem->ClearFailRow();
 }
 
+Ref<ScoreResult> GameFlowController::GetScoreResult()
+{
+    return m_hScoreSystem != nullptr ? m_hScoreSystem->GetResult() : nullptr;
+}
+
+float GameFlowController::GetSecondsSinceBonusText()
+{
+    return m_hScoreSystem != nullptr ? m_hScoreSystem->GetSecondsSinceBonusText() : kNever;
+}
+
+float GameFlowController::GetSecondsSinceEvent3()
+{
+    return m_hScoreSystem != nullptr ? m_hScoreSystem->GetSecondsSinceEvent3() : kNever;
+}
+
+float GameFlowController::GetSecondsSinceEvent10()
+{
+    return m_hScoreSystem != nullptr ? m_hScoreSystem->GetSecondsSinceEvent10() : kNever;
+}
+
+float GameFlowController::GetSecondsSincePickup()
+{
+    return m_hScoreSystem != nullptr ? m_hScoreSystem->GetSecondsSincePickup() : kNever;
+}
+
 Z::Vector3 GameFlowController::GetPlayerViewportPosition()
 {
     return GetPlayerViewportOffset(Z::Vector3(0.0f, 0.0f, 0.0f));

@@ -445,6 +445,11 @@ struct GameFlowController : GameSessionState
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
     void ResetScoreCounters();
+    Ref<ScoreResult> GetScoreResult() override;
+    float GetSecondsSinceBonusText() override;
+    float GetSecondsSinceEvent3() override;
+    float GetSecondsSinceEvent10() override;
+    float GetSecondsSincePickup() override;
 
     // The timed actions, forwarded to the judge; the prompt timings come
     // in frames and are converted here.

@@ -6,6 +6,7 @@
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -70,6 +71,11 @@ void GameSessionState::SetEngineTimeScale(float scale)
         s_fFrameStartTimeScale = Z::Time::get_timeScale();
     }
     Z::Time::set_timeScale(scale);
+}
+
+Ref<ScoreResult> GameSessionState::GetScoreResult()
+{
+    return nullptr;
 }
 
 float GameSessionState::GetDeltaTimeScale()

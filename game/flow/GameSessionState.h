@@ -21,6 +21,7 @@ struct Character;
 struct Player;
 struct Effect2DHandle;
 struct ScoreSystem;
+struct ScoreResult;
 struct Level2DController;
 
 // The moment a run starts from (filled by the runner).
@@ -434,6 +435,14 @@ struct GameSessionState : System::Object
     virtual bool IsCarryOverRun() { return false; }
     virtual int32_t GetCurrentSongIndex() { return -1; }
     virtual float GetLevelTime() { return m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f; }
+    // The level's score so far and how long ago the score system last
+    // showed a bonus text, saw event 3 or 10, or a pickup; only the main
+    // session has a score system (none: no result, never).
+    virtual Ref<ScoreResult> GetScoreResult();
+    virtual float GetSecondsSinceBonusText() { return kNever; }
+    virtual float GetSecondsSinceEvent3() { return kNever; }
+    virtual float GetSecondsSinceEvent10() { return kNever; }
+    virtual float GetSecondsSincePickup() { return kNever; }
     virtual bool IsGlowSuppressed() { return false; }
     virtual bool IsCounterSuppressed(bool) { return false; }
     virtual bool IsHudBusy() { return false; }

@@ -10,6 +10,7 @@
 #include "game/menu/MenuDigitCounter.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/TransformState.h"
+#include "game/input/HintTracker.h"
 #include "game/services/GameTunables.h"
 #include "game/services/PlatformServices.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -142,6 +143,9 @@ bool FrontEndController::UpdateIdleFade(float titleTime)
         m_hRenderCamera->set_backgroundColor(Z::Color::Lerp(IdleBackgroundColor, Z::Color(0.0f, 0.0f, 0.0f, 1.0f), m_fIdleFade));
     if (titleTime > IdleFadeStart + IdleFadeTime)
     {
+        // One title start for the hints each time the fade completes.
+        if (!m_IdleFadeDone)
+            Services::GetHints()->CountTitleStart();
         m_IdleFadeDone = true;
         ResetTitleMenu();
         SetBackgroundColour(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));

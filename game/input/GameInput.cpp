@@ -19,6 +19,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -425,11 +426,13 @@ void TargetMarker::Init(bool fast, Z::Vector2 position, Ref<System::Object> targ
 
 namespace
 {
-// The bend curves are the identity: |d| x 2, with d's sign (1 for 0).
-float Bend(float a, float b)
+// The bend curve at |d| x 2 (the identity without one), with d's sign
+// (1 for 0).
+float Bend(float a, float b, Z::AnimationCurve* curve)
 {
     const float d = a - b;
-    return std::fabs(d) * 2.0f * (d < 0.0f ? -1.0f : 1.0f);
+    const float x = std::fabs(d) * 2.0f;
+    return (curve != nullptr ? curve->Evaluate(x) : x) * (d < 0.0f ? -1.0f : 1.0f);
 }
 
 Z::Vector2 PoseWeight(float a, float b, const Z::Vector2& weights, float factor)
@@ -507,8 +510,8 @@ Z::Vector2 GameInput::GetAimRangeB()
     return Z::Vector2(m_vAimRangeB.x * f, m_vAimRangeB.y * f);
 }
 
-float GameInput::GetLookBendX() { return Bend(m_vLookOffset.x, m_vLookCentre.x); }
-float GameInput::GetLookBendY() { return Bend(m_vLookOffset.y, m_vLookCentre.y); }
+float GameInput::GetLookBendX() { return Bend(m_vLookOffset.x, m_vLookCentre.x, Aim().bend[0]); }
+float GameInput::GetLookBendY() { return Bend(m_vLookOffset.y, m_vLookCentre.y, Aim().bend[1]); }
 Z::Vector2 GameInput::GetPoseWeightX() { return PoseWeight(m_vLookOffset.x, m_vPoseCentre.x, m_vPoseWeightsX, GetAimFactor()); }
 Z::Vector2 GameInput::GetPoseWeightY() { return PoseWeight(m_vLookOffset.y, m_vPoseCentre.y, m_vPoseWeightsY, GetAimFactor()); }
 
@@ -526,7 +529,8 @@ bool GameInput::CanMarkTargets()
 {
     if (!m_bAimEngaged || m_fAimCharge <= 0.99f || m_fReticleAlpha <= 0.5f)
         return false;
-    return !kRestCheck || m_fAimRestTime < std::max(0.01f, kRestLimit);
+    const AimTunings t = Aim();
+    return !t.restCheck || m_fAimRestTime < std::max(0.01f, t.restLimit);
 }
 
 void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alternate, bool fast, float value, float x, float y)
@@ -612,7 +616,35 @@ void GameInput::DropTarget(int32_t id)
 
 float GameInput::GetLockProgress()
 {
-    return m_fLockAge > kLockFramesDuration ? 0.0f : m_fLockAge / kLockFramesDuration;
+    float d = kLockFramesDuration;
+    if (m_hInputTunables != nullptr && m_hInputTunables->m_hFrameSets != nullptr && kLockFrameSet < m_hInputTunables->m_hFrameSets->get_Length())
+        if (Ref<ReticleFrameSet> set = (*m_hInputTunables->m_hFrameSets)[kLockFrameSet])
+            d = set->m_fDuration;
+    // A set of no length shows no progress rather than 0 / 0.
+    return !(d > 0.0f) || m_fLockAge > d ? 0.0f : m_fLockAge / d;
+}
+
+GameInput::AimTunings GameInput::Aim()
+{
+    namespace D = InputAimDefaults;
+    InputTunables* r = m_hInputTunables.Get();
+    if (r == nullptr)
+        return {D::kAutoFill, D::kRestCheck, D::kGaugeFillTime, D::kHumEffectInterval, D::kMultiReleaseDelay, D::kMarkPullTime, D::kMarkPull,
+                D::kCursorSpeed, D::kRestLimit, {D::kLockInnerA, D::kLockInnerB}, {D::kLockOuterA, D::kLockOuterB}, {nullptr, nullptr},
+                {nullptr, nullptr}};
+    return {r->m_bAutoFill,
+            r->m_bRestCheck,
+            r->m_fGaugeFillTime,
+            r->m_fHumEffectInterval,
+            r->m_fMultiReleaseDelay,
+            r->m_fMarkPullTime,
+            r->m_fMarkPull,
+            r->m_fCursorSpeed,
+            r->m_fRestLimit,
+            {r->m_fLockInnerA, r->m_fLockInnerB},
+            {r->m_fLockOuterA, r->m_fLockOuterB},
+            {r->m_hLockPullA.Get(), r->m_hLockPullB.Get()},
+            {r->m_hBendX.Get(), r->m_hBendY.Get()}};
 }
 
 namespace
@@ -677,7 +709,8 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         m_fAimLockTime -= dt;
         UpdateShootWindow(dt);
         m_fLockAge += u;
-        if (m_fLockAge > kMultiReleaseDelay && m_hTargetIds->get_Count() == 0)
+        const AimTunings aim = Aim();
+        if (m_fLockAge > aim.multiReleaseDelay && m_hTargetIds->get_Count() == 0)
         {
             if (m_iReleasedCount >= 2)
                 session->ShowTextPopup(16, m_iReleasedCount);
@@ -699,18 +732,23 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fAimCharge = Clamp01(m_fAimCharge + u / ReticleClipDuration(0, kChargeClipDuration));
             if (m_fAimCharge > 0.9f)
                 m_fAimPower += u / 0.2f;
-            const bool fill = (kAutoFill ? m_hTargetIds->get_Count() > 0 : IsLastActionHeld()) && m_fAimCharge > 0.99f;
+            const bool fill = (aim.autoFill ? m_hTargetIds->get_Count() > 0 : IsLastActionHeld()) && m_fAimCharge > 0.99f;
+            // The gauge drives the aim's continuous reaction while it fills.
             if (fill)
             {
-                m_fAimGauge = Clamp01(m_fAimGauge + u / kGaugeFillTime);
+                m_fAimGauge = Clamp01(m_fAimGauge + u / aim.gaugeFillTime);
                 for (int32_t i = 0; i < m_hTargetMarkers->Count(); ++i)
                 {
                     Ref<TargetMarker> m = m_hTargetMarkers->get_Item(i);
-                    m->m_fProgress = Clamp01(m->m_fProgress + u / (kGaugeFillTime * (m->m_bFast != 0 ? 0.5f : 1.0f)));
+                    m->m_fProgress = Clamp01(m->m_fProgress + u / (aim.gaugeFillTime * (m->m_bFast != 0 ? 0.5f : 1.0f)));
                 }
+                session->SetReactionLevel(kAimReaction, m_fAimGauge);
             }
             else
-                m_fAimGauge = Clamp01(m_fAimGauge - u / kGaugeFillTime);
+            {
+                m_fAimGauge = Clamp01(m_fAimGauge - u / aim.gaugeFillTime);
+                session->ClearReaction(kAimReaction);
+            }
             m_fAimPower = Clamp01(m_fAimPower);
         }
         else if (session->IsPresentationModeA())
@@ -727,6 +765,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
                 RestartSound(m_iSoundRelease);
                 m_bAimEngaged = false;
                 m_fAimRelease = 0.0f;
+                session->ClearReaction(kAimReaction);
             }
             m_fAimBlend = Clamp01(m_fAimBlend - 15.0f * u);
             const float releaseDuration = ReticleClipDuration(1, kReleaseClipDuration);
@@ -886,21 +925,24 @@ void GameInput::MoveCursor(float u)
         return;
     }
     Z::Vector2 p;
+    const AimTunings aim = Aim();
     if (m_iLockState == 3)
     {
         const float a = Clamp01(2.0f * s * k);
-        const float pull = m_fLockTime < kMarkPullTime ? kMarkPull
-                                                       : kMarkPull - Clamp01((m_fLockTime - kMarkPullTime) / kMarkPullTime) * kMarkPull * a;
+        const float pull = m_fLockTime < aim.markPullTime
+                               ? aim.markPull
+                               : aim.markPull - Clamp01((m_fLockTime - aim.markPullTime) / aim.markPullTime) * aim.markPull * a;
         p = LerpTo(c, m_vAimAssist, pull * u);
     }
     else
     {
         const float ui = Services::GetScreenMetrics()->GetUiScale();
-        const float r = (m_iLockState == 1 ? kLockInnerA : kLockInnerB) * ui;
-        const float R = (m_iLockState == 1 ? kLockOuterA : kLockOuterB) * ui;
+        const int32_t set = m_iLockState == 1 ? 0 : 1;
+        const float r = aim.lockInner[set] * ui;
+        const float R = aim.lockOuter[set] * ui;
         const float q = Clamp01((m_fLockValue - r) / std::max(R - r, Z::Mathf::Epsilon));
-        // The pull curve is the identity.
-        const float pull = 1.0f - q;
+        // Without a pull curve the pull is the identity.
+        const float pull = aim.lockPull[set] != nullptr ? aim.lockPull[set]->Evaluate(1.0f - q) : 1.0f - q;
         const Z::Vector2 toCursor(m_vAimAssist.x - m_vCursor.x, m_vAimAssist.y - m_vCursor.y);
         const Z::Vector2 toStep(m_vAimAssist.x - c.x, m_vAimAssist.y - c.y);
         if (!(Length2(toCursor) > Length2(toStep) && m_fAimRestTime < 0.5f))

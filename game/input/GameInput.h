@@ -239,18 +239,26 @@ struct GameInput : System::Object
     bool IsSwipeRight();
     bool GetTouchDragVector(ZeruzEngine::Vector2& out);
 
-    // The input tunables this service reads that the tunables records do
-    // not carry: cursor speed, the rest check and its limit, the duration
-    // of the lock frame set.  The bend curves are the identity.
-    static constexpr float kCursorSpeed = 1.0f;
-    static constexpr bool kRestCheck = false;
-    static constexpr float kRestLimit = 0.25f;
+    // The aim window's tunables as the input tunables record gives them,
+    // or the record's defaults while the service has none.
+    static constexpr float kCursorSpeed = InputAimDefaults::kCursorSpeed;
+    static constexpr float kGaugeFillTime = InputAimDefaults::kGaugeFillTime;
+    static constexpr float kHumEffectInterval = InputAimDefaults::kHumEffectInterval;
+    // The lock frame set's duration (frame set 5) while the record has no
+    // such set.
+    static constexpr int32_t kLockFrameSet = 5;
+    // The continuous reaction the aim gauge drives while it fills.
+    static constexpr int32_t kAimReaction = 19;
     static constexpr float kLockFramesDuration = 0.5f;
-    static constexpr bool kAutoFill = false;
-    static constexpr float kGaugeFillTime = 1.0f;
-    static constexpr float kMultiReleaseDelay = 0.5f;
-    static constexpr float kLockInnerA = 20.0f, kLockOuterA = 120.0f, kLockInnerB = 30.0f, kLockOuterB = 160.0f;
-    static constexpr float kMarkPullTime = 0.3f, kMarkPull = 4.0f;
+    struct AimTunings
+    {
+        bool autoFill, restCheck;
+        float gaugeFillTime, humEffectInterval, multiReleaseDelay, markPullTime, markPull, cursorSpeed, restLimit;
+        float lockInner[2], lockOuter[2];
+        ZeruzEngine::AnimationCurve* lockPull[2];
+        ZeruzEngine::AnimationCurve* bend[2];
+    };
+    AimTunings Aim();
     static constexpr float kChargeClipDuration = 0.25f, kReleaseClipDuration = 0.25f;
     // The ring settings' fill and close clip durations.
     static constexpr float kRingFillDuration = 1.0f, kRingCloseDuration = 0.25f;
@@ -292,7 +300,7 @@ struct GameInput : System::Object
     float GetAimFactor() { return m_bAimEngaged ? m_fAimCharge : 1.0f - m_fAimRelease; }
     bool IsAimChargeAtLeast(float x) { return x <= m_fAimCharge; }
     bool IsAimHit(bool early);
-    ZeruzEngine::Vector2 GetCursorSpeed() { return ZeruzEngine::Vector2(kCursorSpeed * m_fAimSpeed, m_fAimSpeed); }
+    ZeruzEngine::Vector2 GetCursorSpeed() { return ZeruzEngine::Vector2(Aim().cursorSpeed * m_fAimSpeed, m_fAimSpeed); }
     ZeruzEngine::Vector2 GetAimRangeA();
     ZeruzEngine::Vector2 GetAimRangeB();
     float GetLookBendX();
@@ -342,7 +350,6 @@ struct GameInput : System::Object
     static constexpr const char kSoundRingCloseName[] = "RingClose";
     static constexpr const char kSoundRingHumName[] = "RingHum";
     // Seconds between two hum effects at the reticle.
-    static constexpr float kHumEffectInterval = 0.1f;
     void BuildReticle();
     void BuildRing();
     void RebuildVisuals();

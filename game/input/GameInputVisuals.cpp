@@ -491,7 +491,7 @@ void GameInput::UpdateHumEffect(float u, float innerTurn)
         return;
     }
     m_fAimPromptValue += u;
-    if (m_fAimPromptValue > kHumEffectInterval)
+    if (m_fAimPromptValue > Aim().humEffectInterval)
     {
         m_fAimPromptValue = 0.0f;
         const Z::Vector3 at = GetReticleRootPosition();

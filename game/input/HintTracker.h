@@ -81,6 +81,7 @@ struct HintTracker : System::Object
     bool IsCountingNearMisses() { return IsHint11Armed(); }
     void CountNearMiss() { On2DEvent(); }
     void OnTitleEvent() { ++m_iTitleCount; }
+    void CountTitleStart() { OnTitleEvent(); }
     // The signed run of menu steps: a long run one way offers the scroll hint.
     void ClearScrollTotal() { m_iMenuSum = 0; }
     void AddScroll(int32_t step);

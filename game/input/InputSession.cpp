@@ -13,6 +13,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 
@@ -120,6 +121,18 @@ float InputSession::GetAimSpeedFactor()
 }
 
 // The popup is the score system's; a session without one shows none.
+void InputSession::SetReactionLevel(int32_t code, float level)
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->SetLayerLevel(code, level);
+}
+
+void InputSession::ClearReaction(int32_t code)
+{
+    if (Services::m_hReactions != nullptr)
+        Services::m_hReactions->ClearLayer(code);
+}
+
 void InputSession::ShowTextPopup(int32_t kind, int32_t value)
 {
     GameFlowController* f = FlowSession();

@@ -33,6 +33,10 @@ struct InputSession : System::Object
     virtual bool IsStrikeBlocked();
     virtual float GetAimSpeedFactor();
     virtual void ShowTextPopup(int32_t kind, int32_t value);
+    // A continuous reaction's held level, and its end (the reactions table
+    // acts only once its mixer runs).
+    virtual void SetReactionLevel(int32_t code, float level);
+    virtual void ClearReaction(int32_t code);
     // Ride mode 1 or 2 of the session's player.
     virtual bool IsPlayerInSlowRide();
     // The player's model rests in its stored animator state.

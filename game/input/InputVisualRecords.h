@@ -45,14 +45,39 @@ ZERUZ_TUNABLE_ENTRY(ReticleClip, ZERUZ_RETICLE_CLIP)
     X(Curve, m_hCurveH, nullptr)
 ZERUZ_TUNABLE_ENTRY(RingClip, ZERUZ_RING_CLIP)
 
+// The aim window's values a record starts with; the input service uses
+// them too while it has no record.
+namespace InputAimDefaults
+{
+inline constexpr bool kAutoFill = false;
+inline constexpr float kGaugeFillTime = 1.0f, kHumEffectInterval = 0.1f, kMultiReleaseDelay = 0.5f;
+inline constexpr float kLockInnerA = 20.0f, kLockOuterA = 120.0f, kLockInnerB = 30.0f, kLockOuterB = 160.0f;
+inline constexpr float kMarkPullTime = 0.3f, kMarkPull = 4.0f, kCursorSpeed = 1.0f;
+inline constexpr bool kRestCheck = false;
+inline constexpr float kRestLimit = 0.25f;
+}  // namespace InputAimDefaults
+
 // Sizes are pixels of a 1080-line view; sheets count columns and rows.
+// The aim window's values follow the visuals: the gauge fills while
+// targets are marked (auto fill) or while the action is held, over the
+// fill time; released targets are reported after the marking pause; the
+// two lock states pull the cursor between an inner and an outer radius
+// (pixels at 1080 lines) by their curves, and a mark pulls it for a time;
+// the bend curves shape the camera's look offsets; the cursor speed and
+// the optional rest check gate the marking.  A missing curve is the
+// identity.
 #define ZERUZ_INPUT_TUNABLES(X)                                                                                                   \
     X(Int, m_iReticleSize, 64) X(Tex, m_hReticleTexture, nullptr) X(Int, m_iReticleColumns, 1) X(Int, m_iReticleRows, 1)          \
     X(Int, m_iRingQuadSize, 128) X(Tex, m_hRingQuadTexture, nullptr) X(Int, m_iRingQuadColumns, 1) X(Int, m_iRingQuadRows, 1)     \
     X(Tex, m_hGlowTexture, nullptr) X(Curve, m_hGlowCurve, nullptr) X(Ramp, m_hGlowRamp, nullptr) X(Ramp, m_hReticleRampB, nullptr) \
     X(Ramp, m_hReticleRampC, nullptr) X(Ramp, m_hReticleRampD, nullptr) X(Ramp, m_hTintRamp, nullptr)                             \
     X(Curve, m_hMarkerFollowCurve, nullptr) X(FrameSets, m_hFrameSets, nullptr) X(Float, m_fGlowCycleSpeed, 1.0f) \
-    X(ReticleClipList, m_hReticleClips, nullptr) X(Str, m_sHumEffectName, nullptr)
+    X(ReticleClipList, m_hReticleClips, nullptr) X(Str, m_sHumEffectName, nullptr)                                                  \
+    X(Bool, m_bAutoFill, InputAimDefaults::kAutoFill) X(Float, m_fGaugeFillTime, InputAimDefaults::kGaugeFillTime) X(Float, m_fHumEffectInterval, InputAimDefaults::kHumEffectInterval)                             \
+    X(Float, m_fMultiReleaseDelay, InputAimDefaults::kMultiReleaseDelay) X(Float, m_fLockInnerA, InputAimDefaults::kLockInnerA) X(Float, m_fLockOuterA, InputAimDefaults::kLockOuterA)                           \
+    X(Curve, m_hLockPullA, nullptr) X(Float, m_fLockInnerB, InputAimDefaults::kLockInnerB) X(Float, m_fLockOuterB, InputAimDefaults::kLockOuterB) X(Curve, m_hLockPullB, nullptr) \
+    X(Float, m_fMarkPullTime, InputAimDefaults::kMarkPullTime) X(Float, m_fMarkPull, InputAimDefaults::kMarkPull) X(Curve, m_hBendX, nullptr) X(Curve, m_hBendY, nullptr)            \
+    X(Float, m_fCursorSpeed, InputAimDefaults::kCursorSpeed) X(Bool, m_bRestCheck, InputAimDefaults::kRestCheck) X(Float, m_fRestLimit, InputAimDefaults::kRestLimit)
 ZERUZ_TUNABLE_RECORD(InputTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_TUNABLES)
 
 #define ZERUZ_RING_SETTINGS(X)                                                                                                   \

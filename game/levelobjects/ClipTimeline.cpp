@@ -118,8 +118,9 @@ ClipSample ClipTimeline::Sample(int32_t frame, int32_t layer)
     {
         const float length = s->m_hClip != nullptr ? s->m_hClip->get_length() : 0.0f;
         float t = FrameTime::ToSeconds(frame - s->m_iStartFrame) + length * s->m_fStartPhase;
-        // Only an open segment loops its clip.
-        if (length < t && s->m_iEndFrame == -1)
+        // Only an open segment loops its clip; a segment without a clip
+        // (length 0) has no loop to wrap into (t / 0 has no whole count).
+        if (length < t && s->m_iEndFrame == -1 && length > 0.0f)
             t -= length * static_cast<float>(static_cast<int32_t>(t / length));
         r.state = ClipSample::kInside;
         r.segment = s;

@@ -56,7 +56,12 @@ void TwinZoneProp::Reset()
 
 void TwinZoneProp::ShowFrame(int32_t nodeIndex, Ref<TwinZoneAnim> anim, float t)
 {
-    const int32_t count = anim->m_iFrameCount;
+    // An entry without frames (or with fewer meshes than it counts) moves
+    // its nodes but has no mesh to show past its list.
+    const int32_t listed = anim->m_hFrames != nullptr ? anim->m_hFrames->get_Count() : 0;
+    const int32_t count = std::min(anim->m_iFrameCount, listed);
+    if (count <= 0)
+        return;
     const int32_t frame = std::clamp(static_cast<int32_t>(static_cast<float>(count) * t), 0, count - 1);
     Ref<Z::Mesh> mesh = anim->m_hFrames->get_Item(frame);
     if ((*m_aShownMeshes)[nodeIndex].Get() == mesh.Get())

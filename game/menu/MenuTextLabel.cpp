@@ -387,6 +387,18 @@ void MenuTextLabel::FitGlyphs(float pixelsPerUnit)
     }
 }
 
+namespace
+{
+// How far a glyph's fade has gone; a fade of no length is a step at its
+// start (0 / 0 would give the glyph no number for its alpha and place).
+float RevealShare(float elapsed, float duration)
+{
+    if (!(duration > 0.0f))
+        return elapsed >= 0.0f ? 1.0f : 0.0f;
+    return Z::Mathf::Clamp01(elapsed / duration);
+}
+}  // namespace
+
 void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyphScale)
 {
     // A new screen size, label scale or glyph scale asks for the glyphs at
@@ -417,11 +429,12 @@ void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyph
             if (m_hRevealRamp != nullptr)
                 WriteGlyphColor(g, m_hRevealRamp->Evaluate(Fraction((m_fRevealTime - 0.01f * float(i)) * 0.5f)));
             const float k = float(reverse ? n - 1 - i : i);
-            float a = revealIn ? Z::Mathf::Clamp01((m_fInTime - m_fInDelay * k) / m_fInDuration) : 0.0f;
+            const float in = RevealShare(m_fInTime - m_fInDelay * k, m_fInDuration);
+            float a = revealIn ? in : 0.0f;
             if (revealOut)
-                a *= 1.0f - Z::Mathf::Clamp01((m_fOutTime - m_fOutDelay * k) / m_fOutDuration);
+                a *= 1.0f - RevealShare(m_fOutTime - m_fOutDelay * k, m_fOutDuration);
             WriteGlyphAlpha(g, a * m_fAlpha);
-            const float e = ObjectFactory::SineEase((m_fInTime - m_fInDelay * k) / m_fInDuration);
+            const float e = ObjectFactory::SineEase(in);
             Z::Vector3& p = g->m_hState->m_position;
             p.x = g->m_basePosition.x - (1.0f - e) * kRevealSlide + 2.0f * std::sin((m_fInTime - 0.1f * k) * 2.0f);
             p.y = g->m_basePosition.y + std::sin((m_fInTime - 0.8f * k) * 2.0f);

@@ -1,5 +1,7 @@
 #include "game/menu/MenuTile.h"
 
+#include <cmath>
+
 #include <string>
 
 #include "game/actors/TextureSheetLoader.h"
@@ -205,9 +207,14 @@ void MenuEmblem::Animate(float, float scale, float t, float progress, float peri
         Ref<Z::Material> m = (*m_hMaterials)[i];
         if (m == nullptr)
             continue;
+        // Raised by whole units until it is not negative, in one step: a
+        // period of 0 (or a far negative phase) would otherwise loop for
+        // ever; a phase that is no number starts at 0.
         float p = t - m_fStagger / period * float(i);
-        while (p < 0.0f)
-            p += 1.0f;
+        if (!std::isfinite(p))
+            p = 0.0f;
+        else if (p < 0.0f)
+            p -= std::floor(p);
         m->SetVector(revealId, reveal);
         m->SetFloat(ShaderPropertyIds::Get(MenuRevealShader::kProgressEntry), progress);
         m->SetFloat(ShaderPropertyIds::Get(MenuRevealShader::kPhaseEntry), p);

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/level2d/Level2DController.h"
+#include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
@@ -879,7 +881,13 @@ void ScoreSystem::ShowTextPopup(int32_t type, int32_t sub, Ref<System::String> t
         }
         m_fSinceBonusText = 0.0f;
         float px, py;
-        PlayerScreenPoint(Z::Vector3(0.0f, kTextLift, 0.0f), false, &px, &py);
+        // Lifted along the player's body, so a leaning or upturned rider
+        // keeps its text over its head.
+        Z::Vector3 lift(0.0f, kTextLift, 0.0f);
+        if (Ref<Character> player = session->GetPlayer(); player != nullptr && player->m_hBodyNode != nullptr)
+            if (Ref<Z::Transform> body = player->GetBodyTransform())
+                lift = body->get_up() * kTextLift;
+        PlayerScreenPoint(lift, false, &px, &py);
         free->Show(type, text, points, sound, px, py, stagger ? float(young) * kStagger : 0.0f);
         return;
     }

@@ -623,6 +623,19 @@ TEST_F(MountRide, TheFadeInObjectFadesOverItsFramesAndWithoutOneNothingIsWritten
         a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame == 330 ? 315 : c.frame));
         EXPECT_NEAR(BlockFloat(r, id), c.frame == 330 ? 0.25f : c.value, 1e-5f) << "tick " << c.frame;
     }
+    // A fade of no length steps to 1 at its frame; a reversed one too.
+    for (int32_t end : {300, 290})
+    {
+        a->m_iFadeInEndFrame = end;
+        const Case steps[] = {{299, 0.0f}, {300, 1.0f}, {301, 1.0f}};
+        for (const Case& c : steps)
+        {
+            SeekTo(a, c.frame);
+            EXPECT_EQ(BlockFloat(r, id), c.value) << "end " << end << " seek " << c.frame;
+            a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame));
+            EXPECT_EQ(BlockFloat(r, id), c.value) << "end " << end << " tick " << c.frame;
+        }
+    }
     // Without the object: no block, and seeks and ticks leave the mount's
     // block alone.
     Ref<PlayerMountFadeActor> b = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();

@@ -14,6 +14,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -160,6 +161,33 @@ TEST_F(RunnerBuilders, SwitchesGetTheirValuesMirroredPartsSizedGatesAndHandlersO
     {
         EXPECT_FALSE((*hidden->m_aSideNodes)[k]->m_hGameObject->get_activeSelf());
         EXPECT_EQ((*hidden->m_aZones)[k]->Triggered, nullptr);
+    }
+}
+
+// A twin-zone node shows the frame of its entry at the time, clamped to the
+// meshes the entry lists; an entry without meshes leaves the mesh shown.
+TEST_F(RunnerBuilders, ATwinZoneNodeShowsItsEntrysFrameWithinTheMeshesItLists)
+{
+    Ref<TwinZoneProp> prop = rt::New<TwinZoneProp>();
+    Ref<Z::GameObject> quad = rt::New<Z::GameObject>(rt::NewString("side"));
+    Ref<Z::MeshFilter> filter = quad->AddComponent<Z::MeshFilter>();
+    (*prop->m_aNodes)[0] = Services::GetObjectFactory()->GetSceneUtil()->WrapExisting(rt::NewString(""), quad);
+    Ref<Z::Mesh> frames[2] = {rt::New<Z::Mesh>(), rt::New<Z::Mesh>()};
+    Ref<TwinZoneAnim> anim = rt::New<TwinZoneAnim>();
+    anim->m_hFrames = rt::New<List<Ref<Z::Mesh>>>();
+    for (const Ref<Z::Mesh>& m : frames)
+        anim->m_hFrames->Add(m);
+    struct Case { int32_t count; float t; Z::Mesh* shown; } cases[] = {
+        {2, 0.25f, frames[0].Get()}, {2, 0.75f, frames[1].Get()},
+        // Three counted, two listed: the last listed mesh.
+        {3, 0.1f, frames[0].Get()}, {3, 0.99f, frames[1].Get()},
+        // None counted: the node keeps what it shows.
+        {0, 0.1f, frames[1].Get()}};
+    for (const Case& c : cases)
+    {
+        anim->m_iFrameCount = c.count;
+        prop->ShowFrame(0, anim, c.t);
+        EXPECT_EQ(filter->get_sharedMesh().Get(), c.shown) << c.count << " frames at " << c.t;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuBeatClock.h"
 #include "game/frontend/MenuSongSettings.h"
+#include "game/input/HintTracker.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -383,7 +384,11 @@ TEST_F(CarouselMoveTest, TheTitlePageFadesToBlackAfterItsIdleTime)
     EXPECT_NEAR(half.r, 0.0f, 1e-6f);
     EXPECT_FALSE(fe->m_IdleFadeDone);
     EXPECT_FLOAT_EQ(fe->m_hCamera->get_backgroundColor().r, 1.0f) << "the display camera waits for the end";
+    const int32_t titles = Game::Services::GetHints()->m_iTitleCount;
     EXPECT_TRUE(fe->UpdateIdleFade(79.01f));
+    EXPECT_EQ(Game::Services::GetHints()->m_iTitleCount, titles + 1) << "the completed fade is a title start";
+    EXPECT_TRUE(fe->UpdateIdleFade(79.2f));
+    EXPECT_EQ(Game::Services::GetHints()->m_iTitleCount, titles + 1) << "counted once";
     EXPECT_EQ(fe->m_hCamera->get_backgroundColor().r, 0.0f);
     EXPECT_EQ(fe->m_hCamera->get_backgroundColor().b, 0.0f);
     EXPECT_EQ(fe->m_hRenderCamera->get_backgroundColor().b, 0.0f);

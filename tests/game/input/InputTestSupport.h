@@ -121,6 +121,22 @@ struct TestSession : Game::InputSession
         if (e.m_iSlot >= 1 && e.m_iSlot <= 16)
             pieces[e.m_iSlot - 1].rotation = degrees;
     }
+    // The continuous reactions: the last code set and its level, and how
+    // often each code below 32 was set and cleared.
+    int32_t reactionCode = -1;
+    float reactionLevel = -1.0f;
+    int32_t reactionSets[32] = {}, reactionClears[32] = {};
+    void SetReactionLevel(int32_t code, float level) override
+    {
+        reactionCode = code, reactionLevel = level;
+        if (code >= 0 && code < 32)
+            ++reactionSets[code];
+    }
+    void ClearReaction(int32_t code) override
+    {
+        if (code >= 0 && code < 32)
+            ++reactionClears[code];
+    }
     ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
 };
 

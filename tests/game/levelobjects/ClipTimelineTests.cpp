@@ -136,6 +136,8 @@ TEST_F(Clips, ASampleGivesTheStateAndTheTimeInTheClip)
         s->m_hClip = Wrap(walk);
         timeline->Add(s, false);
     }
+    // Layer 4: an open segment without a clip has nothing to wrap into.
+    timeline->Add(Segment(100, -1, 4), false);
     phased->m_fStartPhase = 0.25f;
     const struct
     {
@@ -151,13 +153,17 @@ TEST_F(Clips, ASampleGivesTheStateAndTheTimeInTheClip)
         {1, 100 + 60 * 3, ClipSample::kInside, 3.0f, 1.5f},  // not wrapped: closed
         {2, 60, ClipSample::kInside, 1.5f, 0.75f},           // a quarter played at its start
         {3, 60, ClipSample::kNone, 0.0f, 0.0f},
+        {4, 100 + 30, ClipSample::kInside, 0.5f, -1.0f},
     };
     for (const auto& c : cases)
     {
         const ClipSample r = timeline->Sample(c.frame, c.layer);
         EXPECT_EQ(r.state, c.state) << c.layer << " " << c.frame;
         EXPECT_NEAR(r.time, c.time, 1e-4f) << c.layer << " " << c.frame;
-        EXPECT_NEAR(r.normalized, c.normalized, 1e-4f) << c.layer << " " << c.frame;
+        if (c.normalized >= 0.0f)
+        {
+            EXPECT_NEAR(r.normalized, c.normalized, 1e-4f) << c.layer << " " << c.frame;
+        }
         if (c.state != ClipSample::kNone)
         {
             EXPECT_EQ(r.segment.Get(), timeline->m_aLayers->data()[c.layer]->m_aMain->get_Item(0).Get());

@@ -330,6 +330,48 @@ TEST_F(CoinWorld, ABurstCoinWaitsHiddenAndStillForItsDelayOfUnscaledTime)
     EXPECT_FLOAT_EQ(coin->m_fAttractTime, 0.11f);
 }
 
+TEST_F(CoinWorld, ACoinTouchedBeforeItShowsStillFliesAndItsCollectPoseGoesOnFromItsFlight)
+{
+    Rider();
+    // Shown from 9.75 s, touched at 1 s, 4 m from the still player at the
+    // origin. A burst coin starts its collect pose afresh; another goes on
+    // from where its flight left off.
+    for (bool burst : {false, true})
+    {
+        Ref<CoinProp> coin = Coin(Placeholder(Z::Vector3(0, 0, 4), 600, 1200));
+        if (burst)
+        {
+            Ref<Z::GameObject> burstObject = rt::New<Z::GameObject>(rt::NewString("Burst"));
+            m_Objects.push_back(burstObject);
+            coin->m_hBurst = burstObject->AddComponent<CoinBurstTunables>();
+            coin->m_vBurstStart = Z::Vector3(0, 0, 4);
+        }
+        PropSession::s_Events.clear();
+        Step(coin, 0.016f, 0.016f, 1.0f);
+        ASSERT_FALSE(coin->IsVisible()) << burst;
+        coin->OnTriggered();
+        ASSERT_TRUE(coin->IsAttracting()) << burst;
+        const float flight = Flight(4.0f, 0.0f);
+        EXPECT_FLOAT_EQ(coin->m_fAttractDuration, flight) << burst;
+        int32_t steps = 0;
+        while (!coin->IsCollected() && steps < 100)
+        {
+            Step(coin, 0.01f, 0.02f, 1.0f);
+            ++steps;
+        }
+        ASSERT_TRUE(coin->IsCollected()) << burst;
+        EXPECT_EQ(steps, static_cast<int32_t>(flight / 0.02f) + 1) << burst;
+        EXPECT_EQ(PropSession::s_Events.size(), 1u) << burst;
+        EXPECT_LT(Z::Vector3::Distance(coin->GetPosition(), Z::Vector3(0, 0, 0)), 1e-4f) << burst;
+        // The collect entry: height 0 to 1, scale 1 to 0.
+        Step(coin, 0.1f, 0.0f, 1.0f);
+        const float t = burst ? (0.1f + 0.04f) / (kCollectDuration + 0.04f) : (0.1f + flight) / (kCollectDuration + flight);
+        Ref<Z::Transform> look = coin->m_hInstance->m_hTransform;
+        EXPECT_NEAR(look->get_localPosition().y, t, 1e-5f) << burst;
+        EXPECT_NEAR(look->get_localScale().x, coin->m_hInstance->m_localScale.x * (1.0f - t), 1e-5f) << burst;
+    }
+}
+
 TEST_F(CoinWorld, ThePoolIsBuiltOnceAndACoinComesBackResetAfterItsLife)
 {
     PooledCoinProp::CreatePool();

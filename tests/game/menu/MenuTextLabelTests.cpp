@@ -234,6 +234,29 @@ TEST_F(MenuTextLabelTest, TheRevealFadesGlyphsInOneAfterAnotherFromTheLeft)
     EXPECT_FALSE(l->GetGlyph(0)->m_visible) << "revealIn not passed: nothing shown";
 }
 
+// Fades of no length are steps: a glyph shows whole from its turn on and
+// goes at once when its out turn comes, never with an alpha or a place
+// that is no number.
+TEST_F(MenuTextLabelTest, ARevealWithoutFadeTimesStepsEachGlyph)
+{
+    Ref<MenuTextLabel> l = Make("HELLO");
+    ASSERT_EQ(l->GlyphCount(), 5);
+    l->StartReveal(true, nullptr, 0.0f, 0.025f, 0.0f, 0.05f);
+    // In clock 0.05: glyphs 0 to 2 have had their turn (0, 0.025, 0.05).
+    l->Animate(true, false, 0.05f, 1.0f);
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ(Alpha(l, k), k <= 2 ? 1.0f : 0.0f) << k;
+        EXPECT_TRUE(std::isfinite(l->GetGlyph(k)->m_position.x)) << k;
+        EXPECT_EQ(l->GetGlyph(k)->m_visible, k <= 2) << k;
+    }
+    l->Animate(true, false, 0.1f, 1.0f);
+    // Out clock 0.05: glyphs 0 and 1 have gone (0, 0.05).
+    l->Animate(true, true, 0.05f, 1.0f);
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(Alpha(l, k), k <= 1 ? 0.0f : 1.0f) << k;
+}
+
 TEST_F(MenuTextLabelTest, RightToLeftTextsRevealTheirLastGlyphFirst)
 {
     Services::GetLocalization()->m_iLanguage = Localization::kRightToLeftLanguage;

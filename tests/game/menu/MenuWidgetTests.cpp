@@ -499,6 +499,18 @@ TEST_F(MenuWidgetTest, EmblemPartsShareNumberedCopiesWithStaggeredPhases)
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_NEAR(Entry((*emblem->m_hMaterials)[i].Get(), MenuRevealShader::kPhaseEntry), phases[i], 1e-5f) << i;
     EXPECT_EQ((*emblem->m_hMaterials)[4], nullptr);
+    // A far negative phase is raised in whole units; a period of 0 gives
+    // phases that are no number, which start at 0 (and do not hang).
+    struct Phase { float t, period, expected[4]; } more[] = {
+        {-1000.25f, 2.0f, {0.75f, 0.25f, 0.75f, 0.25f}},
+        {0.2f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Phase& c : more)
+    {
+        emblem->Animate(0.0f, 1.0f, c.t, 0.0f, c.period);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(Entry((*emblem->m_hMaterials)[i].Get(), MenuRevealShader::kPhaseEntry), c.expected[i], 1e-3f) << c.t << " " << i;
+    }
 
     Ref<ZE::GameObject> bare = Quad("Plain");
     Ref<ZE::GameObject> child = Quad("Part1");

@@ -446,6 +446,86 @@ TEST_F(AimNodes, AMarkerSpawnsAtTheReticleAndTheLateStepCarriesItTowardItsTarget
     InputSession::Set(nullptr);
 }
 
+// The aim window's values come from the input tunables record: the fill
+// time and auto fill, the marking pause, the cursor speed, the rest check,
+// the bend curves and the lock frame set; the filling gauge drives
+// reaction 19, which a drain and the release end.
+TEST_F(AimNodes, TheAimWindowTakesItsRecordsValuesAndItsGaugeDrivesTheAimReaction)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m->SetViewWidth(1920);
+    m->SetViewHeight(1080);
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    Ref<InputTunables> t = records->AddComponent<InputTunables>();
+    t->m_bAutoFill = true;
+    t->m_fGaugeFillTime = 0.25f;
+    t->m_fMultiReleaseDelay = 1.0f;
+    t->m_fCursorSpeed = 3.0f;
+    t->m_hBendX = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.5f);
+    t->m_hFrameSets = rt::NewArray<Ref<ReticleFrameSet>>(6);
+    (*t->m_hFrameSets)[5] = rt::New<ReticleFrameSet>();
+    (*t->m_hFrameSets)[5]->m_fDuration = 2.0f;
+    input->m_hInputTunables = t;
+    input->m_vCursorRange = Z::Vector2(0.24f, 0.12f);
+    const float u = 1.0f / 60.0f;
+
+    input->ConfigureAim(-1, 0, -1, 0, false, false, 10.0f, 2.0f, 0.25f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, {}, {}, {}, {});
+    EXPECT_EQ(input->GetCursorSpeed().x, 6.0f);
+    // A look offset of 0.25 / w bends by the curve at twice it, halved.
+    const float w = input->GetUsableWidthShare().x;
+    EXPECT_NEAR(input->GetLookBendX(), 0.5f * 2.0f * (0.25f / w), 1e-5f);
+    EXPECT_NEAR(input->GetLookBendY(), 0.0f, 1e-6f) << "no vertical curve: the identity";
+    input->m_fLockAge = 1.0f;
+    EXPECT_FLOAT_EQ(input->GetLockProgress(), 0.5f) << "over frame set 5's two seconds";
+
+    for (int i = 0; i < 31; ++i)
+        input->UpdatePrompts(false, u, u);
+    ASSERT_EQ(input->m_fAimCharge, 1.0f);
+    EXPECT_EQ(session->reactionSets[19], 0);
+    EXPECT_GT(session->reactionClears[19], 0) << "draining while no target is marked";
+    // Auto fill: the gauge fills while a target is marked.
+    input->ReportTarget(true, 7, false, false, false, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 6; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_NEAR(input->m_fAimGauge, 6.0f * u / 0.25f, 1e-4f) << "the record's quarter second";
+    EXPECT_EQ(session->reactionCode, 19);
+    EXPECT_EQ(session->reactionSets[19], 6);
+    EXPECT_FLOAT_EQ(session->reactionLevel, input->m_fAimGauge);
+    const int32_t clears = session->reactionClears[19];
+    input->ReleaseTarget(7);
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->reactionClears[19], clears + 1) << "a drain ends the reaction";
+    input->m_fAimTimeLeft = 0.0f;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(input->m_bAimEngaged);
+    EXPECT_EQ(session->reactionClears[19], clears + 2) << "so does the release";
+
+    // Marking: the rest check holds it back until the aim input rests.
+    input->m_bAimEngaged = true;
+    input->m_fAimCharge = 1.0f;
+    input->m_fAimRestTime = 0.4f;
+    EXPECT_TRUE(input->CanMarkTargets()) << "no rest check";
+    t->m_bRestCheck = true;
+    t->m_fRestLimit = 0.3f;
+    EXPECT_FALSE(input->CanMarkTargets());
+    input->m_fAimRestTime = 0.2f;
+    EXPECT_TRUE(input->CanMarkTargets());
+
+    // Two released targets are reported only once the pause passes 1 s.
+    input->m_iReleasedCount = 2;
+    input->m_fLockAge = 0.9f;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->popupCount, 0);
+    for (int i = 0; i < 6; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->popupCount, 1);
+    EXPECT_EQ(session->popupValue, 2);
+    InputSession::Set(nullptr);
+}
+
 // A touch reader holding one primary touch with the given positions.
 struct HeldTouch : TouchDragInput
 {

@@ -5,9 +5,12 @@
 #include <gc/gc.h>
 
 #include <climits>
+#include <limits>
 #include <vector>
 
+#include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/input/InputSession.h"
@@ -321,6 +324,34 @@ TEST_F(ScoreSystemTest, BonusTextsTakeTheirTypesTextAndPoints)
     // The points come when the text comes up, as a kind 15 event.
     m_System->Update(false, 0.016f);
     EXPECT_EQ(m_System->GetScore(), 3 * m_T->m_scoreText11);
+}
+
+// A bonus text rises 0.15 along the player's body up from where the player
+// shows: world up without a player, sideways for a rider on its side.
+TEST_F(ScoreSystemTest, ABonusTextRisesAlongThePlayersBodyUp)
+{
+    m_Session->m_bPlayerShown = true;
+    m_Session->m_vPlayerAt = ZE::Vector2(0.1f, 0.2f);
+    Ref<Game::Character> rider = rt::New<Game::Character>();
+    Ref<ZE::GameObject> body = rt::New<ZE::GameObject>(rt::NewString("Body"));
+    rider->m_hBodyNode = rt::New<Game::SceneNode>();
+    rider->m_hBodyNode->m_hGameObject = body;
+    rider->m_hBodyNode->m_hTransform = body->get_transform();
+    // Turned a quarter about z: its up is the world's -x.
+    body->get_transform()->set_rotation(ZE::Quaternion::Euler(0.0f, 0.0f, 90.0f));
+    struct Case { bool player; float x, y; } cases[] = {{false, 0.1f, 0.35f}, {true, -0.05f, 0.2f}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_Session->SetPlayerRaw(c.player ? rider : nullptr);
+        m_System->ShowText(1, 0, nullptr);
+        ASSERT_TRUE(Text(0)->IsActive());
+        const ZE::Vector3 at = Text(0)->m_hNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, c.x * 1920.0f, 0.01f) << c.player;
+        EXPECT_NEAR(at.y, c.y * 1080.0f, 0.01f) << c.player;
+    }
+    m_Session->SetPlayerRaw(nullptr);
+    m_Session->m_bPlayerShown = false;
 }
 
 // The input service's popup for several targets released together goes
@@ -772,6 +803,64 @@ TEST_F(ScoreSystemTest, PickupBonusesArePaidLaterOneAfterAnother)
     EXPECT_EQ(shown, 3);
     m_System->Update(false, 1.0f);
     EXPECT_EQ(m_System->GetScore(), 6) << "each bonus is paid once";
+}
+
+// The session's score queries: nothing and never without a score system
+// (and on a plain session), the system's own result and timers with one.
+TEST_F(ScoreSystemTest, TheSessionAnswersTheScoreSystemsResultAndTimers)
+{
+    constexpr float kNever = std::numeric_limits<float>::max();
+    using Query = float (Game::GameSessionState::*)();
+    const Query queries[4] = {&Game::GameSessionState::GetSecondsSinceBonusText, &Game::GameSessionState::GetSecondsSinceEvent3,
+                              &Game::GameSessionState::GetSecondsSinceEvent10, &Game::GameSessionState::GetSecondsSincePickup};
+    Ref<Game::GameSessionState> plain = rt::New<Game::GameSessionState>();
+    for (Ref<Game::GameSessionState> s : {plain, Ref<Game::GameSessionState>(m_Session)})
+    {
+        EXPECT_EQ(s->GetScoreResult(), nullptr);
+        for (Query q : queries)
+            EXPECT_EQ(((*s).*q)(), kNever);
+    }
+    m_Session->m_hScoreSystem = m_System;
+    // Which timers an event restarts: bonus text, event 3, event 10, pickup.
+    struct Case { int32_t kind; bool restarts[4]; } cases[] = {
+        {2, {false, false, false, true}}, {3, {true, true, false, false}}, {9, {false, false, false, true}}, {10, {false, false, true, false}}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_System->OnEvent(c.kind, 1);
+        m_System->Update(false, 0.25f);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(((*m_Session).*queries[i])(), c.restarts[i] ? 0.25f : kNever) << "event " << c.kind << " timer " << i;
+    }
+    m_System->OnEvent(9, 3);
+    m_System->OnEvent(24, 0);
+    m_System->m_score = 1234;
+    Ref<Game::ScoreResult> result = m_Session->GetScoreResult();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_score, 1234);
+    EXPECT_EQ(result->m_fails, 1);
+    EXPECT_EQ(result->m_collectedMask, 1 << 3);
+    m_Session->m_hScoreSystem = nullptr;
+}
+
+// Each new bonus goes in front of the waiting ones, which are paid from the
+// back: bonuses due in one frame pay the oldest first, so the first free
+// popup shows the first count.
+TEST_F(ScoreSystemTest, BonusesDueInOneFramePayTheOldestFirst)
+{
+    for (int32_t i = 0; i < 10; ++i)
+        m_System->OnEvent(10, 0);
+    // A long frame passes every delay (0 to 0.45 s) at once.
+    m_System->Update(false, 0.46f);
+    EXPECT_EQ(m_System->GetScore(), 55);
+    // Counts 1 up to 10 in popups 0 to 9: only the last has two digits.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        Ref<Game::ScorePopup> popup = m_System->m_hScorePopups->get_Item(i);
+        ASSERT_TRUE(popup->IsActive()) << i;
+        EXPECT_EQ(popup->m_iShown, i == 9 ? 2 : 1) << "popup " << i;
+    }
+    EXPECT_FALSE(m_System->m_hScorePopups->get_Item(10)->IsActive());
 }
 
 // A bonus pops up at the player's own point (the texts' lift is theirs),
