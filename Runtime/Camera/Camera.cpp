@@ -557,6 +557,12 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     m_TargetTexture.m_InstanceID = id;
     m_TargetTexturePointer = texture;
     m_CurrentTargetTexture = texture;
+    // The texture's own surfaces (none: the back buffer) replace any given
+    // directly.
+    RenderSurfaceBase* color = texture != nullptr ? texture->GetColorSurface() : nullptr;
+    RenderTexture* colorTexture = texture;
+    AssignTargetBuffers(&color, 1, texture != nullptr ? texture->GetDepthSurface() : nullptr, &colorTexture);
+    m_ExplicitTargetBuffers = false;
     if (m_ImplicitAspect)
         ResetAspect();
     // Moves between the on-screen and off-screen lists.
@@ -584,6 +590,56 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
         camera->SetTargetTexture(nullptr);
         if (camera->GetEnabled())
             CameraLogFormat(__FILE__, __LINE__, kError, camera->GetInstanceID(), "Releasing render texture that is set as Camera.targetTexture!");
+    }
+}
+
+void Camera::AssignTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures)
+{
+    m_TargetBuffers = TargetBuffers();
+    const int count = std::clamp(colorCount, 1, kMaxTargetBuffers);
+    for (int i = 0; i < count; ++i)
+    {
+        m_TargetBuffers.color[i] = color != nullptr ? color[i] : nullptr;
+        m_TargetBuffers.colorTextures[i] = colorTextures != nullptr ? colorTextures[i] : nullptr;
+    }
+    m_TargetBuffers.colorCount = count;
+    m_TargetBuffers.depth = depth;
+}
+
+void Camera::SetTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures)
+{
+    AssignTargetBuffers(color, colorCount, depth, colorTextures);
+    m_ExplicitTargetBuffers = true;
+}
+
+void Camera::OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    if (surface == nullptr)
+        return;
+    std::vector<Camera*> all;
+    {
+        std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
+        all = CameraAllCameras();
+    }
+    for (Camera* camera : all)
+    {
+        const TargetBuffers& buffers = camera->m_TargetBuffers;
+        bool surfaceMatched = buffers.depth == surface;
+        for (int i = 0; i < buffers.colorCount && !surfaceMatched; ++i)
+            surfaceMatched = buffers.color[i] == surface;
+        const bool hasTargetTexture = camera->m_TargetTexture.m_InstanceID != 0;
+        const bool textureMatched =
+            texture != nullptr && hasTargetTexture &&
+            (camera->m_TargetTexture.m_InstanceID == texture->GetInstanceID() || camera->m_TargetTexturePointer == texture);
+        if (!surfaceMatched && !textureMatched)
+            continue;
+        camera->AssignTargetBuffers(nullptr, 1, nullptr, nullptr);
+        if (texture != nullptr && camera->m_CurrentTargetTexture == texture)
+            camera->m_CurrentTargetTexture = nullptr;
+        if (surfaceMatched && !hasTargetTexture && camera->GetEnabled())
+            CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, camera->GetInstanceID(),
+                            "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for camera with name '%s'.",
+                            camera->GetName());
     }
 }
 
@@ -1851,6 +1907,7 @@ void InstallCameraRenderTextureHooks()
 {
     RenderTextureEnvironment& env = GetRenderTextureEnvironment();
     env.renderTextureReleased = &Camera::OnRenderTextureReleased;
+    env.renderSurfaceReleased = &Camera::OnRenderSurfaceReleased;
     env.currentCameraPixelSize = [](int& width, int& height) {
         Camera* camera = GetRenderManager().GetCurrentCamera();
         if (camera == nullptr)
