@@ -149,6 +149,14 @@ std::mutex& CameraAllCamerasLock()
     return *lock;
 }
 
+// A copy taken under the lock: the release checks change cameras (and so
+// may take the lock again) while they walk it.
+std::vector<Camera*> SnapshotAllCameras()
+{
+    std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
+    return CameraAllCameras();
+}
+
 void RemoveFromAllCameras(Camera* camera)
 {
     std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
@@ -577,12 +585,7 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    std::vector<Camera*> all;
-    {
-        std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
-        all = CameraAllCameras();
-    }
-    for (Camera* camera : all)
+    for (Camera* camera : SnapshotAllCameras())
     {
         const int32_t id = camera->m_TargetTexture.m_InstanceID;
         if (id == 0 || (id != texture->GetInstanceID() && camera->m_TargetTexturePointer != texture))
@@ -616,12 +619,7 @@ void Camera::OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* 
 {
     if (surface == nullptr)
         return;
-    std::vector<Camera*> all;
-    {
-        std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
-        all = CameraAllCameras();
-    }
-    for (Camera* camera : all)
+    for (Camera* camera : SnapshotAllCameras())
     {
         const TargetBuffers& buffers = camera->m_TargetBuffers;
         bool surfaceMatched = buffers.depth == surface;
