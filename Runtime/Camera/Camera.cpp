@@ -50,6 +50,7 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace
 {
@@ -1598,7 +1599,21 @@ void Camera::ApplyViewport()
         target->Create();
     if (target != nullptr && !target->IsCreated())
         target = nullptr;
-    RenderTexture::SetActive(target);
+    const TargetBuffers& buffers = m_TargetBuffers;
+    if (target == nullptr && m_ExplicitTargetBuffers && (buffers.color[0] != nullptr || buffers.depth != nullptr))
+    {
+        // Surfaces given directly; an empty first colour or depth slot
+        // draws into the back buffer's.
+        RenderSurfaceBase* colors[kMaxTargetBuffers] = {};
+        for (int i = 0; i < buffers.colorCount; ++i)
+            colors[i] = buffers.color[i];
+        if (colors[0] == nullptr)
+            colors[0] = GetBackBufferColorSurface();
+        RenderSurfaceBase* depth = buffers.depth != nullptr ? buffers.depth : GetBackBufferDepthSurface();
+        RenderTexture::SetActiveSurfaces(buffers.colorCount, colors, depth, buffers.colorTextures[0], 0, -1, 0, 0);
+    }
+    else
+        RenderTexture::SetActive(target);
     int px[4];
     ComputeViewportPixels(px);
     device.SetViewport(RectInt{px[0], px[1], px[2], px[3]});

@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/GlobalManagers.h"
@@ -731,6 +732,16 @@ TEST_F(CameraTest, ReleasingATextureUsedAsTargetBuffersWarnsEnabledCamerasAndDet
     off.camera->SetTargetBuffers(&color, 1, depth, &target);
     off.camera->SetEnabled(false);
     EXPECT_TRUE(byColor.camera->HasExplicitTargetBuffers());
+    // Drawing binds the given surfaces; the empty depth slot takes the
+    // back buffer's.
+    byColor.camera->ApplyViewport();
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0), otherColor);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(1), color);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderDepthSurface(), GetBackBufferDepthSurface());
+    byDepth.camera->ApplyViewport();
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0), otherColor);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderDepthSurface(), depth);
+    RenderTexture::SetBackBufferActive();
 
     target->Release();
     EXPECT_EQ(log.Count(WarningFor("ByColor")), 1u);
