@@ -50,6 +50,7 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace
 {
@@ -147,6 +148,14 @@ std::mutex& CameraAllCamerasLock()
 {
     static std::mutex* lock = new std::mutex();
     return *lock;
+}
+
+// A copy taken under the lock: the release checks change cameras (and so
+// may take the lock again) while they walk it.
+std::vector<Camera*> SnapshotAllCameras()
+{
+    std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
+    return CameraAllCameras();
 }
 
 void RemoveFromAllCameras(Camera* camera)
@@ -557,6 +566,12 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     m_TargetTexture.m_InstanceID = id;
     m_TargetTexturePointer = texture;
     m_CurrentTargetTexture = texture;
+    // The texture's own surfaces (none: the back buffer) replace any given
+    // directly.
+    RenderSurfaceBase* color = texture != nullptr ? texture->GetColorSurface() : nullptr;
+    RenderTexture* colorTexture = texture;
+    AssignTargetBuffers(&color, 1, texture != nullptr ? texture->GetDepthSurface() : nullptr, &colorTexture);
+    m_ExplicitTargetBuffers = false;
     if (m_ImplicitAspect)
         ResetAspect();
     // Moves between the on-screen and off-screen lists.
@@ -571,12 +586,7 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    std::vector<Camera*> all;
-    {
-        std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
-        all = CameraAllCameras();
-    }
-    for (Camera* camera : all)
+    for (Camera* camera : SnapshotAllCameras())
     {
         const int32_t id = camera->m_TargetTexture.m_InstanceID;
         if (id == 0 || (id != texture->GetInstanceID() && camera->m_TargetTexturePointer != texture))
@@ -584,6 +594,51 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
         camera->SetTargetTexture(nullptr);
         if (camera->GetEnabled())
             CameraLogFormat(__FILE__, __LINE__, kError, camera->GetInstanceID(), "Releasing render texture that is set as Camera.targetTexture!");
+    }
+}
+
+void Camera::AssignTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures)
+{
+    m_TargetBuffers = TargetBuffers();
+    const int count = std::clamp(colorCount, 1, kMaxTargetBuffers);
+    for (int i = 0; i < count; ++i)
+    {
+        m_TargetBuffers.color[i] = color != nullptr ? color[i] : nullptr;
+        m_TargetBuffers.colorTextures[i] = colorTextures != nullptr ? colorTextures[i] : nullptr;
+    }
+    m_TargetBuffers.colorCount = count;
+    m_TargetBuffers.depth = depth;
+}
+
+void Camera::SetTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures)
+{
+    AssignTargetBuffers(color, colorCount, depth, colorTextures);
+    m_ExplicitTargetBuffers = true;
+}
+
+void Camera::OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    if (surface == nullptr)
+        return;
+    for (Camera* camera : SnapshotAllCameras())
+    {
+        const TargetBuffers& buffers = camera->m_TargetBuffers;
+        bool surfaceMatched = buffers.depth == surface;
+        for (int i = 0; i < buffers.colorCount && !surfaceMatched; ++i)
+            surfaceMatched = buffers.color[i] == surface;
+        const bool hasTargetTexture = camera->m_TargetTexture.m_InstanceID != 0;
+        const bool textureMatched =
+            texture != nullptr && hasTargetTexture &&
+            (camera->m_TargetTexture.m_InstanceID == texture->GetInstanceID() || camera->m_TargetTexturePointer == texture);
+        if (!surfaceMatched && !textureMatched)
+            continue;
+        camera->AssignTargetBuffers(nullptr, 1, nullptr, nullptr);
+        if (texture != nullptr && camera->m_CurrentTargetTexture == texture)
+            camera->m_CurrentTargetTexture = nullptr;
+        if (surfaceMatched && !hasTargetTexture && camera->GetEnabled())
+            CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, camera->GetInstanceID(),
+                            "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for camera with name '%s'.",
+                            camera->GetName());
     }
 }
 
@@ -1544,7 +1599,21 @@ void Camera::ApplyViewport()
         target->Create();
     if (target != nullptr && !target->IsCreated())
         target = nullptr;
-    RenderTexture::SetActive(target);
+    const TargetBuffers& buffers = m_TargetBuffers;
+    if (target == nullptr && m_ExplicitTargetBuffers && (buffers.color[0] != nullptr || buffers.depth != nullptr))
+    {
+        // Surfaces given directly; an empty first colour or depth slot
+        // draws into the back buffer's.
+        RenderSurfaceBase* colors[kMaxTargetBuffers] = {};
+        for (int i = 0; i < buffers.colorCount; ++i)
+            colors[i] = buffers.color[i];
+        if (colors[0] == nullptr)
+            colors[0] = GetBackBufferColorSurface();
+        RenderSurfaceBase* depth = buffers.depth != nullptr ? buffers.depth : GetBackBufferDepthSurface();
+        RenderTexture::SetActiveSurfaces(buffers.colorCount, colors, depth, buffers.colorTextures[0], 0, -1, 0, 0);
+    }
+    else
+        RenderTexture::SetActive(target);
     int px[4];
     ComputeViewportPixels(px);
     device.SetViewport(RectInt{px[0], px[1], px[2], px[3]});
@@ -1851,6 +1920,7 @@ void InstallCameraRenderTextureHooks()
 {
     RenderTextureEnvironment& env = GetRenderTextureEnvironment();
     env.renderTextureReleased = &Camera::OnRenderTextureReleased;
+    env.renderSurfaceReleased = &Camera::OnRenderSurfaceReleased;
     env.currentCameraPixelSize = [](int& width, int& height) {
         Camera* camera = GetRenderManager().GetCurrentCamera();
         if (camera == nullptr)

@@ -20,6 +20,7 @@ class CameraStackRenderingState;
 class Material;
 struct CullingParameters;
 class Texture;
+struct RenderSurfaceBase;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -202,6 +203,23 @@ public:
     void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
     void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
     static void OnRenderTextureReleased(RenderTexture* texture);
+    // A colour or depth surface of the texture is about to go: cameras
+    // drawing into it through their target buffers lose them.
+    static void OnRenderSurfaceReleased(RenderSurfaceBase* surface, RenderTexture* texture);
+
+    // Surfaces the camera draws into when given directly rather than
+    // through a target texture; none means the back buffer.
+    static constexpr int kMaxTargetBuffers = 8;
+    struct TargetBuffers
+    {
+        RenderSurfaceBase* color[kMaxTargetBuffers] = {};
+        int colorCount = 1;
+        RenderSurfaceBase* depth = nullptr;
+        RenderTexture* colorTextures[kMaxTargetBuffers] = {};
+    };
+    void SetTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures);
+    const TargetBuffers& GetTargetBuffers() const { return m_TargetBuffers; }
+    bool HasExplicitTargetBuffers() const { return m_ExplicitTargetBuffers; }
 
     // Matrices, the pixel rectangle and point conversions.
     Matrix4x4f GetWorldToCameraMatrix() const;
@@ -421,6 +439,9 @@ private:
     bool m_InCubemapCapture = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     bool m_KeepCurrentTarget = false;
+    TargetBuffers m_TargetBuffers;
+    bool m_ExplicitTargetBuffers = false;
+    void AssignTargetBuffers(RenderSurfaceBase* const* color, int colorCount, RenderSurfaceBase* depth, RenderTexture* const* colorTextures);
     // The is-rendering mark set and a device frame open; false, warned, when
     // the camera is already rendering (each render path has its own text).
     bool BeginRendering(bool throughPipeline);

@@ -557,7 +557,7 @@ void RenderTexture::ReleaseSurfaces()
         if (*s == nullptr)
             continue;
         if (env.renderSurfaceReleased != nullptr)
-            env.renderSurfaceReleased(*s);
+            env.renderSurfaceReleased(*s, this);
         device.DestroyRenderSurface(s);
         *s = nullptr;
     }

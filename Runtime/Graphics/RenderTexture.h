@@ -97,7 +97,7 @@ struct RenderTextureEnvironment
     // Called before the surfaces of a texture go: cameras drop it as their
     // target texture, then as their target buffers.
     void (*renderTextureReleased)(RenderTexture* texture) = nullptr;
-    void (*renderSurfaceReleased)(RenderSurfaceBase* surface) = nullptr;
+    void (*renderSurfaceReleased)(RenderSurfaceBase* surface, RenderTexture* texture) = nullptr;
 };
 RenderTextureEnvironment& GetRenderTextureEnvironment();
 

@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/GlobalManagers.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/GfxDevice/InertVRDevice.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tests/Runtime/Graphics/RenderTextureCaps.h"
 
 namespace camtest
 {
@@ -690,6 +692,88 @@ TEST_F(CameraTest, DestroyingATargetTextureLogsOncePerEnabledCameraAndTheyDrawTo
     EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 3u);
     EXPECT_TRUE(GetRenderManager().GetOffScreenCameras().empty());
     m_Textures.push_back(target);
+}
+
+TEST_F(CameraTest, ReleasingATextureUsedAsTargetBuffersWarnsEnabledCamerasAndDetachesIt)
+{
+    const std::string warning = "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for camera "
+                                "with name '%s'.";
+    const auto WarningFor = [&](const char* name) {
+        std::string text = warning;
+        text.replace(text.find("%s"), 2, name);
+        return text;
+    };
+    // Caps that let the null device make the textures' surfaces.
+    struct CapsScope
+    {
+        GraphicsCaps saved = GetGraphicsCaps();
+        CapsScope() { AllowRenderTextureSurfaces(GetGraphicsCaps()); }
+        ~CapsScope() { GetGraphicsCaps() = saved; }
+    } capsScope;
+    CameraLog log;
+    RenderTexture* target = Texture(32, 32);
+    ASSERT_TRUE(target->Create());
+    RenderSurfaceBase* color = target->GetColorSurface();
+    RenderSurfaceBase* depth = target->GetDepthSurface();
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    RenderTexture* other = Texture(16, 16);
+    ASSERT_TRUE(other->Create());
+    RenderSurfaceBase* otherColor = other->GetColorSurface();
+
+    // Which surface of the texture a camera holds: its colour (second of
+    // two), only its depth, or nothing of it; one is disabled.
+    CameraObject byColor = Make("ByColor"), byDepth = Make("ByDepth"), untouched = Make("Untouched"), off = Make("Off");
+    RenderSurfaceBase* pair[2] = {otherColor, color};
+    RenderTexture* pairTextures[2] = {other, target};
+    byColor.camera->SetTargetBuffers(pair, 2, nullptr, pairTextures);
+    byDepth.camera->SetTargetBuffers(&otherColor, 1, depth, &other);
+    untouched.camera->SetTargetBuffers(&otherColor, 1, nullptr, &other);
+    off.camera->SetTargetBuffers(&color, 1, depth, &target);
+    off.camera->SetEnabled(false);
+    EXPECT_TRUE(byColor.camera->HasExplicitTargetBuffers());
+    // Drawing binds the given surfaces; the empty depth slot takes the
+    // back buffer's.
+    byColor.camera->ApplyViewport();
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0), otherColor);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(1), color);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderDepthSurface(), GetBackBufferDepthSurface());
+    byDepth.camera->ApplyViewport();
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderColorSurface(0), otherColor);
+    EXPECT_EQ(GetGfxDevice().GetActiveRenderDepthSurface(), depth);
+    RenderTexture::SetBackBufferActive();
+
+    target->Release();
+    EXPECT_EQ(log.Count(WarningFor("ByColor")), 1u);
+    EXPECT_EQ(log.Count(WarningFor("ByDepth")), 1u);
+    EXPECT_EQ(log.Count(WarningFor("Off")), 0u);
+    EXPECT_EQ(log.Count(WarningFor("Untouched")), 0u);
+    EXPECT_EQ(log.Contexts(WarningFor("ByColor")), std::vector<int>{byColor.camera->GetInstanceID()});
+    for (const CameraObject& detached : {byColor, byDepth, off})
+    {
+        const Camera::TargetBuffers& b = detached.camera->GetTargetBuffers();
+        EXPECT_EQ(b.colorCount, 1);
+        EXPECT_EQ(b.color[0], nullptr);
+        EXPECT_EQ(b.color[1], nullptr);
+        EXPECT_EQ(b.depth, nullptr);
+        EXPECT_EQ(b.colorTextures[0], nullptr);
+    }
+    EXPECT_EQ(untouched.camera->GetTargetBuffers().color[0], otherColor);
+
+    // A camera drawing through its target texture hears the texture's own
+    // error once, not the target-buffers warning.
+    RenderTexture* third = Texture(8, 8);
+    ASSERT_TRUE(third->Create());
+    CameraObject textured = Make("Textured");
+    textured.camera->SetTargetTexture(third);
+    EXPECT_FALSE(textured.camera->HasExplicitTargetBuffers());
+    EXPECT_EQ(textured.camera->GetTargetBuffers().color[0], third->GetColorSurface());
+    EXPECT_EQ(textured.camera->GetTargetBuffers().depth, third->GetDepthSurface());
+    third->Release();
+    EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+    EXPECT_EQ(log.Count(WarningFor("Textured")), 0u);
+    EXPECT_EQ(textured.camera->GetTargetBuffers().color[0], nullptr);
+    EXPECT_EQ(textured.camera->GetCurrentTargetTexture(), nullptr);
 }
 
 TEST_F(CameraTest, WriteReadWriteGivesTheSameBytes)

@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
+#include "tests/Runtime/Graphics/RenderTextureCaps.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -59,13 +60,7 @@ protected:
     {
         RegisterAllInternalCalls();
         m_SavedCaps = GetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.npotSupport = 2;
-        caps.maxRenderTextureSize = 2048;
-        caps.hasDepthTexture = true;
-        caps.defaultColorFormat = 8;
-        for (uint32_t& usage : caps.formatUsage)
-            usage = 0xFFFFFFFFu;
+        AllowRenderTextureSurfaces(GetGraphicsCaps());
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
         CreateRenderSurfaceRegistry();
