@@ -2,6 +2,9 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <cstdint>
 
 GfxBufferDynamicVBO::~GfxBufferDynamicVBO()
 {
@@ -128,14 +131,26 @@ void GfxBufferDynamicVBO::DrawChunk(VertexDeclaration* declaration)
     }
     else
         range.firstVertex = first;
-    VertexStreamSource stream;
-    stream.buffer = ResolveTransientHandle(m_VertexHandle);
-    stream.stride = stride;
+    VertexStreamSource streams[2];
+    streams[0].buffer = ResolveTransientHandle(m_VertexHandle);
+    streams[0].stride = stride;
+    int streamCount = 1;
+    // Channels the chunk lacks read their default values from a second
+    // stream that reaches every vertex the draws address.
+    if (declaration != nullptr && declaration->UsesStream(1))
+    {
+        const uint64_t reach = uint64_t(first) + m_Chunk.vertexCount;
+        uint32_t defaultStride = 0;
+        streams[1].buffer = m_Device.GetDefaultVertexBuffer(0, int(reach < uint64_t(INT32_MAX) ? reach : uint64_t(INT32_MAX)), &defaultStride);
+        streams[1].stride = defaultStride;
+        if (streams[1].buffer != nullptr)
+            streamCount = 2;
+    }
     GfxBuffer* indices = indexed ? ResolveTransientHandle(m_IndexHandle) : nullptr;
     const int format = indexed ? kIndexFormat16 : kIndexFormatNone;
     if (m_Chunk.hasIndices || !indexed)
     {
-        m_Device.DrawBuffers(indices, format, &stream, 1, &range, 1, declaration);
+        m_Device.DrawBuffers(indices, format, streams, streamCount, &range, 1, declaration);
         return;
     }
     // Consecutive quads converted to triangles: pieces small enough for the
@@ -149,7 +164,7 @@ void GfxBufferDynamicVBO::DrawChunk(VertexDeclaration* declaration)
         part.baseVertex = first + done;
         part.vertexCount = piece;
         if (part.indexCount != 0)
-            m_Device.DrawBuffers(indices, format, &stream, 1, &part, 1, declaration);
+            m_Device.DrawBuffers(indices, format, streams, streamCount, &part, 1, declaration);
     }
 }
 

@@ -1133,6 +1133,8 @@ void EnlightenRuntimeManager::Update()
             return;
         m_AlbedoStallCounter = 0;
     }
+    // The last pass has ended: its probe output can be read.
+    HandOverChangedProbeOutput();
     UpdateEnvironment();
     UpdateLights();
     ConfigureWorkerProperties(false);
@@ -1143,6 +1145,7 @@ void EnlightenRuntimeManager::Update()
         m_UpdateManager->SetAllUpdateCounters(1);
         m_UpdateManager->UpdateRequest();
         m_UpdateManager->FlushAndWait();
+        HandOverChangedProbeOutput();
     }
     else
     {
@@ -1152,6 +1155,24 @@ void EnlightenRuntimeManager::Update()
     }
     UploadPendingOutputs();
     ReleaseUnusedAtlasRecords();
+}
+
+// The probes' holder keeps its own copy of the realtime coefficients: a pass
+// that wrote new probe output hands them over again, which also tells the
+// probes' users that they changed.
+void EnlightenRuntimeManager::HandOverChangedProbeOutput()
+{
+    bool changed = false;
+    for (auto& entry : m_ProbeSetsByGuid)
+    {
+        ProbeSetRecord& record = entry.second;
+        if (record.probeSet == nullptr || record.probeSet->m_OutputVersion == record.outputVersion)
+            continue;
+        record.outputVersion = record.probeSet->m_OutputVersion;
+        changed = true;
+    }
+    if (changed && m_HasLightProbes && m_Hooks.setRealtimeProbeSH)
+        m_Hooks.setRealtimeProbeSH(m_RealtimeProbeSH);
 }
 
 bool EnlightenRuntimeManager::AreAllSystemsReady()

@@ -213,6 +213,7 @@ private:
     void SyncSystems(SortedKeyArray<GIKey>& wanted, const EnlightenSceneMapping& mapping, bool releaseData);
     void SyncProbeSets(SortedKeyArray<GIKey>& wanted, bool releaseData);
     void CollectProbeOutputIndices();
+    void HandOverChangedProbeOutput();
     void ResizeProbeOutput(int32_t probeCount);
     void PublishAtlasTextures();
     void ReleaseAtlasRecordTextures(AtlasTextureRecord& record);

@@ -12,6 +12,8 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffers.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 
 namespace
 {
@@ -21,6 +23,8 @@ struct BufferVBODraw
     GfxBuffer* indexBuffer;
     GfxBuffer* vertexBuffer;
     uint32_t stride;
+    int streamCount;
+    VertexStreamSource second;
 };
 
 class BufferVBODevice : public GfxDeviceNull
@@ -41,7 +45,8 @@ public:
     {
         GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, count, decl);
         for (int i = 0; i < count; ++i)
-            draws.push_back({ranges[i], indexBuffer, streams[0].buffer, streams[0].stride});
+            draws.push_back({ranges[i], indexBuffer, streams[0].buffer, streams[0].stride, streamCount,
+                             streamCount > 1 ? streams[1] : VertexStreamSource()});
     }
     // The float at byte `offset` of vertex v of a draw's stream.
     float VertexFloat(const BufferVBODraw& d, uint32_t v, uint32_t offset) const
@@ -236,4 +241,57 @@ TEST(GfxBufferDynamicVBO, ReservationsAppendOrStartOver)
     ReserveTransientBuffer(device, kTransientVertices, 1572864, 1);
     EXPECT_EQ(GetTransientGeometryBuffers().vertices.buffer->GetSize(), 1572864u);
     SetTransientReservationMode(mode);
+}
+
+// A declaration that reads channels the chunk lacks (placed in stream 1) gets
+// the device's default stream as the second stream, long enough for every
+// vertex the draw reaches; one reading the chunk alone gets the chunk only.
+TEST(GfxBufferDynamicVBO, DeclarationsReadingMissingChannelsGetTheDefaultStream)
+{
+    BufferVBODevice device;
+    VertexChannelsInfo own;
+    own.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    VertexChannelsInfo withDefaults = own;
+    withDefaults.channels[kVertexChannelColor] = ChannelInfo{1, 8, kVertexFormatUNorm8Color, 4};
+    const VertexDeclaration chunkOnly(own);
+    const VertexDeclaration readsDefaults(withDefaults);
+    void* v = nullptr;
+    void* i = nullptr;
+    const struct
+    {
+        const VertexDeclaration* declaration;
+        int renderMode;
+        uint32_t indexCount;
+        int streams;
+    } cases[] = {
+        {&chunkOnly, 0, 6, 1},
+        {&readsDefaults, 0, 6, 2},
+        {&readsDefaults, 3, 0, 2},
+        {&readsDefaults, 2, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        device.draws.clear();
+        ASSERT_TRUE(device.vbo->GetChunk(12, 8, 2, c.indexCount, c.renderMode, &v, &i));
+        if (c.indexCount != 0)
+        {
+            const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+            std::memcpy(i, indices, sizeof(indices));
+        }
+        device.vbo->ReleaseChunk(8, c.indexCount);
+        device.vbo->DrawChunk(const_cast<VertexDeclaration*>(c.declaration));
+        ASSERT_EQ(device.draws.size(), 1u) << c.renderMode;
+        const BufferVBODraw& d = device.draws[0];
+        EXPECT_EQ(d.streamCount, c.streams) << c.renderMode;
+        if (c.streams < 2)
+            continue;
+        uint32_t stride = 0;
+        const uint32_t reach = d.range.baseVertex + d.range.firstVertex + d.range.vertexCount;
+        EXPECT_GT(reach, 8u) << "the chunk does not start at the buffer's first vertex";
+        EXPECT_EQ(d.second.buffer, device.GetDefaultVertexBuffer(0, 1, &stride)) << c.renderMode;
+        EXPECT_EQ(d.second.stride, stride);
+        const std::vector<uint8_t>* bytes = device.GetBufferData(d.second.buffer);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_GE(bytes->size(), size_t(stride == 0 ? 1 : reach) * (stride == 0 ? 1 : stride)) << c.renderMode;
+    }
 }

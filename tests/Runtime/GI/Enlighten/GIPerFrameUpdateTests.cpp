@@ -25,7 +25,7 @@ namespace
 // frames are EnlightenRuntimeManager::Update calls.
 struct UpdateScene
 {
-    explicit UpdateScene(int systems = 2)
+    explicit UpdateScene(int systems = 2, bool withProbes = false)
     {
         Geo::SetErrorReport(&ReportGIKitError);
         ResetRealtimeGIOutputFormat();
@@ -60,6 +60,22 @@ struct UpdateScene
         }
         if (systems > 0)
             AddAtlas(mapping, 1, 16, 0);
+        if (withProbes && systems > 0)
+        {
+            // Two probes over the first system, fed by its points.
+            gibuilder::ProbeSet set;
+            set.hash = MakeHash(40);
+            set.guid = GuidOf(MakeHash(41));
+            set.probes = { { { 0, 0, 0.5f } }, { { 0.25f, 0, 0.5f } } };
+            EXPECT_TRUE(gibuilder::WriteProbeSetFiles(dir.Path(), set, list[0]));
+            mapping.m_Probesets = { set.hash };
+            hooks.lightProbeSets = [set](std::vector<std::pair<Hash128, int32_t>>& out, int32_t& count) {
+                out = { { set.hash, 0 } };
+                count = 2;
+                return true;
+            };
+            hooks.setRealtimeProbeSH = [this](const std::vector<float>& sh) { handedProbeSH.push_back(sh); };
+        }
         manager = std::make_unique<EnlightenRuntimeManager>(1u, hooks);
         manager->LoadSceneGIData(1, core::string(dir.Path().c_str()), mapping);
         manager->SynchronizeSystems(1, core::string(), mapping);
@@ -97,6 +113,8 @@ struct UpdateScene
     // Bounce scale, solver scale, indirect output scale.
     float solverScales[3] = { 1.0f, 1.0f, 1.0f };
     std::vector<gibuilder::System> list;
+    // What the probes' holder was handed, in order.
+    std::vector<std::vector<float>> handedProbeSH;
     EnlightenSceneMapping mapping;
     std::unique_ptr<EnlightenRuntimeManager> manager;
 };
@@ -1036,4 +1054,26 @@ TEST(GITextureKinds, TheFloatFillKeepsEmissionAndIrradianceBeyondEightBits)
     EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureAlbedo, guid, nullptr, colours, w, h), kGIFillCopyFailed);
     EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureDirectionality, guid, &source, colours, w, h), kGIFillCopyFailed);
     EXPECT_EQ(FillSystemTextureFloat(*scene.manager, scene.mapping, kGITextureBaked, guid, nullptr, colours, w, h), kGIFillNoSize);
+}
+
+// The probes' holder keeps a copy of the realtime probe coefficients: it is
+// handed them when the probe sets are synchronised and again after each pass
+// that wrote new probe output, so it follows the solver, not the zeros the
+// output held at load.
+TEST(GIPerFrameUpdate, EachPassesProbeOutputIsHandedToTheProbesHolder)
+{
+    UpdateScene scene(1, true);
+    ASSERT_EQ(scene.manager->GetProbeSetCount(), 1u);
+    ASSERT_FALSE(scene.handedProbeSH.empty());
+    const size_t atSync = scene.handedProbeSH.size();
+    for (float v : scene.handedProbeSH.back())
+        ASSERT_EQ(v, 0.0f);
+    scene.Converge();
+    ASSERT_GT(scene.handedProbeSH.size(), atSync) << "no pass handed its probe output over";
+    const std::vector<float>& last = scene.handedProbeSH.back();
+    EXPECT_EQ(last, scene.manager->GetRealtimeProbeSH());
+    float sum = 0.0f;
+    for (float v : last)
+        sum += std::fabs(v);
+    EXPECT_GT(sum, 0.0f) << "the emitter's light reaches the probes";
 }
