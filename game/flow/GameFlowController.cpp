@@ -1079,6 +1079,19 @@ void GameFlowController::SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<Z::
         SendScoreEvent(kind, id);
 }
 
+void GameFlowController::AddScoreEventAtTransform(int32_t kind, Ref<Z::Transform> at, int32_t value, Z::Vector3 offset)
+{
+    Ref<Z::Camera> cam = m_hRunner != nullptr && m_hRunner->m_hCamera != nullptr ? m_hRunner->m_hCamera->GetCamera() : nullptr;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    Z::Vector2 hud;
+    if (cam != nullptr && at != nullptr
+        && ViewportToHud(cam->WorldToViewportPoint(at->get_position() + offset), cam->get_farClipPlane(), static_cast<float>(metrics->GetViewWidth()),
+            static_cast<float>(metrics->GetViewHeight()), &hud))
+        RaiseScoreEventAt(kind, value, hud.x, hud.y, 0.0f);
+    else
+        OnLevelEvent(kind, value);
+}
+
 void GameFlowController::ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text)
 {
     m_hScoreSystem->ShowText(kind, id, text);

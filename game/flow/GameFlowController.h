@@ -443,6 +443,8 @@ struct GameFlowController : GameSessionState
     void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z) override;
     virtual void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
+    // Placed through the runner's game camera, as the two calls above.
+    void AddScoreEventAtTransform(int32_t kind, Ref<ZeruzEngine::Transform> at, int32_t value, ZeruzEngine::Vector3 offset) override;
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
     void ResetScoreCounters();
     Ref<ScoreResult> GetScoreResult() override;

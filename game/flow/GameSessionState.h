@@ -286,6 +286,12 @@ struct GameSessionState : System::Object
     // The player's own scaling of camera shakes (off in the base).
     virtual bool UsesShakeStrength() { return false; }
     virtual float GetShakeStrength() { return 1.0f; }
+    // A score event placed at a world point (the Transform's position plus
+    // the offset); the base has no camera to place it with.
+    virtual void AddScoreEventAtTransform(int32_t kind, Ref<ZeruzEngine::Transform> /*at*/, int32_t value, ZeruzEngine::Vector3 /*offset*/)
+    {
+        OnLevelEvent(kind, value);
+    }
 
 #define GAME_SESSION_DECLARE(Slot, Result, Name, Params, Body) virtual Result Name Params Body
     GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)

@@ -9,10 +9,12 @@
 #include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -178,8 +180,11 @@ void BreakableProp::TakeHit(int32_t damage)
     if (m_iHitPoints >= 1)
     {
         m_fSinceHit = 0.0f;
+        Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+        if (Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr; channels != nullptr)
+            channels->PlaySound(m_iSoundId2, false, GetTransform(), false, 0.0f, 0.0f);
         if (session != nullptr)
-            session->OnLevelEvent(kHitScoreEvent, -1);
+            session->AddScoreEventAtTransform(kHitScoreEvent, GetTransform(), -1, Z::Vector3(0.0f, 0.0f, 0.0f));
         return;
     }
     if (m_bCollected)
@@ -205,7 +210,7 @@ void BreakableProp::TakeHit(int32_t damage)
     {
         session->ReportObjectEvent(kBreakEffect, m_hPlaceholder->m_hGameObject, -1, GetPosition());
         if (!m_bHeld)
-            session->OnLevelEvent(kBreakScoreEvent, -1);
+            session->AddScoreEventAtTransform(kBreakScoreEvent, GetTransform(), -1, Z::Vector3(0.0f, 0.0f, 0.0f));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/probes/TriggerZone.h"
+#include "game/services/GameAudioManager.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/flow/SoundChannelManager.h"
@@ -306,9 +307,11 @@ Ref<Z::GameObject> LevelProp::LoadPickupPrefab(int32_t kind)
 void LevelProp::Begin()
 {
     Reset();
-    // The sound names join with the game's sound table.
-    m_iSoundId = 0;
-    m_iSoundId2 = 0;
+    // The sound names join with the game's sound table; without the table
+    // (no audio set up) both stay 0, silent.
+    Ref<GameAudioManager> audio = Services::m_hAudio;
+    m_iSoundId = audio != nullptr ? audio->GetSoundId(rt::NewString(kCollectSoundName)) : 0;
+    m_iSoundId2 = audio != nullptr ? audio->GetSoundId(rt::NewString(kHitSoundName)) : 0;
 }
 
 void LevelProp::Reset()

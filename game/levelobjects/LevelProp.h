@@ -79,6 +79,9 @@ struct LevelProp : System::Object
     static constexpr float kNever = std::numeric_limits<float>::max();
     // Seconds before the authored start frame that a prop shows.
     static constexpr float kLeadIn = 0.25f;
+    // The two sounds a prop looks up: the row's collect and a breakable's hit.
+    static constexpr const char kCollectSoundName[] = "prop collect";
+    static constexpr const char kHitSoundName[] = "prop hit";
     static constexpr float kDefaultAttract = 0.13f;
     static constexpr int32_t kPrefabKinds = 7;
     static constexpr const char* kPrefabPaths[kPrefabKinds] = {"prefabs/props/target", "prefabs/props/pickup", nullptr,

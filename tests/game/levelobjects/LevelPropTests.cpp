@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "game/character/Player.h"
+#include "game/camera/GameCamera.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/actors/DamageZone.h"
@@ -27,6 +28,7 @@
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/Services.h"
 #include "game/services/ScreenMetrics.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -36,6 +38,7 @@
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/flow/FixedScreen.h"
 #include "tools/databuilder/TrackWriter.h"
 
 namespace proptest
@@ -51,7 +54,10 @@ struct PropSession : GameFlowController
     {
         s_Events.push_back({kind, value});
         s_vLastPopup = Z::Vector2(x, y);
+        s_Placed.push_back(kind);
     }
+    // The kinds of the events that came with a screen point.
+    static inline std::vector<int32_t> s_Placed;
     // The popup layout a case asks for, and what the collect tells.
     static inline bool s_bFixed;
     static inline bool s_bStowed;
@@ -592,6 +598,74 @@ TEST_F(BreakableWorld, APointerCollectBreaksAtOnceAndAPickupInsideFliesInsteadOf
     EXPECT_FLOAT_EQ(pickup->m_fAttractDuration, Z::Mathf::Lerp(0.04f, 0.5f, Z::Mathf::Clamp01(d * 0.125f)));
     ASSERT_EQ(PropSession::s_Events.size(), 1u);
     EXPECT_EQ(PropSession::s_Events[0], std::make_pair(18, -1));
+}
+
+TEST_F(BreakableWorld, ItsHitsAndBreakScoreWhereTheCameraSeesItAndItLooksUpItsTwoSounds)
+{
+    Rider();
+    // The audio service's names: the hit sound is the one a hit plays.
+    Ref<GameAudioManager> savedAudio = Services::m_hAudio;
+    Services::m_hAudio = static_cast<GameAudioManager*>(rt::NewObject(rt::ClassOf<GameAudioManager>()));
+    Services::m_hAudio->m_hIdByName = rt::New<Dictionary<Ref<System::String>, int32_t>>();
+    Services::m_hAudio->m_hIdByName->set_Item(rt::NewString(LevelProp::kCollectSoundName), 41);
+    Services::m_hAudio->m_hIdByName->set_Item(rt::NewString(LevelProp::kHitSoundName), 42);
+    // The session's runner sees through a camera at the origin facing +z,
+    // on a screen of its own.
+    void* savedScreen = gametest::InstallFixedScreen();
+    Ref<Z::GameObject> view = rt::New<Z::GameObject>(rt::NewString(GameCamera::kCameraObjectName));
+    m_Objects.push_back(view);
+    Ref<Z::Camera> cam = view->AddComponent<Z::Camera>();
+    cam->set_farClipPlane(100.0f);
+    m_hRunner->m_hCamera = rt::New<GameCamera>(m_hRunner, view);
+    m_hSession->m_hRunner = m_hRunner;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const int32_t savedWidth = metrics->GetViewWidth(), savedHeight = metrics->GetViewHeight();
+    metrics->SetViewWidth(1280);
+    metrics->SetViewHeight(720);
+    struct Case
+    {
+        Z::Vector3 at;
+        bool seen;
+    };
+    // In view right of the centre; behind the camera; past its far plane.
+    const Case cases[] = {{Z::Vector3(2, 1, 10), true}, {Z::Vector3(2, 1, -10), false}, {Z::Vector3(0, 0, 150), false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << c.at.z);
+        PropSession::s_Events.clear();
+        PropSession::s_Placed.clear();
+        PropSession::s_vLastPopup = Z::Vector2(0, 0);
+        Ref<BreakableProp> prop = Breakable(Placeholder(c.at));
+        prop->Begin();
+        EXPECT_EQ(prop->m_iSoundId, 41);
+        EXPECT_EQ(prop->m_iSoundId2, 42);
+        Step(prop, 0.016f, 0.016f, 0.1f);
+        prop->m_hDamageZone->m_iDamage = 100;
+        for (int32_t hit = 0; hit < 2; ++hit)
+        {
+            prop->m_hDamageZone->Arm();
+            prop->m_hDamageZone->Fire();
+        }
+        ASSERT_TRUE(prop->IsCollected());
+        const std::vector<std::pair<int32_t, int32_t>> events{{5, -1}, {18, -1}};
+        EXPECT_EQ(PropSession::s_Events, events);
+        EXPECT_EQ(PropSession::s_Placed, c.seen ? (std::vector<int32_t>{5, 18}) : std::vector<int32_t>{});
+        if (c.seen)
+        {
+            // Right of and above the centre by the camera's own projection.
+            const Z::Vector3 vp = cam->WorldToViewportPoint(c.at);
+            EXPECT_NEAR(PropSession::s_vLastPopup.x, (vp.x - 0.5f) * 1280.0f, 1e-3f);
+            EXPECT_NEAR(PropSession::s_vLastPopup.y, (vp.y - 0.5f) * 720.0f, 1e-3f);
+            EXPECT_GT(PropSession::s_vLastPopup.x, 0.0f);
+            EXPECT_GT(PropSession::s_vLastPopup.y, 0.0f);
+        }
+    }
+    metrics->SetViewWidth(savedWidth);
+    metrics->SetViewHeight(savedHeight);
+    m_hSession->m_hRunner = nullptr;
+    m_hRunner->m_hCamera = nullptr;
+    Services::m_hAudio = savedAudio;
+    gametest::RestoreScreen(savedScreen);
 }
 
 TEST_F(BreakableWorld, ABrokenBreakablePlaysItsBrokenEntryAndRetires)
