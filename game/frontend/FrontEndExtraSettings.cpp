@@ -290,7 +290,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
 
     // 9 to 11: backdrops whole, the camera's lean, the column follows.
     if (m_hCamera != nullptr)
-        m_hCamera->set_orthographicSize(m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, s, 0.0f));
+        m_hCamera->set_orthographicSize(OrthoSizeForScreen() + Curve(SettingsBasics->ButtonSelectionCamOrtho, s, 0.0f));
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
     if (m_hExtraFrame != nullptr)
     {

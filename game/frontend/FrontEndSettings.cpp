@@ -582,9 +582,11 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     }
 
     // 13: the camera leans in on a selection change.
-    if (m_hCamera != nullptr && m_fBaseOrthoSize > 0.0f)
+    // From the screen's own size: a base taken on the carousel goes stale
+    // when the screen changes size.
+    if (m_hCamera != nullptr)
         m_hCamera->set_orthographicSize(
-            m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsBasics->SelectionChangeDuration), 0.0f));
+            OrthoSizeForScreen() + Curve(SettingsBasics->ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsBasics->SelectionChangeDuration), 0.0f));
 
     // 14: the column follows the selection.
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);

@@ -4538,6 +4538,33 @@ TEST_F(ExtraSettingsTest, LeftCommitsTheNextChoiceAtOnceAndATwoChoiceEndLatchesW
     EXPECT_TRUE(fe->m_ChoiceLatch);
 }
 
+TEST_F(ExtraSettingsTest, BothListsLeanTheCameraFromTheScreensOrthoSizeWhateverBaseTheCarouselLastTook)
+{
+    // The carousel's base is never taken (0) or was taken on a screen of another size.
+    fe->SettingsBasics->ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
+    const float screen = FE::OrthoSizeForScreen();
+    for (const float stale : {0.0f, screen - 240.0f})
+    {
+        SCOPED_TRACE(stale);
+        fe->m_fBaseOrthoSize = stale;
+        fe->m_hCamera->set_orthographicSize(123.0f);
+        Enter();
+        Rest(0.6f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen, 1e-3f) << "the settings list at rest";
+        Frame(Axes(0.0f, -1.0f));
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f, 1e-3f) << "the settings list's lean";
+
+        EnterExtra();
+        ExtraRest(0.3f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen, 1e-3f) << "the third list at rest";
+        ExtraFrame(Axes(0.0f, -1.0f));
+        ASSERT_EQ(fe->m_fSelectionTime, 0.0f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f, 1e-3f) << "the third list's lean";
+        ExtraFrame();
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f * (1.0f - kDt / 0.2f), 1e-3f);
+    }
+}
+
 TEST_F(ExtraSettingsTest, BackStoresTheSaveAtItsPressThenTheCloseFadesTheChoicesAndLeavesToTheTitle)
 {
     EnterExtra();
