@@ -59,7 +59,9 @@ void FrontEndController::OpenExtraSettingsPage()
         if (Ref<MenuTextLabel> label = SettingsLookup(m_hEntryLabels, keys->get_Item(i)))
         {
             SettingsSetActive(label.Get(), keys->get_Item(i) == m_Selection);
-            SetLabelColour(label.Get(), plain);
+            // The tooltips wear their own ramp, as on the other lists.
+            if (!CurveRGBA::IsNullOrEmpty(m_hTooltipRamp))
+                SetLabelColour(label.Get(), m_hTooltipRamp->Evaluate(0.0f));
             label->SetAlpha(1.0f);
         }
 

@@ -4631,6 +4631,20 @@ TEST_F(ExtraSettingsTest, LeftCommitsTheNextChoiceAtOnceAndATwoChoiceEndLatchesW
     EXPECT_TRUE(fe->m_ChoiceLatch);
 }
 
+TEST_F(ExtraSettingsTest, OpeningTheThirdListGivesItsTooltipsTheTooltipRampAndItsChoicesThePlainOne)
+{
+    fe->m_hTooltipRamp = ConstantRamp(Z::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EnterExtra();
+    Ref<MenuTextLabel> label = fe->m_hEntryLabels->get_Item(fe->m_Selection);
+    EXPECT_TRUE(label->get_gameObject()->get_activeSelf());
+    EXPECT_FLOAT_EQ(label->GetColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(label->GetColor().b, 0.0f);
+    Ref<MenuTextLabel> choice = fe->m_hChoiceTexts->get_Item(41);
+    EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
+    EXPECT_FLOAT_EQ(choice->GetColor().g, 0.0f);
+}
+
 TEST_F(ExtraSettingsTest, BothListsLeanTheCameraFromTheScreensOrthoSizeWhateverBaseTheCarouselLastTook)
 {
     // The carousel's base is never taken (0) or was taken on a screen of another size.
