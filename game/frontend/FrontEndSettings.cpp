@@ -784,6 +784,8 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
         SetChannelVolume(kSettingsMusicEntry, 1.0f - Z::Mathf::Clamp01(m_fCloseTime / 0.1f));
 
     // 5: the rows fade out one after the other from the first.
+    const float labelShare = SettingsClose->NotSelectedFadePercent;
+    const float labelAlpha = labelShare > 0.0f ? 1.0f - Z::Mathf::Clamp01((m_fCloseTime - (d - d * labelShare)) / (d * labelShare)) : 0.0f;
     const int32_t n = keys->get_Count();
     const float f = 1.0f / float(n + 1);
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
@@ -795,15 +797,21 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
         const float q = p > 0.0f ? Z::Mathf::Clamp01((m_fCloseTime - (d - p * d)) / (p * d)) : 1.0f;
         const float a0 = 0.6f * f * float(n - 1 - i), w = 1.0f - q;
         const float a = end ? 0.0f : w < a0 ? 0.0f : Z::Mathf::Clamp01((w - a0) / f * 0.6f);
+        // 5.2: the rows shrink or swell on the close's own curves.
+        const float scale = Curve(sel ? SettingsClose->SelectedScale : SettingsClose->NotSelectedScale, m_fCloseTime / d, 1.0f);
         if (Ref<MenuTextLabel> text = LabelOf(this, key))
         {
             SetLabelColour(text.Get(), sel ? lit : plain);
             text->SetAlpha(a);
         }
+        if (Ref<MenuQuad> sprite = SpriteOf(this, key))
+            sprite->SetScale(scale);
         if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
             for (int32_t c = 0; c < entry->Count(); ++c)
             {
                 const int32_t value = entry->ValueAt(c);
+                if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
+                    cs->SetScale(scale);
                 Ref<MenuTextLabel> t = SettingsChoiceText(this, value);
                 if (t == nullptr)
                     continue;
@@ -813,6 +821,9 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
             }
         if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
             marker->SetAlphaA(a);
+        // 5.5: every tooltip fades over the last share of the close.
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+            label->SetAlpha(labelAlpha);
     }
     // 6: the page's backdrops fade out.
     SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), nullptr, nullptr);

@@ -4425,6 +4425,33 @@ TEST_F(SettingsScreenTest, AOneChoiceEntrysChoiceShowsDimUntilActivatedThenWhole
     EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
 }
 
+TEST_F(SettingsScreenTest, TheCloseScalesItsRowsOnItsCurvesAndFadesEveryTooltip)
+{
+    fe->SettingsClose->SelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->SettingsClose->NotSelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    Enter();
+    Rest(0.6f);
+    ASSERT_EQ(fe->m_Selection, 12);
+    const float d = fe->SettingsClose->Duration, share = fe->SettingsClose->NotSelectedFadePercent;
+    ASSERT_GT(d, 0.0f);
+    Frame(FE::MenuReadings(), true);
+    ASSERT_TRUE(fe->m_Closing);
+    // The clock restarts at 0 on its first step, then runs a tenth in.
+    Frame();
+    for (float t = kDt; t < 0.1f * d - 1e-4f; t += kDt)
+        Frame();
+    const float t = fe->m_fCloseTime, x = t / d;
+    ASSERT_GT(x, 0.05f);
+    // How much a widget stands scaled from its recorded size.
+    auto Scale = [](Ref<MenuQuad> q) { return q->m_hNode->m_hTransformState->m_scale.x / q->m_hNode->m_localScale.x; };
+    EXPECT_NEAR(Scale(fe->m_hSpriteItems->get_Item(12)), 1.0f + x, 1e-4f) << "the selected row";
+    EXPECT_NEAR(Scale(fe->m_hSpriteItems->get_Item(13)), 1.0f - x, 1e-4f);
+    EXPECT_NEAR(Scale(fe->m_hChoiceSprites->get_Item(6)), 1.0f - x, 1e-4f) << "entry 13's choices with it";
+    const float tip = 1.0f - std::clamp((t - (d - d * share)) / (d * share), 0.0f, 1.0f);
+    EXPECT_NEAR(fe->m_hEntryLabels->get_Item(13)->GetAlpha(), tip, 1e-4f);
+    EXPECT_NEAR(fe->m_hEntryLabels->get_Item(12)->GetAlpha(), tip, 1e-4f);
+}
+
 TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputMeanwhile)
 {
     Enter();
