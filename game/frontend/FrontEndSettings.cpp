@@ -825,8 +825,10 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
         if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
             label->SetAlpha(labelAlpha);
     }
-    // 6: the page's backdrops fade out.
-    SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), nullptr, nullptr);
+    // 6: the page's backdrops fade out toward the close's overlay colour.
+    const Z::Color overlay = Ramp(m_hCloseOverlayRamp, m_fCloseTime / d, kClear);
+    SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), CurveRGBA::IsNullOrEmpty(m_hCloseOverlayRamp) ? nullptr : &overlay,
+                 nullptr);
 
     // 7 to 9: the end of the close; a switch opens the display page.
     if (!end || (m_State != 7 && m_State != 8))

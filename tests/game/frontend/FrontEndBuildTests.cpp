@@ -4425,10 +4425,20 @@ TEST_F(SettingsScreenTest, AOneChoiceEntrysChoiceShowsDimUntilActivatedThenWhole
     EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
 }
 
-TEST_F(SettingsScreenTest, TheCloseScalesItsRowsOnItsCurvesAndFadesEveryTooltip)
+TEST_F(SettingsScreenTest, TheCloseScalesItsRowsOnItsCurvesFadesEveryTooltipAndTintsTheBackdrops)
 {
     fe->SettingsClose->SelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
     fe->SettingsClose->NotSelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    fe->m_hCloseOverlayRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    // The settings page's backdrop: a quad with its own material.
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 5);
+    ASSERT_TRUE(panel != nullptr && panel->m_hLayeredItems != nullptr);
+    LayeredMenuItem::EnsureNames();
+    Ref<Z::GameObject> quad = Instance("prefabs/quad");
+    quad->get_transform()->SetParent(panel->m_hNode->m_hTransform, false);
+    Ref<LayeredMenuItem> backdrop = quad->AddComponent<LayeredMenuItem>();
+    backdrop->Init();
+    panel->m_hLayeredItems->Add(backdrop);
     Enter();
     Rest(0.6f);
     ASSERT_EQ(fe->m_Selection, 12);
@@ -4450,6 +4460,12 @@ TEST_F(SettingsScreenTest, TheCloseScalesItsRowsOnItsCurvesAndFadesEveryTooltip)
     const float tip = 1.0f - std::clamp((t - (d - d * share)) / (d * share), 0.0f, 1.0f);
     EXPECT_NEAR(fe->m_hEntryLabels->get_Item(13)->GetAlpha(), tip, 1e-4f);
     EXPECT_NEAR(fe->m_hEntryLabels->get_Item(12)->GetAlpha(), tip, 1e-4f);
+    Ref<Z::Material> m = backdrop->GetMaterial();
+    ASSERT_TRUE(m != nullptr);
+    EXPECT_NEAR(m->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 1.0f - x, 1e-4f);
+    const Z::Color tint = m->GetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry));
+    EXPECT_FLOAT_EQ(tint.r, 1.0f) << "the close's overlay";
+    EXPECT_FLOAT_EQ(tint.g, 0.0f);
 }
 
 TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputMeanwhile)
