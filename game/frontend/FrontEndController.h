@@ -1281,6 +1281,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_PreviousSelection;
     float m_fSelectionDirection;
     bool m_TouchOnItem;
+    // The finger's x at the settings list's last choice step: a drag steps
+    // again once it has gone a step's distance from there.
+    float m_fTouchAnchorX;
     bool m_PauseCloseRestart;
     float m_fPauseCloseTime;
     // The option the running close carries out: the flow may take the
@@ -1301,6 +1304,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         // A finger down and its offset from where it came down, in pixels.
         bool touchDown = false;
         float touchDragX = 0.0f;
+        // Where the finger is across the screen, in pixels.
+        float touchX = 0.0f;
         std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
     };
     MenuReadings ReadMenuInput();
@@ -1554,6 +1559,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
                              float rampTime, bool highlight, bool changed);
     void UpdateSettingsPage(int32_t kind, float deltaTime) { StepSettingsPage(kind, deltaTime, ReadMenuInput(), ReadSettingsBack()); }
     void StepSettingsPage(int32_t kind, float deltaTime, const MenuReadings& in, bool back);
+    // With touch controls: a finger held on an entry's text selects it.
+    void SelectHeldSettingsEntry(System::Collections::Generic::List<int32_t>* keys, const MenuReadings& in, bool* highlight);
+    // How far a finger drags for one choice step, in pixels of the view.
+    float SettingsDragStep();
     bool ReadSettingsBack();
     void ActivateSettingsEntry(int32_t key);
     // The grip change (entry 14): the settings list fades out over the

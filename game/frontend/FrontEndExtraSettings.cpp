@@ -59,7 +59,9 @@ void FrontEndController::OpenExtraSettingsPage()
         if (Ref<MenuTextLabel> label = SettingsLookup(m_hEntryLabels, keys->get_Item(i)))
         {
             SettingsSetActive(label.Get(), keys->get_Item(i) == m_Selection);
-            SetLabelColour(label.Get(), plain);
+            // The tooltips wear their own ramp, as on the other lists.
+            if (!CurveRGBA::IsNullOrEmpty(m_hTooltipRamp))
+                SetLabelColour(label.Get(), m_hTooltipRamp->Evaluate(0.0f));
             label->SetAlpha(1.0f);
         }
 
@@ -290,7 +292,7 @@ void FrontEndController::StepExtraSettingsPage(float dt, const MenuReadings& in,
 
     // 9 to 11: backdrops whole, the camera's lean, the column follows.
     if (m_hCamera != nullptr)
-        m_hCamera->set_orthographicSize(m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, s, 0.0f));
+        m_hCamera->set_orthographicSize(OrthoSizeForScreen() + Curve(SettingsBasics->ButtonSelectionCamOrtho, s, 0.0f));
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
     if (m_hExtraFrame != nullptr)
     {

@@ -199,6 +199,7 @@ FrontEndController::MenuReadings FrontEndController::ReadMenuInput()
     in.pause = input->IsPausePressed() && Z::Time::get_frameCount() != m_PauseOpenFrame;
     in.swipeUp = input->IsSwipeUp();
     in.swipeDown = input->IsSwipeDown();
+    in.touchX = input->GetTouchX();
     in.heldIn = [input](const Z::Rect& r) { return input->IsTouchHeldIn(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); };
     in.releasedIn = [input](const Z::Rect& r) { return input->IsTouchReleasedIn(false, r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); };
     return in;

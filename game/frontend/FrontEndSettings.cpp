@@ -14,6 +14,7 @@
 #include "game/input/GameInput.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Localization.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -391,6 +392,43 @@ bool FrontEndController::ReadSettingsBack()
     return input != nullptr && input->IsMenuBackDown();
 }
 
+void FrontEndController::SelectHeldSettingsEntry(IntList* keys, const MenuReadings& in, bool* highlight)
+{
+    for (int32_t i = 0; in.heldIn && i < keys->get_Count(); ++i)
+    {
+        const int32_t key = keys->get_Item(i);
+        Ref<MenuTextLabel> text = LabelOf(this, key);
+        Z::Rect rect;
+        if (text == nullptr || !text->GetScreenRect(&rect, 2, 0.0f, 0.25f) || !in.heldIn(rect))
+            continue;
+        if (key != m_Selection || !m_TouchOnItem)
+        {
+            m_fSelectionTime = 0.0f;
+            m_SelectedIndex = i;
+            m_PreviousSelection = m_Selection;
+            m_Selection = key;
+            m_fTouchAnchorX = in.touchX;
+            RestartSoundId(kSettingsMoveSound);
+        }
+        m_TouchOnItem = true;
+        *highlight = true;
+        return;
+    }
+    // The finger left the list: the tooltip fades in again.
+    if (m_TouchOnItem)
+        m_fSelectionTime = 0.0f;
+    m_TouchOnItem = false;
+}
+
+float FrontEndController::SettingsDragStep()
+{
+    // The touch record's default distance until the services hold the tunables.
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    const float swipe = tunables != nullptr && tunables->m_hTouchTunables != nullptr ? tunables->m_hTouchTunables->m_fSwipeDistance : 150.0f;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    return swipe / 1920.0f * static_cast<float>(metrics != nullptr && metrics->GetViewWidth() > 0 ? metrics->GetViewWidth() : 1920);
+}
+
 void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuReadings& in, bool back)
 {
     Ref<GameSessionState> session = Session();
@@ -467,7 +505,16 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     // 9: the selected entry's input once its carousel is at rest.
     if (!blocked && selected != nullptr && selected->GetTime() > SettingsBasics->ChangeOptionDuration)
     {
+        // 9.1: a finger held on an entry's text selects that entry.
+        if (touch)
+            SelectHeldSettingsEntry(keys.Get(), in, &highlight);
         const int32_t key = m_Selection;
+        selected = SettingsEntryOf(this, key);
+        // 9.2: a drag steps once per step distance, re-anchored at each step.
+        const float dragStep = touch ? SettingsDragStep() : 0.0f;
+        const float drag = touch && highlight ? in.touchX - m_fTouchAnchorX : 0.0f;
+        if (drag < -dragStep || drag > dragStep)
+            m_fTouchAnchorX = in.touchX;
         Ref<MenuTextLabel> text = LabelOf(this, key);
         Z::Rect rect;
         const bool hasRect = text != nullptr && text->GetScreenRect(&rect, 1, 0.0f, 0.25f);
@@ -489,9 +536,11 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
             LayoutChoiceSlots(key, touch);
             ActivateSettingsEntry(key);
         }
-        else if (step && selected->Count() >= 2 && !m_ChoiceLatch && (h > kSettingsChoiceAxis || h < -kSettingsChoiceAxis))
+        else if (step && selected->Count() >= 2 && !m_ChoiceLatch &&
+                 (h > kSettingsChoiceAxis || drag < -dragStep || h < -kSettingsChoiceAxis || drag > dragStep))
         {
-            const bool forward = h > kSettingsChoiceAxis;
+            // A drag to the left steps forward, as the stick to the right.
+            const bool forward = h > kSettingsChoiceAxis || drag < -dragStep;
             m_fSettingsColumnY = baseY;
             const bool moved = forward ? selected->StepForward(false) : selected->StepBack(false);
             if (moved)
@@ -546,6 +595,15 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
         for (int32_t c = 0; c < entry->Count(); ++c)
         {
             const int32_t value = entry->ValueAt(c);
+            // 10.7: a committed choice the entry has moved off shows whole
+            // (a one-choice entry's once activated); the carousels of the
+            // other entries give their texts their own look in step 11.
+            const bool changed = value == entry->CommittedValue() && entry->IsBrowsing();
+            if (Ref<MenuTextLabel> text = SettingsChoiceText(this, value); text != nullptr && !m_SwitchRunning)
+            {
+                SetLabelColour(text.Get(), changed && rowLit && highlight ? lit : plain);
+                text->SetAlpha(changed && highlight ? 1.0f : SettingsBasics->NotSelectedOptionAlpha);
+            }
             if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
             {
                 cs->SetScale(scale);
@@ -582,9 +640,11 @@ void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuRead
     }
 
     // 13: the camera leans in on a selection change.
-    if (m_hCamera != nullptr && m_fBaseOrthoSize > 0.0f)
+    // From the screen's own size: a base taken on the carousel goes stale
+    // when the screen changes size.
+    if (m_hCamera != nullptr)
         m_hCamera->set_orthographicSize(
-            m_fBaseOrthoSize + Curve(SettingsBasics->ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsBasics->SelectionChangeDuration), 0.0f));
+            OrthoSizeForScreen() + Curve(SettingsBasics->ButtonSelectionCamOrtho, Z::Mathf::Clamp01(m_fSelectionTime / SettingsBasics->SelectionChangeDuration), 0.0f));
 
     // 14: the column follows the selection.
     m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
@@ -724,6 +784,8 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
         SetChannelVolume(kSettingsMusicEntry, 1.0f - Z::Mathf::Clamp01(m_fCloseTime / 0.1f));
 
     // 5: the rows fade out one after the other from the first.
+    const float labelShare = SettingsClose->NotSelectedFadePercent;
+    const float labelAlpha = labelShare > 0.0f ? 1.0f - Z::Mathf::Clamp01((m_fCloseTime - (d - d * labelShare)) / (d * labelShare)) : 0.0f;
     const int32_t n = keys->get_Count();
     const float f = 1.0f / float(n + 1);
     const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
@@ -735,15 +797,21 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
         const float q = p > 0.0f ? Z::Mathf::Clamp01((m_fCloseTime - (d - p * d)) / (p * d)) : 1.0f;
         const float a0 = 0.6f * f * float(n - 1 - i), w = 1.0f - q;
         const float a = end ? 0.0f : w < a0 ? 0.0f : Z::Mathf::Clamp01((w - a0) / f * 0.6f);
+        // 5.2: the rows shrink or swell on the close's own curves.
+        const float scale = Curve(sel ? SettingsClose->SelectedScale : SettingsClose->NotSelectedScale, m_fCloseTime / d, 1.0f);
         if (Ref<MenuTextLabel> text = LabelOf(this, key))
         {
             SetLabelColour(text.Get(), sel ? lit : plain);
             text->SetAlpha(a);
         }
+        if (Ref<MenuQuad> sprite = SpriteOf(this, key))
+            sprite->SetScale(scale);
         if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
             for (int32_t c = 0; c < entry->Count(); ++c)
             {
                 const int32_t value = entry->ValueAt(c);
+                if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
+                    cs->SetScale(scale);
                 Ref<MenuTextLabel> t = SettingsChoiceText(this, value);
                 if (t == nullptr)
                     continue;
@@ -753,9 +821,14 @@ void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
             }
         if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
             marker->SetAlphaA(a);
+        // 5.5: every tooltip fades over the last share of the close.
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+            label->SetAlpha(labelAlpha);
     }
-    // 6: the page's backdrops fade out.
-    SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), nullptr, nullptr);
+    // 6: the page's backdrops fade out toward the close's overlay colour.
+    const Z::Color overlay = Ramp(m_hCloseOverlayRamp, m_fCloseTime / d, kClear);
+    SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), CurveRGBA::IsNullOrEmpty(m_hCloseOverlayRamp) ? nullptr : &overlay,
+                 nullptr);
 
     // 7 to 9: the end of the close; a switch opens the display page.
     if (!end || (m_State != 7 && m_State != 8))

@@ -4332,6 +4332,142 @@ TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCame
 // grip query's answer in one frame of its own, and fades the list back in
 // over the same times; the stick moves nothing and the platform's button
 // may not show until it is over.
+TEST_F(SettingsScreenTest, WithTouchAFingerHeldOnAnEntrysTextSelectsItAndADragStepsItsChoiceOncePerStepDistance)
+{
+    Enter();
+    Rest(0.6f);
+    ASSERT_NE(fe->m_Selection, 18);
+    const float step = fe->SettingsDragStep();
+    ASSERT_GT(step, 1.0f);
+    // A finger on entry 18's text, at x0 and then dragged.
+    Ref<MenuTextLabel> text;
+    ASSERT_TRUE(fe->m_hTextItems->TryGetValue(18, &text));
+    ASSERT_NE(text.Get(), nullptr);
+    // The fixture's entries sit straight on their column: entry 18 is held
+    // two levels down from a place of its own, its text given a size.
+    Ref<Z::GameObject> outer = Make("Holder18", nullptr), inner = Make("Slot18", outer);
+    outer->get_transform()->set_position(Z::Vector3(300.0f, -200.0f, 0.0f));
+    text->get_transform()->SetParent(inner->get_transform(), false);
+    text->m_size = Z::Vector2(200.0f, 60.0f);
+    const Z::Vector3 at = outer->get_transform()->get_position();
+    auto on = [at](const Z::Rect& r) { return r.m_XMin <= at.x && at.x <= r.m_XMin + r.m_Width && r.m_YMin <= at.y && at.y <= r.m_YMin + r.m_Height; };
+    auto finger = [&](float x, bool held = true) {
+        FE::MenuReadings in;
+        in.touch = true;
+        in.touchX = x;
+        in.heldIn = held ? std::function<bool(const Z::Rect&)>(on) : [](const Z::Rect&) { return false; };
+        in.releasedIn = [](const Z::Rect&) { return false; };
+        return in;
+    };
+    const float x0 = 800.0f;
+    Frame(finger(x0));
+    ASSERT_EQ(fe->m_Selection, 18);
+    EXPECT_EQ(fe->m_SettingsKeys->get_Item(fe->m_SelectedIndex), 18);
+    EXPECT_TRUE(fe->m_TouchOnItem);
+    EXPECT_FLOAT_EQ(fe->m_fSelectionTime, 0.0f);
+    const int32_t start = Entry(18)->GetPendingIndex();
+    // Under a step's distance nothing steps; past it to the left a step
+    // forward, re-anchored there; the next waits for the carousel to rest.
+    const struct
+    {
+        float x;
+        int32_t frames, pending;
+    } drags[] = {
+        {x0 - 0.9f * step, 60, 0},
+        {x0 - 1.1f * step, 1, 1},
+        {x0 - 2.0f * step, 1, 1},
+        {x0 - 2.0f * step, 55, 1},
+        {x0 - 2.3f * step, 1, 2},
+        {x0 - 2.3f * step + 1.2f * step, 60, 1},
+    };
+    for (const auto& d : drags)
+    {
+        for (int32_t f = 0; f < d.frames; ++f)
+            Frame(finger(d.x));
+        EXPECT_EQ(Entry(18)->GetPendingIndex(), start + d.pending) << d.x;
+        EXPECT_EQ(fe->m_Selection, 18);
+    }
+    // The finger lifts once the carousel rests: the entry stays selected,
+    // the touch look ends.
+    for (int32_t f = 0; f < 55; ++f)
+        Frame(finger(x0 - 1.1f * step));
+    EXPECT_EQ(Entry(18)->GetPendingIndex(), start + 1);
+    Frame(finger(x0, false));
+    EXPECT_FALSE(fe->m_TouchOnItem);
+    EXPECT_EQ(fe->m_Selection, 18);
+}
+
+TEST_F(SettingsScreenTest, AOneChoiceEntrysChoiceShowsDimUntilActivatedThenWholeAndLitWhileItsRowIs)
+{
+    fe->m_hSettingsSelectedRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    Enter();
+    Rest(0.6f);
+    SelectDown(14);
+    Rest(0.6f);
+    // Entry 14's one choice is 8.
+    ASSERT_EQ(Entry(14)->Count(), 1);
+    Ref<MenuTextLabel> choice = fe->m_hChoiceTexts->get_Item(8);
+    const float dim = fe->SettingsBasics->NotSelectedOptionAlpha;
+    ASSERT_LT(dim, 1.0f);
+    EXPECT_NEAR(choice->GetAlpha(), dim, 1e-5f) << "not activated yet";
+    EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
+    Frame(Confirm());
+    ASSERT_TRUE(Entry(14)->IsBrowsing()) << "activation moves the current index and nothing commits it";
+    Rest(0.6f);
+    EXPECT_NEAR(choice->GetAlpha(), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(choice->GetColor().r, 1.0f) << "its row is lit";
+    // Another row selected: still whole, no longer lit.
+    Frame(Axes(0.0f, fe->m_SelectedIndex > 0 ? 1.0f : -1.0f));
+    ASSERT_NE(fe->m_Selection, 14);
+    Rest(0.3f);
+    EXPECT_NEAR(choice->GetAlpha(), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
+}
+
+TEST_F(SettingsScreenTest, TheCloseScalesItsRowsOnItsCurvesFadesEveryTooltipAndTintsTheBackdrops)
+{
+    fe->SettingsClose->SelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->SettingsClose->NotSelectedScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    fe->m_hCloseOverlayRamp = ConstantRamp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    // The settings page's backdrop: a quad with its own material.
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 5);
+    ASSERT_TRUE(panel != nullptr && panel->m_hLayeredItems != nullptr);
+    LayeredMenuItem::EnsureNames();
+    Ref<Z::GameObject> quad = Instance("prefabs/quad");
+    quad->get_transform()->SetParent(panel->m_hNode->m_hTransform, false);
+    Ref<LayeredMenuItem> backdrop = quad->AddComponent<LayeredMenuItem>();
+    backdrop->Init();
+    panel->m_hLayeredItems->Add(backdrop);
+    Enter();
+    Rest(0.6f);
+    ASSERT_EQ(fe->m_Selection, 12);
+    const float d = fe->SettingsClose->Duration, share = fe->SettingsClose->NotSelectedFadePercent;
+    ASSERT_GT(d, 0.0f);
+    Frame(FE::MenuReadings(), true);
+    ASSERT_TRUE(fe->m_Closing);
+    // The clock restarts at 0 on its first step, then runs a tenth in.
+    Frame();
+    for (float t = kDt; t < 0.1f * d - 1e-4f; t += kDt)
+        Frame();
+    const float t = fe->m_fCloseTime, x = t / d;
+    ASSERT_GT(x, 0.05f);
+    // How much a widget stands scaled from its recorded size.
+    auto Scale = [](Ref<MenuQuad> q) { return q->m_hNode->m_hTransformState->m_scale.x / q->m_hNode->m_localScale.x; };
+    EXPECT_NEAR(Scale(fe->m_hSpriteItems->get_Item(12)), 1.0f + x, 1e-4f) << "the selected row";
+    EXPECT_NEAR(Scale(fe->m_hSpriteItems->get_Item(13)), 1.0f - x, 1e-4f);
+    EXPECT_NEAR(Scale(fe->m_hChoiceSprites->get_Item(6)), 1.0f - x, 1e-4f) << "entry 13's choices with it";
+    const float tip = 1.0f - std::clamp((t - (d - d * share)) / (d * share), 0.0f, 1.0f);
+    EXPECT_NEAR(fe->m_hEntryLabels->get_Item(13)->GetAlpha(), tip, 1e-4f);
+    EXPECT_NEAR(fe->m_hEntryLabels->get_Item(12)->GetAlpha(), tip, 1e-4f);
+    Ref<Z::Material> m = backdrop->GetMaterial();
+    ASSERT_TRUE(m != nullptr);
+    EXPECT_NEAR(m->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 1.0f - x, 1e-4f);
+    const Z::Color tint = m->GetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry));
+    EXPECT_FLOAT_EQ(tint.r, 1.0f) << "the close's overlay";
+    EXPECT_FLOAT_EQ(tint.g, 0.0f);
+}
+
 TEST_F(SettingsScreenTest, TheGripEntryFadesTheListOutAndBackInAndHoldsTheInputMeanwhile)
 {
     Enter();
@@ -4536,6 +4672,47 @@ TEST_F(ExtraSettingsTest, LeftCommitsTheNextChoiceAtOnceAndATwoChoiceEndLatchesW
     ExtraFrame(Axes(-1.0f, 0.0f));
     EXPECT_EQ(Entry(26)->CommittedValue(), 51);
     EXPECT_TRUE(fe->m_ChoiceLatch);
+}
+
+TEST_F(ExtraSettingsTest, OpeningTheThirdListGivesItsTooltipsTheTooltipRampAndItsChoicesThePlainOne)
+{
+    fe->m_hTooltipRamp = ConstantRamp(Z::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    fe->m_hSettingsNotSelectedRamp = ConstantRamp(Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EnterExtra();
+    Ref<MenuTextLabel> label = fe->m_hEntryLabels->get_Item(fe->m_Selection);
+    EXPECT_TRUE(label->get_gameObject()->get_activeSelf());
+    EXPECT_FLOAT_EQ(label->GetColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(label->GetColor().b, 0.0f);
+    Ref<MenuTextLabel> choice = fe->m_hChoiceTexts->get_Item(41);
+    EXPECT_FLOAT_EQ(choice->GetColor().b, 1.0f);
+    EXPECT_FLOAT_EQ(choice->GetColor().g, 0.0f);
+}
+
+TEST_F(ExtraSettingsTest, BothListsLeanTheCameraFromTheScreensOrthoSizeWhateverBaseTheCarouselLastTook)
+{
+    // The carousel's base is never taken (0) or was taken on a screen of another size.
+    fe->SettingsBasics->ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, -40.0f, 1.0f, 0.0f);
+    const float screen = FE::OrthoSizeForScreen();
+    for (const float stale : {0.0f, screen - 240.0f})
+    {
+        SCOPED_TRACE(stale);
+        fe->m_fBaseOrthoSize = stale;
+        fe->m_hCamera->set_orthographicSize(123.0f);
+        Enter();
+        Rest(0.6f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen, 1e-3f) << "the settings list at rest";
+        Frame(Axes(0.0f, -1.0f));
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f, 1e-3f) << "the settings list's lean";
+
+        EnterExtra();
+        ExtraRest(0.3f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen, 1e-3f) << "the third list at rest";
+        ExtraFrame(Axes(0.0f, -1.0f));
+        ASSERT_EQ(fe->m_fSelectionTime, 0.0f);
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f, 1e-3f) << "the third list's lean";
+        ExtraFrame();
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), screen - 40.0f * (1.0f - kDt / 0.2f), 1e-3f);
+    }
 }
 
 TEST_F(ExtraSettingsTest, BackStoresTheSaveAtItsPressThenTheCloseFadesTheChoicesAndLeavesToTheTitle)
