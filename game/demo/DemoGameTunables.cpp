@@ -55,7 +55,10 @@ void DemoGameTunables::Start()
     // mixer: layer 20 at a quarter wins over layer 18 at half.
     Ref<ReactionTable> reactions = Services::GetReactions();
     reactions->EnsureLoaded();
-    reactions->StartMixer(nullptr);
+    // A mixer the game already runs is borrowed, its layers left as found.
+    const bool ownMixer = !reactions->IsMixerRunning();
+    if (ownMixer)
+        reactions->StartMixer(nullptr);
     reactions->SetLayerLevel(18, 0.5f);
     ZeruzEngine::Vector4 mix;
     ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
@@ -65,7 +68,13 @@ void DemoGameTunables::Start()
     reactions->SetLayerLevel(20, 0.25f);
     ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
     LogTunables("reactions layer20 amp=%.9g freq=%.9g", D(mix.x), D(mix.y));
-    reactions->StopMixer();
+    if (ownMixer)
+        reactions->StopMixer();
+    else
+    {
+        reactions->ClearLayer(18);
+        reactions->ClearLayer(20);
+    }
     LogTunables("actor ocean=%.9g bike=%.9g", D(t->GetActorTunables()->m_fOceanMovementLerpStrength), D(t->GetActorTunables()->m_fBikeFirstPersonMovementScaler));
     // The spawn table of the bundle, each definition in file order with its
     // prefab, pool and state.

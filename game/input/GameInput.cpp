@@ -122,7 +122,7 @@ void GameInput::Setup(bool light)
             return;
     }
     m_vCursorRange = Z::Vector2(0.24f, 0.12f);
-    Services::GetReactions()->EnsureLoaded();
+    Services::GetReactions()->Initialise();
     InputSession* session = InputSession::Get();
     BuildReticle();
     m_iSoundEngage = session->FindSound(kSoundEngageName);
@@ -1113,7 +1113,14 @@ void GameInput::MixRumble(float)
     InputSession* s = InputSession::Get();
     float scale = s->IsActionHeld() ? s->GetActionCurveValue() : 1.0f;
     scale *= SettingScale(Setting(1));
-    SendBoth(low * scale, high * scale);
+    float mixLow = 0.0f, mixHigh = 0.0f;
+    // While the reactions' mixer runs, its channels and layers reach the pad
+    // too: each motor takes the stronger of the continuous level and the
+    // mix, so a mix of the hum alone (weaker than the continuous level it
+    // comes from, for levels of 0 or more) leaves the rumble as it was.
+    if (Services::GetReactions()->IsMixerRunning())
+        HapticMixLevels(&mixLow, &mixHigh);
+    SendBoth(std::max(low * scale, mixLow), std::max(high * scale, mixHigh));
 }
 
 void GameInput::PreviewVibration(int32_t setting)
@@ -1161,21 +1168,25 @@ void GameInput::StopRumble()
 
 void GameInput::ApplyHapticMix()
 {
-    // The shared haptic mix belongs to the reactions' worker, which this
-    // platform does not feed: its first value is (0, 0, 0, 0).
     if (m_hRumblePad == nullptr && m_hPadController == nullptr)
         return;
+    float low = 0.0f, high = 0.0f;
+    HapticMixLevels(&low, &high);
+    SendBoth(low, high);
+    m_fMotorLow = low;
+    m_fMotorHigh = high;
+}
+
+void GameInput::HapticMixLevels(float* low, float* high)
+{
     const Z::Vector4 mix = Services::GetReactions()->GetSharedHapticMix();
     InputSession* s = InputSession::Get();
     const float a = s->IsActionHeld() ? s->GetActionCurveValue() : 1.0f;
     const float f = SettingScale(Setting(1));
     const float g = mix.x * a * f * Clamp01(mix.y / 150.0f);
     const float t = a * f * mix.z;
-    const float low = Clamp01(1.5f * g);
-    const float high = Clamp01(1.25f * (t * Clamp01(mix.w / 350.0f) + std::clamp(g, 0.0f, 1.0f)));
-    SendBoth(low, high);
-    m_fMotorLow = low;
-    m_fMotorHigh = high;
+    *low = Clamp01(1.5f * g);
+    *high = Clamp01(1.25f * (t * Clamp01(mix.w / 350.0f) + std::clamp(g, 0.0f, 1.0f)));
 }
 
 void GameInput::SendMotor(inputkit::Motors& m, int32_t motor, float level)

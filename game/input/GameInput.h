@@ -404,6 +404,8 @@ struct GameInput : System::Object
     void StopMotors();
     void StopRumble();
     void ApplyHapticMix();
+    // The motor levels the shared haptic mix asks for, before the send.
+    void HapticMixLevels(float* low, float* high);
     void SetExtensionMotor(int32_t motor, float level);
     void SetPadMotor(int32_t motor, float level);
     // Explicit rumble requests: every vibration goes through the reactions

@@ -243,6 +243,26 @@ void ReactionTable::StartMixer(Ref<ReactionOutputDevice> device)
             ReactionMixer::SetLayerEntry(code, e);
 }
 
+void ReactionTable::Initialise()
+{
+    EnsureLoaded();
+    if (m_hMixer == nullptr)
+        StartMixer(rt::New<ReactionOutputDevice>());
+}
+
+bool ReactionTable::IsMixerRunning()
+{
+    return m_hMixer != nullptr;
+}
+
+Z::Vector4 ReactionTable::GetSharedHapticMix()
+{
+    Z::Vector4 mix(0.0f, 0.0f, 0.0f, 0.0f);
+    if (m_hMixer != nullptr)
+        ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
+    return mix;
+}
+
 void ReactionTable::ResetMixer()
 {
     SetHum(0.0f, 0.0f, 0.0f, 0.0f);
@@ -321,6 +341,7 @@ void Game::ReactionTable::rt_Describe(rt::ClassBuilder<ReactionTable>& b)
         .Field("m_hGainA", &ReactionTable::m_hGainA, rt::kFieldPrivate)
         .Field("m_hGainB", &ReactionTable::m_hGainB, rt::kFieldPrivate)
         .Method<&ReactionTable::EnsureLoaded>("EnsureLoaded")
+        .Method<&ReactionTable::Initialise>("Initialise")
         .Method<&ReactionTable::Trigger>("Trigger")
         .Method<&ReactionTable::StartMixer>("StartMixer")
         .Method<&ReactionTable::StopMixer>("StopMixer")

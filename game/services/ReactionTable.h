@@ -99,12 +99,16 @@ struct ReactionTable : System::Object
     // setting (the preview level).
     ZeruzEngine::Vector4 GetRumbleLevel() { return m_vHum; }
     void SetRumbleLevels(float a, float b, float c, float d) { SetHum(a, b, c, d); }
-    void ClearRumble() { SetHum(0.0f, 0.0f, 0.0f, 0.0f); }
+    void ClearRumble() { ResetMixer(); }
     float GetVibrationScaleA(int32_t kind) { return kind >= 0 && kind < kGains ? GetGainA(kind) : 0.0f; }
     float GetVibrationScaleB(int32_t kind) { return kind >= 0 && kind < kGains ? GetGainB(kind) : 0.0f; }
     float GetPreviewLevel(int32_t kind, int32_t setting) { return kind >= 0 && kind < kGains ? GetGain(kind, setting) : 0.0f; }
-    // The first value of the shared haptic mix: nothing feeds it here.
-    ZeruzEngine::Vector4 GetSharedHapticMix() { return ZeruzEngine::Vector4(0.0f, 0.0f, 0.0f, 0.0f); }
+    // The first of the mixer's three outputs while it runs, else zero.
+    ZeruzEngine::Vector4 GetSharedHapticMix();
+    bool IsMixerRunning();
+    // The game's one-time set-up: the file read and the mixer started on
+    // the platform's output device, unless a mixer already runs.
+    void Initialise();
     ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable");
 };
 }  // namespace Game

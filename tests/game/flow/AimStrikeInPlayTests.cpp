@@ -41,7 +41,8 @@ using namespace Game;
 
 const char* const kStrikeActions =
     "action 10 Jump.Play\n"
-    "bind 10 key 32\n";
+    "bind 10 key 32\n"
+    "bind 10 pad b\n";
 
 class AimStrikeInPlay : public SceneUtilFixture
 {
@@ -232,6 +233,32 @@ float MixedAmplitude()
     ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
     return mix.x;
 }
+
+// The level layer 20 takes from the current kind-0 prompt after a number of
+// frames.
+struct PromptLevel
+{
+    int32_t frames;
+    float level;
+};
+constexpr PromptLevel kPromptLevels[] = {{6, 0.6f}, {12, 0.7f}, {30, 1.0f}};
+
+// Steps the judge's prompts to each case's frame, calling step after every
+// frame and check at each case.
+template <class Step, class Check>
+void StepPromptLevels(const Ref<ActionJudge>& judge, float dt, Step step, Check check)
+{
+    int32_t done = 0;
+    for (const PromptLevel& c : kPromptLevels)
+    {
+        for (; done < c.frames; ++done)
+        {
+            judge->UpdatePrompts(dt);
+            step();
+        }
+        check(c);
+    }
+}
 }  // namespace
 
 // The judge's reaction calls reach the reaction table and play on its
@@ -263,21 +290,12 @@ TEST_F(AimStrikeInPlay, TheJudgesReactionsPlayOnTheReactionTablesMixer)
     // 0.5 s reuse limit its progress is 0.5 - (t - 0.5) / 2 while t, the
     // time left less the limit, is above the last phase's 0.5 s, and 1 - t
     // from there.
-    const struct
-    {
-        int32_t frames;
-        float level;
-    } cases[] = {{6, 0.6f}, {12, 0.7f}, {30, 1.0f}};
-    int32_t done = 0;
-    for (const auto& c : cases)
-    {
-        for (; done < c.frames; ++done)
-            judge->UpdatePrompts(kU);
+    StepPromptLevels(judge, kU, [] {}, [](const PromptLevel& c) {
         const float left = 1.5f - static_cast<float>(c.frames) * kU - 0.5f;
         const float progress = left > 0.5f ? 0.5f - (left - 0.5f) * 0.5f : 1.0f - left;
         EXPECT_NEAR(std::min(2.0f * progress, 1.0f), c.level, 1e-4f) << c.frames;
         EXPECT_NEAR(MixedAmplitude(), c.level, 1e-4f) << c.frames;
-    }
+    });
     judge->HidePromptById(prompt);
     judge->UpdatePrompts(kU);
     EXPECT_EQ(MixedAmplitude(), 0.0f);
@@ -299,6 +317,64 @@ TEST_F(AimStrikeInPlay, TheJudgesReactionsPlayOnTheReactionTablesMixer)
     ReactionMixer::Reset();
     for (int32_t code : ReactionMixer::kLayerCodes)
         ReactionMixer::SetLayerEntry(code, nullptr);
+    Services::m_hReactions = previous;
+    SetIsWorldPlaying(wasPlaying);
+}
+// In a played level the judge's continuous reaction reaches the pad: the
+// input service's one-time set-up of the reaction table starts its mixer,
+// and the play step's rumble tick sends the mixer's output to the active
+// pad.  Layer 20's reaction at level L (amplitude L, frequency 50, no hum)
+// mixes to (L, 50, 0, 50), which the pad gets as low = 1.5 L / 3 and
+// high = 1.25 L / 3 at full scale; once no prompt is current both motors
+// are told 0.
+TEST_F(AimStrikeInPlay, TheCurrentPromptsReactionReachesThePadThroughTheMixer)
+{
+    Ref<ReactionTable> written = rt::New<ReactionTable>();
+    written->m_hEntries->Add(Reaction(1, 20, 60, 0.0f, 1.0f, 50.0f));
+    Ref<System::IO::MemoryStream> bytes = rt::New<System::IO::MemoryStream>();
+    written->WriteTable(rt::New<System::IO::BinaryWriter>(bytes));
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    table->ReadTable(bytes->ToArray());
+    table->m_bLoaded = true;  // the file of the bundle is not read over it
+    for (int32_t kind : {0, 2})
+        (*table->m_hGainA)[kind] = (*table->m_hGainB)[kind] = 1.0f;
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    Ref<ReactionTable> previous = Services::m_hReactions;
+    Services::m_hReactions = table;
+    table->Initialise();
+    ASSERT_TRUE(table->IsMixerRunning());
+
+    // A pad with the vibration extension becomes the active controller by
+    // a press of its button.
+    auto pad = std::make_shared<gc::GCController>(gc::GCProfileKind::kExtended, "Pad", true, false);
+    gc::AttachController(pad);
+    for (float b : {0.0f, 1.0f, 0.0f})
+    {
+        pad->profile()->buttonB().SetValue(b);
+        inputkit::Kit::Instance()->Update(kU);
+    }
+    ASSERT_NE(input->m_hRumblePad, nullptr);
+    pad->ClearHapticLog();
+
+    Ref<ActionJudge> judge = flow->Judge();
+    const int32_t prompt = judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    StepPromptLevels(judge, kU, [&] { input->TickRumble(); }, [&](const PromptLevel& c) {
+        ASSERT_FALSE(pad->hapticLog().empty()) << c.frames;
+        EXPECT_NEAR(pad->hapticLog().back().low, 1.5f * c.level / 3.0f, 1e-4f) << c.frames;
+        EXPECT_NEAR(pad->hapticLog().back().high, 1.25f * c.level / 3.0f, 1e-4f) << c.frames;
+    });
+    judge->HidePromptById(prompt);
+    judge->UpdatePrompts(kU);
+    input->TickRumble();
+    EXPECT_EQ(pad->hapticLog().back().low, 0.0f);
+    EXPECT_EQ(pad->hapticLog().back().high, 0.0f);
+    EXPECT_EQ(input->m_fMotorLow, 0.0f);
+
+    table->StopMixer();
+    for (int32_t code : ReactionMixer::kLayerCodes)
+        ReactionMixer::SetLayerEntry(code, nullptr);
+    gc::DetachController(pad);
     Services::m_hReactions = previous;
     SetIsWorldPlaying(wasPlaying);
 }

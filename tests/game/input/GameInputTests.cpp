@@ -10,6 +10,7 @@
 #include "game/input/GameInput.h"
 #include "game/scene/Curves.h"
 #include "game/input/InputKitManager.h"
+#include "game/services/ReactionMixer.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -282,10 +283,18 @@ TEST_F(GameInputTest, LightSetUpReplacesTheTouchReaderEachTime)
     EXPECT_EQ((*input->m_hTouch->m_hTouches)[0].m_iFingerId, -1);
     EXPECT_FALSE(input->m_bSetUp);
     EXPECT_EQ(input->m_vCursorRange.x, 1.0f);
+    EXPECT_FALSE(Services::GetReactions()->IsMixerRunning());
     input->Setup(false);
     EXPECT_TRUE(input->m_bSetUp);
     EXPECT_EQ(input->m_vCursorRange.x, 0.24f);
     EXPECT_EQ(input->m_vCursorRange.y, 0.12f);
+    // The full set-up starts the reaction table's mixer, once.
+    Ref<ReactionMixer> mixer = Services::GetReactions()->GetMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_TRUE(ReactionMixer::IsRunning());
+    Services::GetReactions()->Initialise();
+    EXPECT_EQ(Services::GetReactions()->GetMixer().Get(), mixer.Get());
+    Services::GetReactions()->StopMixer();
     Ref<TouchDragInput> kept = input->m_hTouch;
     input->Setup(true);  // after the full set-up, nothing
     EXPECT_EQ(input->m_hTouch.Get(), kept.Get());
