@@ -10,6 +10,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -306,9 +307,10 @@ Ref<Z::GameObject> LevelProp::LoadPickupPrefab(int32_t kind)
 void LevelProp::Begin()
 {
     Reset();
-    // The sound names join with the game's sound table.
-    m_iSoundId = 0;
-    m_iSoundId2 = 0;
+    // Ids of the game's sound table; 0 (silent) without one or for a name it lacks.
+    Ref<GameAudioManager> audio = Services::m_hAudio;
+    m_iSoundId = audio != nullptr ? audio->GetSoundId(rt::NewString(kSoundNames[0])) : 0;
+    m_iSoundId2 = audio != nullptr ? audio->GetSoundId(rt::NewString(kSoundNames[1])) : 0;
 }
 
 void LevelProp::Reset()

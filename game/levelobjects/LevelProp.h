@@ -179,6 +179,8 @@ struct LevelProp : System::Object
     // The pose records of the pickup kinds 1, 3 and 5, shared by every prop
     // of the kind and looked up once, when the first prop is built.
     static constexpr const char* kAnimPrefabs[3] = {"Tunables/PickupAnimsKind1", "Tunables/PickupAnimsKind3", "Tunables/PickupAnimsKind5"};
+    // The names Begin looks up in the sound table: a row's collect, and a second cue.
+    static constexpr const char* kSoundNames[2] = {"pickup row collect", "pickup collect"};
     static inline bool s_bAnimsLookedUp;
     static inline Ref<PickupAnimTunables> s_hAnimsKind1;
     static inline Ref<PickupAnimTunables> s_hAnimsKind3;

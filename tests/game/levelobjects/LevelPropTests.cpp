@@ -17,6 +17,7 @@
 #include "game/actors/DamageZone.h"
 #include "game/actors/LevelActor.h"
 #include "game/levelobjects/BreakableProp.h"
+#include "game/services/GameAudioManager.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
 #include "game/levelobjects/PickupRowProp.h"
@@ -1233,6 +1234,29 @@ TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCoun
     target->Collect();
     Step(target, 0.016f, 0.1f, 0.8f);
     EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.35f) << "no longer targetable once collected";
+}
+
+TEST_F(CoinWorld, BeginTakesThePropsSoundIdsFromTheGamesSoundTable)
+{
+    Ref<GameAudioManager> previous = Services::m_hAudio;
+    Ref<GameAudioManager> full = rt::New<GameAudioManager>();
+    full->m_hIdByName->Add(rt::NewString(LevelProp::kSoundNames[0]), 41);
+    full->m_hIdByName->Add(rt::NewString(LevelProp::kSoundNames[1]), 42);
+    Ref<GameAudioManager> other = rt::New<GameAudioManager>();
+    other->m_hIdByName->Add(rt::NewString("something else"), 7);
+    const struct
+    {
+        Ref<GameAudioManager> audio;
+        int32_t first, second;
+    } cases[] = {{full, 41, 42}, {other, 0, 0}, {nullptr, 0, 0}};
+    for (const auto& c : cases)
+    {
+        Services::m_hAudio = c.audio;
+        Ref<LevelProp> row = WindowedProp(5, Z::Vector3(0, 0, 10), 10, 1200);
+        EXPECT_EQ(row->m_iSoundId, c.first);
+        EXPECT_EQ(row->m_iSoundId2, c.second);
+    }
+    Services::m_hAudio = previous;
 }
 
 // Hears the player states the props' collects pass to the level.
