@@ -678,6 +678,13 @@ bool LevelProp::Update(float delta, float levelTime)
         if (m_bCollected)
         {
             PlaceAt(TargetOf(player.Get()));
+            // It rides with the player, turned as the player's root.
+            if (player != nullptr && player->GetRootNode() != nullptr)
+            {
+                const Z::Quaternion root = player->GetRootNode()->m_hTransform->get_rotation();
+                m_hPlaceholder->m_hTransform->set_localRotation(
+                    m_hParentTransform != nullptr ? Z::Quaternion::Inverse(m_hParentTransform->get_rotation()) * root : root);
+            }
             m_fCollectTime += delta;
             // The collect entry runs on from where the flight left it.
             if (collect != nullptr)

@@ -1181,6 +1181,7 @@ TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCoun
     // The flight and the collect share the collect entry: its time runs
     // over the flight plus the entry's length; it ends after the entry's
     // 0.5 s, not the second a pickup without a record takes.
+    Ref<Player> rider = Rider();
     Ref<LevelProp> taken = pickup(1, 1200);
     Step(taken, 0.016f, 0.016f, 0.3f);
     ASSERT_TRUE(taken->IsVisible());
@@ -1192,6 +1193,9 @@ TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCoun
     EXPECT_NEAR(height(taken), 2.0f * (a / 2.0f) / (0.5f + a), 1e-5f);
     Step(taken, 0.016f, a, 0.34f);
     ASSERT_TRUE(taken->IsCollected());
+    // Collected, it rides turned as the rider's root.
+    const Z::Quaternion lean = Z::Quaternion::Euler(0.0f, 30.0f, 10.0f);
+    rider->GetRootNode()->m_hTransform->set_rotation(lean);
     struct Case
     {
         float delta;
@@ -1205,7 +1209,9 @@ TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCoun
         Step(taken, c.delta, 0.016f, 0.4f);
         EXPECT_EQ(taken->IsRetired(), c.retired);
         EXPECT_NEAR(height(taken), 2.0f * Z::Mathf::Clamp01((collectTime + a) / (0.5f + a)), 1e-5f);
+        EXPECT_NEAR(Z::Quaternion::Angle(taken->GetTransform()->get_rotation(), lean), 0.0f, 0.01f);
     }
+    rider->GetRootNode()->m_hTransform->set_rotation(Z::Quaternion::get_identity());
     EXPECT_FALSE(taken->IsVisible());
 
     // Past its end uncollected, the expire entry poses it over 0.4 s of
