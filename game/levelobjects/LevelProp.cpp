@@ -11,6 +11,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -445,6 +446,14 @@ void LevelProp::Retire()
     m_bRetired = true;
 }
 
+void LevelProp::RetireQuiet()
+{
+    m_bRetired = true;
+    if (m_hAnimator != nullptr)
+        m_hAnimator->set_enabled(false);
+    SetVisible(false);
+}
+
 void LevelProp::CollectSuppressed()
 {
     m_bSuppressCollect = true;
@@ -656,15 +665,33 @@ bool LevelProp::Update(float delta, float levelTime)
     }
     ApplyHeightOffset();
     const float unscaled = GameSessionState::GetUnscaledDeltaTime();
+    // A held target counts the time it is held, in unscaled time.
+    if (m_bHeld && IsTargetable())
+        m_fHoldTime += unscaled;
     Ref<Character> player = PropSessionPlayer();
     const bool instant = player != nullptr && player->IsRideMode2() && (m_iKind == 1 || m_iKind == 3);
+    Ref<PickupAnimTunables> anims = rt::Cast<PickupAnimTunables>(m_hAnims);
+    PickupAnim* collect = anims != nullptr ? anims->Entry(PickupAnimTunables::kCollect) : nullptr;
+    // Without the kind's record a collect and an expiry last a second.
+    const float collectLength = collect != nullptr ? collect->m_fDuration : 1.0f;
+    const float o = HeightOffsetInPlaceholder();
     if (IsPickupKind())
     {
         if (m_bCollected)
         {
             PlaceAt(TargetOf(player.Get()));
+            // It rides with the player, turned as the player's root.
+            if (player != nullptr && player->GetRootNode() != nullptr)
+            {
+                const Z::Quaternion root = player->GetRootNode()->m_hTransform->get_rotation();
+                m_hPlaceholder->m_hTransform->set_localRotation(
+                    m_hParentTransform != nullptr ? Z::Quaternion::Inverse(m_hParentTransform->get_rotation()) * root : root);
+            }
             m_fCollectTime += delta;
-            if (instant || m_bConverted || m_fCollectTime > 1.0f)
+            // The collect entry runs on from where the flight left it.
+            if (collect != nullptr)
+                PoseInstance(collect, (m_fCollectTime + m_fAttractDuration) / (collectLength + m_fAttractDuration), o);
+            if (instant || m_bConverted || m_fCollectTime > collectLength)
             {
                 if (m_bRespawn)
                 {
@@ -689,25 +716,27 @@ bool LevelProp::Update(float delta, float levelTime)
                 const float u = Z::Mathf::Clamp01(m_fAttractTime / m_fAttractDuration);
                 PlaceAt(Z::Vector3::Lerp(GetPosition(), TargetOf(player.Get()), u));
                 m_hPlaceholder->m_hTransform->set_localScale(Z::Vector3::Lerp(m_hPlaceholder->m_hTransformState->m_scale, Z::Vector3(1.0f, 1.0f, 1.0f), u));
+                // The height offset fades out over the flight.
+                if (collect != nullptr)
+                    PoseInstance(collect, m_fAttractTime / (collectLength + m_fAttractDuration), o * (1.0f - u));
                 if (m_fAttractTime > m_fAttractDuration)
                     Collect();
             }
         }
     }
-    if (Ref<PickupAnimTunables> anims = rt::Cast<PickupAnimTunables>(m_hAnims); anims != nullptr && !m_bCollected && !m_bAttracting && !m_bExpired)
-        StepShown(anims.Get(), delta, levelTime, HeightOffsetInPlaceholder());
-    if (m_bCollected && !m_bRespawn && !m_bRetired && (instant || m_bConverted || m_fCollectTime > 1.0f))
-    {
-        m_bRetired = true;
-        if (m_hAnimator != nullptr)
-            m_hAnimator->set_enabled(false);
-        SetVisible(false);
-    }
+    if (anims != nullptr && !m_bCollected && !m_bAttracting && !m_bExpired)
+        StepShown(anims.Get(), delta, levelTime, o);
+    if (m_bCollected && !m_bRespawn && !m_bRetired && (instant || m_bConverted || m_fCollectTime > collectLength))
+        RetireQuiet();
     if (m_bExpired && !m_bRetired)
     {
+        PickupAnim* expire = anims != nullptr ? anims->Entry(PickupAnimTunables::kExpire) : nullptr;
+        const float expireLength = expire != nullptr ? expire->m_fDuration : 1.0f;
         m_fTimeSinceEnd += unscaled;
-        if (m_fTimeSinceEnd > 1.0f)
-            Retire();
+        if (expire != nullptr)
+            PoseInstance(expire, m_fTimeSinceEnd / expireLength, o);
+        if (m_fTimeSinceEnd > expireLength)
+            RetireQuiet();
     }
     return true;
 }

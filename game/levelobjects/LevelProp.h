@@ -248,6 +248,8 @@ struct LevelProp : System::Object
     void Launch(ZeruzEngine::Vector3 velocity, float value) { StartMove(velocity, value); }
     void SetTriggerEnabled(bool enabled);
     void Retire();
+    // Retired as a finished collect or expiry: the animator stops too.
+    void RetireQuiet();
     void CollectSuppressed();
     void add_HeldChanged(Ref<HeldHandler> h) { ZeruzEngine::Delegates::ExchangeField(HeldChanged, h.Get(), true); }
     void add_Collected(Ref<CollectedHandler> h) { ZeruzEngine::Delegates::ExchangeField(Collected, h.Get(), true); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
@@ -17,6 +18,7 @@
 #include "game/actors/DamageZone.h"
 #include "game/actors/LevelActor.h"
 #include "game/levelobjects/BreakableProp.h"
+#include "game/services/GameAudioManager.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
 #include "game/levelobjects/PickupRowProp.h"
@@ -162,6 +164,37 @@ protected:
         }
         m_Objects.push_back(go);
         return go;
+    }
+    // A base prop of a kind with its window in frames, its instance a
+    // plain object under the placeholder, begun.
+    Ref<LevelProp> WindowedProp(int32_t kind, Z::Vector3 at, int32_t startFrame, int32_t endFrame)
+    {
+        Ref<Z::GameObject> placeholder = Placeholder(at);
+        Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
+        config->m_iStartFrame = startFrame;
+        config->m_iEndFrame = endFrame;
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<LevelProp> p = rt::New<LevelProp>(kind, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+        p->Begin();
+        return p;
+    }
+    // A kind's pose record of four entries (appear, expire, idle,
+    // collect) of these lengths, each rising from 0 to 2.
+    Ref<PickupAnimTunables> PoseRecord(std::initializer_list<float> durations)
+    {
+        Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("PickupAnims"));
+        m_Objects.push_back(tunablesObject);
+        Ref<PickupAnimTunables> anims = tunablesObject->AddComponent<PickupAnimTunables>();
+        anims->anims = rt::New<List<Ref<PickupAnim>>>();
+        for (float duration : durations)
+        {
+            Ref<PickupAnim> e = rt::New<PickupAnim>();
+            e->m_fDuration = duration;
+            e->Height = Line(0.0f, 2.0f);
+            anims->anims->Add(e);
+        }
+        return anims;
     }
     // A coin whose instance is a plain object (no renderer) under it.
     Ref<CoinProp> Coin(Ref<Z::GameObject> placeholder)
@@ -1134,17 +1167,7 @@ static void CountPropCollect() { ++s_iPropCollects; }
 
 TEST_F(CoinWorld, ABasePropExpiresOnUnscaledTimeRecollectsAndInRideModeTwoCollectsOnEntry)
 {
-    auto prop = [&](int32_t kind, int32_t endFrame) {
-        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
-        Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
-        config->m_iStartFrame = 10;
-        config->m_iEndFrame = endFrame;
-        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
-        look->get_transform()->SetParent(placeholder->get_transform(), false);
-        Ref<LevelProp> p = rt::New<LevelProp>(kind, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
-        p->Begin();
-        return p;
-    };
+    auto prop = [&](int32_t kind, int32_t endFrame) { return WindowedProp(kind, Z::Vector3(0, 0, 10), 10, endFrame); };
     // A target ending at 1 s: shown from 0 (frame 10 less the lead-in),
     // targetable until 0.25 s of unscaled time past its end, retired a
     // second past it (no tunables record).
@@ -1208,29 +1231,15 @@ TEST_F(CoinWorld, ALaunchedPickupDriftsByItsVelocityEasingOutOverItsTimeWhileIts
 {
     // The kind's shared pose record: appear 0.2 s rising 0 to 2, growing 1
     // to 3 and turning 0 to 90 degrees; then expire, idle and collect.
-    Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("PickupAnims"));
-    m_Objects.push_back(tunablesObject);
-    Ref<PickupAnimTunables> anims = tunablesObject->AddComponent<PickupAnimTunables>();
-    anims->anims = rt::New<List<Ref<PickupAnim>>>();
-    for (float duration : {0.2f, 0.4f, 0.5f, 0.5f})
+    Ref<PickupAnimTunables> anims = PoseRecord({0.2f, 0.4f, 0.5f, 0.5f});
+    for (int32_t i = 0; i < anims->anims->get_Count(); ++i)
     {
-        Ref<PickupAnim> e = rt::New<PickupAnim>();
-        e->m_fDuration = duration;
-        e->Height = Line(0.0f, 2.0f);
-        e->Scale = Line(1.0f, 3.0f);
-        e->Spin = Line(0.0f, 90.0f);
-        anims->anims->Add(e);
+        anims->anims->get_Item(i)->Scale = Line(1.0f, 3.0f);
+        anims->anims->get_Item(i)->Spin = Line(0.0f, 90.0f);
     }
     // Shown from 0.25 s (frame 30 less the lead-in), at (3, 0, 10).
     auto pickup = [&]() {
-        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(3, 0, 10));
-        Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
-        config->m_iStartFrame = 30;
-        config->m_iEndFrame = 1200;
-        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
-        look->get_transform()->SetParent(placeholder->get_transform(), false);
-        Ref<LevelProp> p = rt::New<LevelProp>(1, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
-        p->Begin();
+        Ref<LevelProp> p = WindowedProp(1, Z::Vector3(3, 0, 10), 30, 1200);
         p->Launch(Z::Vector3(-6.0f, 0.0f, 3.0f), 0.25f);
         return p;
     };
@@ -1276,6 +1285,100 @@ TEST_F(CoinWorld, ALaunchedPickupDriftsByItsVelocityEasingOutOverItsTimeWhileIts
         Step(bare, dt, dt, 0.25f + static_cast<float>(n) * dt);
     EXPECT_TRUE(bare->IsVisible());
     EXPECT_EQ(bare->GetPosition().x, 3.0f);
+}
+
+TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCountsItsHold)
+{
+    // Appear 0.2 s, expire 0.4 s, idle 0.5 s, collect 0.5 s.
+    LevelProp::s_hAnimsKind1 = PoseRecord({0.2f, 0.4f, 0.5f, 0.5f});
+    auto pickup = [&](int32_t kind, int32_t endFrame) { return WindowedProp(kind, Z::Vector3(3, 0, 10), 30, endFrame); };
+    auto height = [](const Ref<LevelProp>& p) { return p->m_hInstance->m_hTransform->get_localPosition().y; };
+
+    // The flight and the collect share the collect entry: its time runs
+    // over the flight plus the entry's length; it ends after the entry's
+    // 0.5 s, not the second a pickup without a record takes.
+    Ref<Player> rider = Rider();
+    Ref<LevelProp> taken = pickup(1, 1200);
+    Step(taken, 0.016f, 0.016f, 0.3f);
+    ASSERT_TRUE(taken->IsVisible());
+    taken->OnTriggered();
+    const float a = taken->m_fAttractDuration;
+    ASSERT_GT(a, 0.0f);
+    Step(taken, 0.016f, a / 2.0f, 0.32f);
+    EXPECT_TRUE(taken->IsAttracting());
+    EXPECT_NEAR(height(taken), 2.0f * (a / 2.0f) / (0.5f + a), 1e-5f);
+    Step(taken, 0.016f, a, 0.34f);
+    ASSERT_TRUE(taken->IsCollected());
+    // Collected, it rides turned as the rider's root.
+    const Z::Quaternion lean = Z::Quaternion::Euler(0.0f, 30.0f, 10.0f);
+    rider->GetRootNode()->m_hTransform->set_rotation(lean);
+    struct Case
+    {
+        float delta;
+        bool retired;
+    } cases[] = {{0.2f, false}, {0.2f, false}, {0.15f, true}};
+    float collectTime = 0.0f;
+    for (const Case& c : cases)
+    {
+        collectTime += c.delta;
+        SCOPED_TRACE(collectTime);
+        Step(taken, c.delta, 0.016f, 0.4f);
+        EXPECT_EQ(taken->IsRetired(), c.retired);
+        EXPECT_NEAR(height(taken), 2.0f * Z::Mathf::Clamp01((collectTime + a) / (0.5f + a)), 1e-5f);
+        EXPECT_NEAR(Z::Quaternion::Angle(taken->GetTransform()->get_rotation(), lean), 0.0f, 0.01f);
+    }
+    rider->GetRootNode()->m_hTransform->set_rotation(Z::Quaternion::get_identity());
+    EXPECT_FALSE(taken->IsVisible());
+
+    // Past its end uncollected, the expire entry poses it over 0.4 s of
+    // unscaled time, then it retires.
+    Ref<LevelProp> missed = pickup(1, 60);
+    Step(missed, 0.016f, 0.016f, 0.5f);
+    ASSERT_TRUE(missed->IsVisible());
+    Step(missed, 0.016f, 0.1f, 1.0f);
+    EXPECT_TRUE(missed->m_bExpired);
+    EXPECT_NEAR(height(missed), 2.0f * 0.1f / 0.4f, 1e-5f);
+    Step(missed, 0.016f, 0.2f, 1.2f);
+    EXPECT_FALSE(missed->IsRetired());
+    EXPECT_NEAR(height(missed), 2.0f * 0.3f / 0.4f, 1e-5f);
+    Step(missed, 0.016f, 0.15f, 1.4f);
+    EXPECT_TRUE(missed->IsRetired());
+    EXPECT_FALSE(missed->IsVisible());
+
+    // A held target counts its hold in unscaled time while targetable.
+    Ref<LevelProp> target = pickup(0, 1200);
+    Step(target, 0.016f, 0.016f, 0.5f);
+    ASSERT_TRUE(target->IsTargetable());
+    target->SetHeld(true);
+    Step(target, 0.016f, 0.1f, 0.6f);
+    Step(target, 0.016f, 0.25f, 0.7f);
+    EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.35f);
+    target->Collect();
+    Step(target, 0.016f, 0.1f, 0.8f);
+    EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.35f) << "no longer targetable once collected";
+}
+
+TEST_F(CoinWorld, BeginTakesThePropsSoundIdsFromTheGamesSoundTable)
+{
+    Ref<GameAudioManager> previous = Services::m_hAudio;
+    Ref<GameAudioManager> full = rt::New<GameAudioManager>();
+    full->m_hIdByName->Add(rt::NewString(LevelProp::kCollectSoundName), 41);
+    full->m_hIdByName->Add(rt::NewString(LevelProp::kHitSoundName), 42);
+    Ref<GameAudioManager> other = rt::New<GameAudioManager>();
+    other->m_hIdByName->Add(rt::NewString("something else"), 7);
+    const struct
+    {
+        Ref<GameAudioManager> audio;
+        int32_t first, second;
+    } cases[] = {{full, 41, 42}, {other, 0, 0}, {nullptr, 0, 0}};
+    for (const auto& c : cases)
+    {
+        Services::m_hAudio = c.audio;
+        Ref<LevelProp> row = WindowedProp(5, Z::Vector3(0, 0, 10), 10, 1200);
+        EXPECT_EQ(row->m_iSoundId, c.first);
+        EXPECT_EQ(row->m_iSoundId2, c.second);
+    }
+    Services::m_hAudio = previous;
 }
 
 // Hears the player states the props' collects pass to the level.
