@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -247,9 +248,11 @@ public:
         if (!EAGLPresentReadBack() && !LayerShowsInWindowSink(*layer))
         {
             // Nobody looks at the frame: no read-back, so the presenting
-            // thread goes on to the next frame while this one rasterises.
+            // thread goes on to the next frame while this one rasterises,
+            // as far as the layer's drawables allow.
             NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
             layer->CountPresentWithoutFrame();
+            SubmitAndWaitForAFreeDrawable();
             return true;
         }
         EAGLFrame frame;
@@ -273,6 +276,33 @@ public:
     }
 
 private:
+    // The present submits the frame (the fence flushes it) and a layer has
+    // three drawables: a present past them waits until the oldest frame
+    // presented is rasterised. Without the bound the driver queues every
+    // frame a fast presenter makes, and whichever later call has to wait
+    // for the rasteriser pays for the whole backlog at once.
+    static constexpr size_t kDrawables = 3;
+    void SubmitAndWaitForAFreeDrawable()
+    {
+        if (m_GL.glFenceSync == nullptr || m_GL.glClientWaitSync == nullptr || m_GL.glDeleteSync == nullptr)
+        {
+            m_GL.glFlush();
+            return;
+        }
+        if (m_Presented.size() == kDrawables)
+        {
+            GLsync oldest = m_Presented.front();
+            m_Presented.erase(m_Presented.begin());
+            while (m_GL.glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED)
+            {
+            }
+            m_GL.glDeleteSync(oldest);
+        }
+        if (GLsync fence = m_GL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0); fence != nullptr)
+            m_Presented.push_back(fence);
+        m_GL.glFlush();
+    }
+
     // Reads the renderbuffer through a framebuffer of its own, leaving every
     // binding the caller (and the device's binding cache) relies on as it was.
     bool ReadRenderbuffer(GLuint renderbuffer, EAGLFrame& frame)
@@ -355,6 +385,7 @@ private:
 
     EGLContext m_Context;
     GLuint m_ReadFramebuffer = 0;
+    std::vector<GLsync> m_Presented;  // fences of the frames on the layer's drawables, oldest first
     GLESFunctions m_GL;
     std::string m_Extensions;
 };

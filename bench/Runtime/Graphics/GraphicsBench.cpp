@@ -1,7 +1,7 @@
 // Graphics formats against their peers, measured in one run with the cost
 // ratios printed at the end:
 // - ETC2 RGB decoding of a 1024x1024 image against libsquish's DXT1
-//   decoding of the same size;
+//   decoding of the same size (held to one thread, as ours is);
 // - GetImagePixels32 of an RGBA32 and an RGB24 rectangle against memcpy of
 //   the same bytes;
 // - GenerateMipMaps of a 1024x1024 RGBA32 chain against stb's resizer
@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <squish.h>
 #include <stb/stb_image_resize.h>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -251,6 +253,10 @@ BENCHMARK(BM_StbResizeRGBAFloatMitchell)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Debian's libsquish decodes with OpenMP threads while the engine's
+    // decoder runs on one: hold the peer to one thread too.
+    if (auto setThreads = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        setThreads(1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -54,6 +54,20 @@ GLuint MakeClearedRenderbuffer(const GLESFunctions& gl, int width, int height, c
     return rb;
 }
 
+// A renderbuffer holding the layer's storage, under a bound framebuffer.
+bool BindLayerStorage(EAGLContext& context, CAEAGLLayer& layer, GLuint* renderbuffer, GLuint* framebuffer)
+{
+    const GLESFunctions& gl = *context.GL();
+    gl.glGenRenderbuffers(1, renderbuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, *renderbuffer);
+    if (!context.renderbufferStorage(GL_RENDERBUFFER, &layer))
+        return false;
+    gl.glGenFramebuffers(1, framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *renderbuffer);
+    return true;
+}
+
 std::vector<uint8_t> ReadPixel(const GLESFunctions& gl, int x, int y)
 {
     std::vector<uint8_t> px(4);
@@ -194,12 +208,7 @@ TEST_F(EAGLContextTest, LayerStorageIsPresentedTopRowFirstAndBindingsSurvive)
     ASSERT_EQ(layer.drawableHeight(), 4);
 
     GLuint rb = 0, fb = 0;
-    gl.glGenRenderbuffers(1, &rb);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
-    gl.glGenFramebuffers(1, &fb);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(BindLayerStorage(*context, layer, &rb, &fb));
     ASSERT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     // Blue everywhere, then red on GL's bottom row (the image's last row).
     gl.glClearColor(0, 0, 1, 1);
@@ -305,12 +314,7 @@ TEST_F(EAGLContextTest, PresentsWithoutReadBackKeepNoFrameButWindowLayersStillGe
     layer.boundsWidth = 2;
     layer.boundsHeight = 2;
     GLuint rb = 0, fb = 0;
-    gl.glGenRenderbuffers(1, &rb);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
-    gl.glGenFramebuffers(1, &fb);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(BindLayerStorage(*context, layer, &rb, &fb));
     gl.glClearColor(0, 1, 0, 1);
     gl.glClear(GL_COLOR_BUFFER_BIT);
 
@@ -362,5 +366,57 @@ TEST_F(EAGLContextTest, PresentsWithoutReadBackKeepNoFrameButWindowLayersStillGe
     EXPECT_EQ(layer.PresentedFrame().pixels.size(), 2u * 2u * 4u);
     gl.glDeleteFramebuffers(1, &fb);
     gl.glDeleteRenderbuffers(1, &rb);
+}
+TEST_F(EAGLContextTest, APresentWithoutReadBackHandsTheFrameToTheShareGroup)
+{
+    // The presenting context stays current on this thread; a context of its
+    // share group reads the presented renderbuffer on another, as the
+    // display would: it sees the frame only if the present submitted it.
+    std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    std::shared_ptr<EAGLContext> reader = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3, context);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    const GLESFunctions& gl = *context->GL();
+    CAEAGLLayer layer;
+    layer.boundsWidth = 64;
+    layer.boundsHeight = 64;
+    GLuint rb = 0, fb = 0;
+    ASSERT_TRUE(BindLayerStorage(*context, layer, &rb, &fb));
+    gl.glClearColor(1, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glFinish();
+    SetEAGLPresentReadBack(false);
+
+    const std::vector<uint8_t> colours[] = {{0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (const std::vector<uint8_t>& colour : colours)
+    {
+        SCOPED_TRACE(int(colour[0]) * 65536 + int(colour[1]) * 256 + int(colour[2]));
+        gl.glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        std::vector<uint8_t> seen;
+        std::thread display([&] {
+            if (!SetCurrentEAGLContext(reader))
+                return;
+            const GLESFunctions& g = *reader->GL();
+            GLuint readFb = 0;
+            g.glGenFramebuffers(1, &readFb);
+            g.glBindFramebuffer(GL_FRAMEBUFFER, readFb);
+            g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+            if (g.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+                seen = ReadPixel(g, 10, 20);
+            g.glDeleteFramebuffers(1, &readFb);
+            SetCurrentEAGLContext(nullptr);
+        });
+        display.join();
+        EXPECT_EQ(seen, colour);
+    }
+    EXPECT_EQ(layer.PresentCount(), 3u);
+    EXPECT_TRUE(layer.PresentedFrame().pixels.empty());
+    SetEAGLPresentReadBack(true);
+    gl.glDeleteFramebuffers(1, &fb);
+    gl.glDeleteRenderbuffers(1, &rb);
+    EXPECT_TRUE(g_Errors.empty());
 }
 }
