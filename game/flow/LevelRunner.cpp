@@ -958,6 +958,17 @@ Z::Vector3 LevelRunner::GetSlotViewportOffset(int32_t slot)
     return ScaledViewportOffset(m_hCamera->GetCamera()->WorldToViewportPoint(c->GetBodyTransform()->get_position()));
 }
 
+Z::Vector3 LevelRunner::GetCharacterViewportOffset(int32_t slot)
+{
+    // The body over the camera's own viewport: unlike the slot offset the
+    // vertical part keeps the camera's proportions.
+    Ref<Character> c = SlotCharacter(slot);
+    if (c == nullptr || c->m_hBodyNode == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(c->GetBodyTransform()->get_position());
+    return Z::Vector3(v.x - 0.5f, v.y - 0.5f, v.z);
+}
+
 Z::Vector3 LevelRunner::GetSlotAnchorViewportOffset(int32_t slot)
 {
     Ref<Character> c = SlotCharacter(slot);

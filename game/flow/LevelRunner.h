@@ -504,6 +504,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A slot character's body as an object offset is, or its model
     // anchor with only 0.5 taken off both axes; zero without the slot.
     ZeruzEngine::Vector3 GetSlotViewportOffset(int32_t slot);
+    ZeruzEngine::Vector3 GetCharacterViewportOffset(int32_t slot);
     ZeruzEngine::Vector3 GetSlotAnchorViewportOffset(int32_t slot);
     // Whether the slot's active character shows its model anchor inside the
     // view and in front of the camera (at any distance).

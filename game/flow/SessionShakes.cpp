@@ -223,13 +223,11 @@ float GameSessionState::GetSlotStateValue(int32_t slot, int32_t stateHash)
 
 Z::Vector3 GameSessionState::GetCharacterViewportOffset(int32_t slot)
 {
-    const Z::Vector3 unseen(0.0f, 0.0f, -1.0f);
-    if (m_hRunner.Get() == nullptr || slot < 0 || slot >= kSlotCount || !m_hRunner->HasSlot(slot))
-        return unseen;
-    Ref<Character> c = slot == 0 ? m_hPlayer : (*m_hExtraCharacters)[slot - 1];
-    if (c.Get() == nullptr || c->GetRootNode() == nullptr)
-        return unseen;
-    return m_hRunner->GetObjectViewportOffset(c->GetRootNode()->m_hTransform);
+    // Without a level nothing is on screen: behind the camera rather than
+    // at its centre.
+    if (m_hRunner.Get() == nullptr)
+        return Z::Vector3(0.0f, 0.0f, -1.0f);
+    return m_hRunner->GetCharacterViewportOffset(slot);
 }
 
 bool GameSessionState::IsCharacterOnScreen(int32_t index)

@@ -127,8 +127,8 @@ Ref<Z::GameObject> ActionJudgeHost::GetPromptParent()
 
 Z::Vector3 ActionJudgeHost::GetPlayerViewportOffset()
 {
-    // The player's root over the level camera, as the session places its
-    // characters.
+    // The player's body over the level camera's viewport, as the session
+    // places its characters.
     if (!Services::HasSession())
         return Z::Vector3(0.0f, 0.0f, -1.0f);
     return Services::GetSession(false)->GetCharacterViewportOffset(0);

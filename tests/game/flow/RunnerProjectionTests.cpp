@@ -131,6 +131,7 @@ TEST_F(RunnerProjection, TheSessionFindsThePlayerAndTheSlotsCharactersInTheView)
     Game::Services::m_hSession = session;
     EXPECT_EQ(session->GetPlayerViewportOffset(Z::Vector3()), Z::Vector3(0.0f, 0.0f, -1.0f)) << "no runner";
     EXPECT_FALSE(session->IsSlotCharacterVisible(0));
+    EXPECT_EQ(session->GetCharacterViewportOffset(0), Z::Vector3(0.0f, 0.0f, -1.0f)) << "no runner";
     session->m_hRunner = m_Runner;
     auto character = [&](const char* name, Z::Vector3 body, Z::Vector3 anchor) {
         Ref<Game::Character> c = rt::New<Game::Character>();
@@ -152,7 +153,19 @@ TEST_F(RunnerProjection, TheSessionFindsThePlayerAndTheSlotsCharactersInTheView)
     m_Runner->m_iPlayerMask = 0;
     EXPECT_EQ(session->GetPlayerViewportOffset(Z::Vector3()), Z::Vector3(0.0f, 0.0f, 0.0f)) << "slot 0 does not take part";
     EXPECT_EQ(session->GetSlotViewportOffset(2), Z::Vector3(0.0f, 0.0f, 0.0f));
+    for (int32_t slot : {0, 2, 18, -1})
+        EXPECT_EQ(session->GetCharacterViewportOffset(slot), Z::Vector3(0.0f, 0.0f, 0.0f)) << "slot " << slot << " takes no part";
     m_Runner->m_iPlayerMask = 1 | (1 << 2);
+
+    // The characters' bodies over the camera's viewport, neither axis scaled.
+    struct Row { int32_t slot; Z::Vector3 expected; };
+    for (const Row& row : {Row{0, Z::Vector3(0.25f, -0.25f, 10.0f)}, Row{2, Z::Vector3(-0.3f, 0.1f, 5.0f)}})
+    {
+        const Z::Vector3 c = session->GetCharacterViewportOffset(row.slot);
+        EXPECT_NEAR(c.x, row.expected.x, 1e-4f) << "slot " << row.slot;
+        EXPECT_NEAR(c.y, row.expected.y, 1e-4f) << "slot " << row.slot;
+        EXPECT_NEAR(c.z, row.expected.z, 1e-3f) << "slot " << row.slot;
+    }
 
     const Z::Vector3 v = session->GetPlayerViewportOffset(Z::Vector3());
     EXPECT_NEAR(v.x, 0.25f, 1e-4f);
