@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/level2d/Level2DAvatar.h"
+#include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
@@ -500,8 +501,11 @@ bool Level2DElement::HasStarted()
 
 bool Level2DElement::IsIntroDone()
 {
-    // Bullets tied to an owner element answer from the owner once owners
-    // exist; a standalone one times its own intro.
+    // Ring and boss bullets appear with their owner, so the owner's intro
+    // decides; a standalone one times its own.
+    if (m_iKind == 9 || m_iKind == 21)
+        if (Level2DBullet* bullet = dynamic_cast<Level2DBullet*>(this); bullet != nullptr && bullet->m_hOwner != nullptr)
+            return bullet->m_hOwner->IsIntroDone();
     return GetIntroDuration() <= Services::GetSession(false)->GetLevelTime() - GetEffectiveStartTime();
 }
 

@@ -2768,6 +2768,34 @@ protected:
     Ref<Level2DController> m_Controller;
 };
 
+TEST_F(Level2DOwners, RingAndBossBulletsEndTheirIntroWithTheirOwnerAndLooseOnesByTheirOwnTimes)
+{
+    Ref<Level2DBullet> owner = Bullet(12);
+    owner->m_fStartTime = 0.0f;
+    const float intro = owner->GetIntroDuration();
+    ASSERT_GT(intro, 0.0f);
+    for (int32_t kind : {9, 21, 13})
+    {
+        SCOPED_TRACE(kind);
+        Ref<Level2DBullet> tied = Bullet(kind, owner, 0, 0);
+        Ref<Level2DBullet> loose = Bullet(kind);
+        // The bullets start long after the owner.
+        tied->m_fStartTime = loose->m_fStartTime = 10.0f;
+        const bool followsOwner = kind != 13;
+        m_Runner->m_fLevelTime = intro + 0.5f;
+        EXPECT_EQ(tied->IsIntroDone(), followsOwner);
+        EXPECT_EQ(tied->IsTouchable(), followsOwner);
+        EXPECT_FALSE(loose->IsIntroDone());
+        m_Runner->m_fLevelTime = 10.0f + intro + 0.5f;
+        EXPECT_TRUE(tied->IsIntroDone());
+        EXPECT_TRUE(loose->IsIntroDone());
+        // A restart of the owner starts its intro again, and the tied bullet's with it.
+        owner->m_fRestartTime = 10.0f + intro;
+        EXPECT_EQ(tied->IsIntroDone(), !followsOwner);
+        owner->m_fRestartTime = 0.0f;
+    }
+}
+
 TEST_F(Level2DOwners, APickupLeavesAtItsLeaveTimeAndOneDriftingOffScreenHidesTheNextFrameWithoutAReport)
 {
     Ref<Level2DPickup> p = rt::Cast<Level2DPickup>(Make(Of(1, 100, 50, 5.0f)));
