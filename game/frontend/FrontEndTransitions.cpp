@@ -534,6 +534,10 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         if (m_StartPage < GetPageCount())
         {
             MenuPage* start = m_hPages->get_Item(m_StartPage).Get();
+            // The wipe opens onto the start page's own background.
+            if (start != nullptr && start->m_hSettings != nullptr)
+                SetBackgroundColour(m_CampaignMode || m_UseSecondColours ? start->m_hSettings->m_backgroundColorB
+                                                                         : start->m_hSettings->m_backgroundColor);
             if (start != nullptr)
                 ShowAtRest(start->m_hNode, true);
             SetPageWidgetsShown(m_StartPage, false);

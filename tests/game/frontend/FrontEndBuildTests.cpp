@@ -1138,7 +1138,14 @@ TEST_F(FrontEndTransitionTest, ATitleStartOpensOnTheRememberedPageLoweredToAnOpe
         SCOPED_TRACE(std::to_string(c.progress) + " " + std::to_string(c.remembered));
         save->SetValue(16, c.progress);
         save->SetValue(15, c.remembered);
+        const Z::Color first(0.1f * static_cast<float>(c.start % 10), 0.2f, 0.3f, 1.0f), second(0.6f, 0.5f, 0.1f * static_cast<float>(c.start % 10), 1.0f);
+        Page(c.start)->m_hSettings->m_backgroundColor = first;
+        Page(c.start)->m_hSettings->m_backgroundColorB = second;
+        fe->m_hCamera->set_backgroundColor(Z::Color(0.9f, 0.9f, 0.9f, 1.0f));
+        fe->m_UseSecondColours = c.progress == 30;
         fe->RunTransition(1);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), fe->m_UseSecondColours ? second : first) << "the wipe opens on the start page's colour";
+        fe->m_UseSecondColours = false;
         EXPECT_FALSE(fe->m_FirstStart);
         EXPECT_EQ(fe->m_StartPage, c.start);
         EXPECT_EQ(save->GetValue(15), c.remembered) << "a page that exists is not corrected";
