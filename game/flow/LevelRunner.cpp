@@ -367,6 +367,9 @@ void LevelRunner::Update()
     StepRider(dt, t);
     if (m_hHudRecords != nullptr)
         m_hHudRecords->Update(dt, t);
+    // The actors' third step reads the players' drive before the snapshots
+    // land and the camera follows them.
+    pass(&LevelObject::TickAfterPlayers);
     ApplySnapshots();
     PlaceTrackedObjects();
     // The player's frame movement, which the zones' probe rays follow.
@@ -382,32 +385,32 @@ void LevelRunner::Update()
     if (StepRestartDecision())
         StepObstacleZones(dt, t);
     UpdateProps(dt, t);
-    StepSwitchesAndPads(dt, GetMainTrackPosition());
-    pass(&LevelObject::TickAfterPlayers);
-    if (m_hTrackEncounters != nullptr)
-        m_hTrackEncounters->UpdateFromRunner(dt, t);
+    // Cues and the elements' late pass see the props' frame before the
+    // switches and pads read the track position.
     const int32_t cues = m_hCues->get_Length();
     const Ref<LevelCue>* cue = m_hCues->data();
     for (int32_t i = 0; i < cues; ++i)
         cue[i].Get()->Update(dt, t);
     StepElements(true, t);
+    StepSwitchesAndPads(dt, GetMainTrackPosition());
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->UpdateFromRunner(dt, t);
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     if (m_hItemChain != nullptr)
         m_hItemChain->TurnAll(dt);
     StepCharactersLate(own, dt, t);
+    // Checkpoints are taken once every player has made its late step.
+    StepCheckpoints(t, GetMainTrackPosition());
     own->Tick(dt);
-    pass(&LevelObject::TickLast);
-    if (m_hTrackEncounters != nullptr)
-        m_hTrackEncounters->ApplyPropertyBlocks();
     PlayerProximity::Clear();
     if (Ref<Character> p = HasSlot(0) ? own->GetPlayer() : nullptr; p.Get() != nullptr)
         UpdateSpin(p->GetSpinInput(), dt);
+    pass(&LevelObject::TickLast);
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->ApplyPropertyBlocks();
     // The hint timers run on the frames the level's actors ran.
     Services::GetHints()->Update();
-    if (m_hTintedParticles != nullptr)
-        for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
-            m_hTintedParticles->get_Item(i)->Step(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -416,6 +419,9 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+    if (m_hTintedParticles != nullptr)
+        for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
+            m_hTintedParticles->get_Item(i)->Step(dt);
 }
 
 Ref<TriggerZone> LevelRunner::StepPlayerZones(float dt, float t, Ref<Character> player)

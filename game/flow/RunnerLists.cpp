@@ -542,7 +542,6 @@ void LevelRunner::StepTimedLists(float dt, float t)
         t);
     RunnerLists::StepMeshSequences(m_hMeshSequences.Get(), dt);
     RunnerLists::StepAudioRamps(m_hAudioRamps.Get(), Services::GetAudio().Get(), t);
-    StepCheckpoints(t, GetMainTrackPosition());
 }
 }  // namespace Game
 

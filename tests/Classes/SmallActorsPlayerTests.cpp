@@ -1452,8 +1452,9 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             ASSERT_TRUE(png.read);
             ASSERT_EQ(png.width, 320);
             const double level = levelAt(tick);
-            // The fade's clock counts the kill's own frame.
-            const double f = tick == fadeA || tick == fadeB ? 1.0 - (level - kill + frame) : 0.0;
+            // The fade's clock starts on the frame after the kill's: the
+            // encounter steps its targets before the zones fire the kill.
+            const double f = tick == fadeA || tick == fadeB ? 1.0 - (level - kill) : 0.0;
             // Each shot shakes the camera, which turns the drawn one off the
             // camera maths' pose at random: the turn its frame logged.
             const auto turn = turns.find(tick + 2);
