@@ -424,20 +424,23 @@ TEST_F(EnvironmentOnGles, EachGITextureKindGetsItsOwnTextureAndAnUnhandledKindIs
         int colorSpace;
         int filter;
         bool unhandled;
+        int lightmapFormat;
     };
     GraphicsCaps& caps = GetGraphicsCaps();
     for (bool sharedExponent : { false, true })
     {
         caps.SetFormatSupported(73, 0, sharedExponent);
         const Case cases[] = {
-            { 8, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { 15, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { -1, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { 3, sharedExponent ? "Zeruz GI (64x32) Irradiance RGB9e5" : "Zeruz GI (64x32) Irradiance RGBM", sharedExponent ? 22 : 4, 0, 1, false },
-            { 1, "Zeruz GI (64x32) Albedo", 4, 1, 0, false },
-            { 2, "Zeruz GI (64x32) Emissive fp16", 17, 0, 0, false },
-            { 7, "Zeruz GI (64x32) Input Workspace", 4, 1, 0, false },
-            { 9, "Zeruz GI (64x32) Baked Albedo", 5, 1, 0, false },
+            { 8, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { 15, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { -1, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { 3, sharedExponent ? "Zeruz GI (64x32) Irradiance RGB9e5" : "Zeruz GI (64x32) Irradiance RGBM", sharedExponent ? 22 : 4, 0, 1, false,
+                sharedExponent ? 0 : 9 },
+            { 1, "Zeruz GI (64x32) Albedo", 4, 1, 0, false, 0 },
+            { 2, "Zeruz GI (64x32) Emissive fp16", 17, 0, 0, false, 0 },
+            { 5, "Zeruz GI (64x32) Baked", 4, 1, 1, false, 2 },
+            { 7, "Zeruz GI (64x32) Input Workspace", 4, 1, 0, false, 0 },
+            { 9, "Zeruz GI (64x32) Baked Albedo", 5, 1, 0, false, 0 },
         };
         for (const Case& c : cases)
         {
@@ -448,6 +451,7 @@ TEST_F(EnvironmentOnGles, EachGITextureKindGetsItsOwnTextureAndAnUnhandledKindIs
             EXPECT_STREQ(texture->GetName(), c.name);
             EXPECT_EQ(int(texture->GetTextureFormat()), c.format) << c.kind;
             EXPECT_EQ(texture->GetColorSpace(), c.colorSpace) << c.kind;
+            EXPECT_EQ(texture->GetUsageMode(), c.lightmapFormat) << c.kind;
             EXPECT_EQ(texture->GetSettings().m_FilterMode, c.filter) << c.kind;
             EXPECT_EQ(texture->GetSettings().m_WrapU, 1) << c.kind;
             EXPECT_EQ(texture->GetHideFlags(), 61u) << c.kind;
