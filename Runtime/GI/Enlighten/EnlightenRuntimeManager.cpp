@@ -290,8 +290,10 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         m_UpdateManager = nullptr;
     }
     m_EnvironmentHash = GIKey();
-    // The new solver knows no light: the next update sends every one.
+    // The new solver knows no light: the next update sends every one, from
+    // what culling reports after it.
     m_Lights.Clear();
+    m_VisibleLights.Clear();
 
     Enlighten::UpdateManagerProperties properties;
     const int32_t format = ChosenIrradianceFormat();

@@ -247,8 +247,11 @@ void DrawSystemTextureView(Texture* texture, float fraction, Renderer* renderer,
     device.SetViewport(RectInt{ 4, 4, w + 2, h + 2 });
     DrawUnitQuad(device);
     static const float kUnitST[4] = { 1, 1, 0, 0 };
-    static const float kNoDecode[4] = { -1, 1, 0, 0 };
-    if (SetupTextureUVMaterial(*texture, kind, kUnitST, kNoDecode, 0.0f) == -1)
+    // A baked lightmap is shown decoded the way the scene's lightmaps are.
+    float bakedDecode[4] = { -1, 1, 0, 0 };
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr())
+        settings->GetLightmapDecodeValues(bakedDecode);
+    if (SetupTextureUVMaterial(*texture, kind, kUnitST, bakedDecode, 0.0f) == -1)
         return;
     device.SetViewport(RectInt{ 5, 5, w, h });
     DrawUnitQuad(device);

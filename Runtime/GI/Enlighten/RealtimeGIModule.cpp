@@ -307,6 +307,9 @@ Texture2D* BuildSystemTexture(int width, int height, int kind, const MemLabelId*
         return nullptr;
     }
     texture->SetName(GetGITextureName(width, height, info).c_str());
+    // The lightmap format tells samplers how to decode the texels (RGBM for
+    // the irradiance fallback, encoded baked lightmaps).
+    texture->SetUsageMode(info.lightmapFormat);
     texture->SetColorSpace(info.colorSpace);
     texture->SetWrapMode(1);
     if (info.pointFilter)

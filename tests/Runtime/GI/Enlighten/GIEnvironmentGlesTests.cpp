@@ -4,6 +4,7 @@
 // the debug view drawing a system texture with its border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -171,6 +172,23 @@ protected:
         DestroyJobQueue();
     }
 
+    // The texture view's two shaders packed, and a point-filtered RGBA32
+    // texture of w x h the fixture owns (null when any step fails).
+    Texture2D* MakeViewTexture(int w, int h)
+    {
+        if (PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned) == nullptr
+            || PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned) == nullptr)
+            return nullptr;
+        Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+        if (texture == nullptr)
+            return nullptr;
+        m_Owned.push_back(texture);
+        if (!texture->InitTexture(w, h, kTexFormatRGBA32, 0, 1, 1))
+            return nullptr;
+        texture->SetFilterMode(0);
+        return texture;
+    }
+
     GraphicsCaps m_SavedCaps;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
@@ -240,14 +258,9 @@ TEST_F(EnvironmentOnGles, TheSkyboxEnvironmentHashFollowsTheIntensityAndTheSkyMa
 }
 TEST_F(EnvironmentOnGles, TheTextureViewDrawsTheTextureAtItsOwnSizeInsideItsOrangeBorder)
 {
-    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
-    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
     // A 4 x 2 albedo image: one colour a texel.
-    Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+    Texture2D* texture = MakeViewTexture(4, 2);
     ASSERT_NE(texture, nullptr);
-    m_Owned.push_back(texture);
-    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
-    texture->SetFilterMode(0);
     ImageReference image;
     ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
     auto colourOf = [](int x, int y, int c) { return uint8_t(c == 3 ? 255 : 30 + 50 * x + (c == 1 ? 100 * y : 0) + (c == 2 ? 20 : 0)); };
@@ -283,17 +296,62 @@ TEST_F(EnvironmentOnGles, TheTextureViewDrawsTheTextureAtItsOwnSizeInsideItsOran
     DestroyRenderLoopTestCamera(target);
 }
 
+TEST_F(EnvironmentOnGles, ABakedTextureViewIsDecodedAsTheScenesLightmapsAre)
+{
+    // One RGBM texel: colour (40, 20, 10), multiplier byte 128.
+    Texture2D* texture = MakeViewTexture(1, 1);
+    ASSERT_NE(texture, nullptr);
+    ImageReference image;
+    ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
+    const uint8_t texel[4] = { 40, 20, 10, 128 };
+    std::copy(texel, texel + 4, image.GetImageData());
+    texture->UpdateImageDataDontTouchMipmap();
+    // The scene's first lightmap is RGBM encoded (lightmap format 2).
+    Texture2D* lightmap = Texture2D::CreateFromCode(0, kMemBaseObject);
+    ASSERT_NE(lightmap, nullptr);
+    m_Owned.push_back(lightmap);
+    ASSERT_TRUE(lightmap->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    lightmap->SetUsageMode(2);
+    LightmapSettings* settings = static_cast<LightmapSettings*>(ProduceObjectOfClass<LightmapSettings>(kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Owned.push_back(settings);
+    LightmapData data;
+    data.m_Lightmap = lightmap->GetInstanceID();
+    settings->AppendLightmaps(1, { data });
+    SetManagerPtrInContext(kLightmapSettings, settings);
+    float decode[4] = {};
+    settings->GetLightmapDecodeValues(decode);
+    ASSERT_GT(decode[0], 0.0f);
+
+    RenderLoopTestCamera target = MakeRenderLoopTestCamera(16);
+    ASSERT_NE(target.target, nullptr);
+    BindRenderLoopTestTarget(target);
+    const auto drawAndRead = [&](int kind, uint8_t p[4]) {
+        m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        DrawSystemTextureView(texture, 0.0f, nullptr, kind);
+        ReadRenderLoopTestPixel(*m_Device, target, 5, 5, p);
+    };
+    // The baked kind: colour x decode[0] x alpha^decode[1]; another kind
+    // shows the bytes as they are.
+    const float scale = decode[0] * std::pow(128.0f / 255.0f, decode[1]);
+    uint8_t baked[4] = {}, plain[4] = {};
+    drawAndRead(kGITextureBaked, baked);
+    drawAndRead(kGITextureAlbedo, plain);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(int(baked[c]), std::min(255, int(std::lround(texel[c] * scale))), 1) << "channel " << c;
+        EXPECT_NEAR(int(plain[c]), int(texel[c]), 1) << "channel " << c;
+    }
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    DestroyRenderLoopTestCamera(target);
+}
+
 TEST_F(EnvironmentOnGles, AFittedViewDrawsTheRenderersRealtimeLightmapUVsWhereItsSystemTransformPutsThem)
 {
-    ASSERT_NE(PackProbeTestShader(*m_Mapper, "Unlit-Color.shader", "Unlit/Color", m_Owned), nullptr);
-    ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV", m_Owned), nullptr);
     ASSERT_NE(PackProbeTestShader(*m_Mapper, "GIDebug-UV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", m_Owned), nullptr);
     // A black 4 x 2 albedo image under the wireframe.
-    Texture2D* texture = Texture2D::CreateFromCode(0, kMemBaseObject);
+    Texture2D* texture = MakeViewTexture(4, 2);
     ASSERT_NE(texture, nullptr);
-    m_Owned.push_back(texture);
-    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
-    texture->SetFilterMode(0);
     ImageReference image;
     ASSERT_TRUE(texture->GetWritableImageReference(image, 0, 0));
     for (int y = 0; y < 2; ++y)
@@ -424,20 +482,23 @@ TEST_F(EnvironmentOnGles, EachGITextureKindGetsItsOwnTextureAndAnUnhandledKindIs
         int colorSpace;
         int filter;
         bool unhandled;
+        int lightmapFormat;
     };
     GraphicsCaps& caps = GetGraphicsCaps();
     for (bool sharedExponent : { false, true })
     {
         caps.SetFormatSupported(73, 0, sharedExponent);
         const Case cases[] = {
-            { 8, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { 15, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { -1, "Zeruz GI (64x32)", 4, 1, 1, true },
-            { 3, sharedExponent ? "Zeruz GI (64x32) Irradiance RGB9e5" : "Zeruz GI (64x32) Irradiance RGBM", sharedExponent ? 22 : 4, 0, 1, false },
-            { 1, "Zeruz GI (64x32) Albedo", 4, 1, 0, false },
-            { 2, "Zeruz GI (64x32) Emissive fp16", 17, 0, 0, false },
-            { 7, "Zeruz GI (64x32) Input Workspace", 4, 1, 0, false },
-            { 9, "Zeruz GI (64x32) Baked Albedo", 5, 1, 0, false },
+            { 8, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { 15, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { -1, "Zeruz GI (64x32)", 4, 1, 1, true, 0 },
+            { 3, sharedExponent ? "Zeruz GI (64x32) Irradiance RGB9e5" : "Zeruz GI (64x32) Irradiance RGBM", sharedExponent ? 22 : 4, 0, 1, false,
+                sharedExponent ? 0 : 9 },
+            { 1, "Zeruz GI (64x32) Albedo", 4, 1, 0, false, 0 },
+            { 2, "Zeruz GI (64x32) Emissive fp16", 17, 0, 0, false, 0 },
+            { 5, "Zeruz GI (64x32) Baked", 4, 1, 1, false, 2 },
+            { 7, "Zeruz GI (64x32) Input Workspace", 4, 1, 0, false, 0 },
+            { 9, "Zeruz GI (64x32) Baked Albedo", 5, 1, 0, false, 0 },
         };
         for (const Case& c : cases)
         {
@@ -448,6 +509,7 @@ TEST_F(EnvironmentOnGles, EachGITextureKindGetsItsOwnTextureAndAnUnhandledKindIs
             EXPECT_STREQ(texture->GetName(), c.name);
             EXPECT_EQ(int(texture->GetTextureFormat()), c.format) << c.kind;
             EXPECT_EQ(texture->GetColorSpace(), c.colorSpace) << c.kind;
+            EXPECT_EQ(texture->GetUsageMode(), c.lightmapFormat) << c.kind;
             EXPECT_EQ(texture->GetSettings().m_FilterMode, c.filter) << c.kind;
             EXPECT_EQ(texture->GetSettings().m_WrapU, 1) << c.kind;
             EXPECT_EQ(texture->GetHideFlags(), 61u) << c.kind;

@@ -464,6 +464,13 @@ TEST(GIPerFrameUpdate, LightsCullingSawJoinTheLightInputWhenTheyBounce)
     ASSERT_EQ(m.GetLights().size(), 1u);
     EXPECT_EQ(m.GetLights()[0].key, ComputeLightGuid(realtime));
     EXPECT_EQ(m.GetLightsRemoved(), 1);
+
+    // A new solver starts from no light at all, the seen ones included.
+    m.SetVisibleLightInputs({ baked });
+    ASSERT_EQ(m.GetVisibleLightCount(), 1u);
+    m.RecreateUpdateManager();
+    EXPECT_EQ(m.GetVisibleLightCount(), 0u);
+    EXPECT_TRUE(m.GetLights().empty());
 }
 
 TEST(GIPerFrameUpdate, ADirectionalLightOnTheReceiverBouncesOntoTheEmitterScaledByTheGISettings)
