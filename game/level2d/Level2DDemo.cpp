@@ -150,6 +150,13 @@ void Level2DDemo::LogChanges()
         DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f shot next pool=%d at %.1f %.1f", m_iPass, DemoLogNumber(m_fTime), m_iLoggedCursor,
                  DemoLogNumber(figure->GetLocalPosition().x), DemoLogNumber(figure->GetLocalPosition().y));
     }
+    // A charge before a cue starts the figure's charge pose over.
+    if (Ref<Level2DAvatar> figure = m_hController->m_hPlayer; figure != nullptr)
+    {
+        if (figure->m_fChargeTimer < m_fLoggedChargeTimer)
+            DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f charge", m_iPass, DemoLogNumber(m_fTime));
+        m_fLoggedChargeTimer = figure->m_fChargeTimer;
+    }
     if (m_hController->m_iNearMisses != m_iLoggedNearMisses)
     {
         m_iLoggedNearMisses = m_hController->m_iNearMisses;
@@ -212,6 +219,7 @@ void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
         .Field("m_aLogged", &Level2DDemo::m_aLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedNearMisses", &Level2DDemo::m_iLoggedNearMisses, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedCursor", &Level2DDemo::m_iLoggedCursor, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLoggedChargeTimer", &Level2DDemo::m_fLoggedChargeTimer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iObjects", &Level2DDemo::m_iObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&Level2DDemo::Start>("Start")
         .Method<&Level2DDemo::Update>("Update");
