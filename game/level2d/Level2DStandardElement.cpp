@@ -212,13 +212,14 @@ void Level2DStandardElement::StepMain(float dt, float t)
     if (FacesItsMotion())
         Face();
     ApplyPhasePose(kMainPhase, m);
-    if (IsHomingKind() && m_hConfig->m_hSizeOverLife != nullptr)
+    // A curve without keys (as a prefab that sets none loads) leaves the size.
+    if (Ref<Z::AnimationCurve> size = m_hConfig->m_hSizeOverLife; IsHomingKind() && size != nullptr && size->get_length() > 0)
     {
         // A leave time of -1 makes the progress negative: the curve's start.
         const float life = m_fLeaveTime - m_fStartTime;
         const float p = Z::Mathf::Clamp01(life != 0.0f ? (t - m_fStartTime) / life : 0.0f);
         Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
-        sprite->set_localScale(sprite->get_localScale() * m_hConfig->m_hSizeOverLife->Evaluate(p));
+        sprite->set_localScale(sprite->get_localScale() * size->Evaluate(p));
     }
     if (IsSpinKind())
     {
