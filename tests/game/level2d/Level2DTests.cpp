@@ -1943,7 +1943,7 @@ TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurthe
     // each time the timer passes the period again.
     m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 0.0f));
     m_Figure->UpdateTrail(0.02f);
-    EXPECT_EQ(CountEffects(3), 1);
+    ASSERT_EQ(CountEffects(3), 1);
     // At the figure's point: its reference pixels over 1920 x 1080 of the view.
     Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
     const Z::Vector3 at = m_Figure->m_hRootNode->m_hTransform->get_position();
