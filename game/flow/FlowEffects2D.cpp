@@ -45,6 +45,12 @@ Effect2DHandle GameSessionState::SpawnEffect2DNamed(Ref<System::String>, const Z
     return Effect2DHandle();
 }
 
+Effect2DHandle GameSessionState::SpawnEffect2D(int32_t, float, float) { return Effect2DHandle(); }
+
+Effect2DHandle GameSessionState::SpawnEffect2DOn(int32_t, Ref<Z::Transform>, float) { return Effect2DHandle(); }
+
+Effect2DHandle GameSessionState::SpawnEffect2DTemplate(Ref<Effect2DDefinition>, float, float) { return Effect2DHandle(); }
+
 namespace
 {
 // A level element's effect: placed at the anchor (view widths from the
@@ -93,6 +99,35 @@ Effect2DHandle GameFlowController::SpawnEffect2DNamed(Ref<System::String> name, 
     if (rotation != 0.0f)
         handle.SetRotation(rotation);
     return handle;
+}
+
+Effect2DHandle GameFlowController::SpawnEffect2D(int32_t index, float x, float y)
+{
+    if (m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DSpawn spawn;
+    spawn.hasPosition = true, spawn.position = Z::Vector2(x, y);
+    return m_hEffects2D->Spawn(index, spawn);
+}
+
+Effect2DHandle GameFlowController::SpawnEffect2DOn(int32_t index, Ref<Z::Transform> target, float duration)
+{
+    if (m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    // It plays over again on the transform until the time is up; without
+    // a time, once through its own length.
+    Effect2DSpawn spawn;
+    spawn.looping = duration > 0.0f, spawn.loopLength = duration;
+    return m_hEffects2D->SpawnFollowing(index, target, spawn);
+}
+
+Effect2DHandle GameFlowController::SpawnEffect2DTemplate(Ref<Effect2DDefinition> definition, float x, float y)
+{
+    if (m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DSpawn spawn;
+    spawn.hasPosition = true, spawn.position = Z::Vector2(x, y);
+    return m_hEffects2D->SpawnDefinition(definition, spawn);
 }
 
 Effect2DHandle GameFlowController::Spawn2DEffect(int32_t index, const Effect2DSpawn& spawn)

@@ -492,6 +492,11 @@ struct GameFlowController : GameSessionState
     Effect2DHandle SpawnEffect2DNamed(Ref<System::String> name, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x, float y,
                                       float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
                                       ZeruzEngine::Vector2 scale, ZeruzEngine::Vector2 extra) override;
+    // The 2D level elements' effects: at a point, on a transform for a
+    // while, or from their own definition.
+    Effect2DHandle SpawnEffect2D(int32_t index, float x, float y) override;
+    Effect2DHandle SpawnEffect2DOn(int32_t index, Ref<ZeruzEngine::Transform> target, float duration) override;
+    Effect2DHandle SpawnEffect2DTemplate(Ref<Effect2DDefinition> definition, float x, float y) override;
     Effect2DHandle Spawn2DEffect(int32_t index, const Effect2DSpawn& spawn);
     Effect2DHandle Spawn2DEffectAt(int32_t index, float x, float y, Effect2DSpawn spawn);
     Effect2DHandle Spawn2DEffectFollowing(int32_t index, Ref<ZeruzEngine::Transform> follow, const Effect2DSpawn& spawn);

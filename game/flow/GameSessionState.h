@@ -20,6 +20,7 @@ namespace Game
 struct Character;
 struct Player;
 struct Effect2DHandle;
+struct Effect2DDefinition;
 struct ScoreSystem;
 struct ScoreResult;
 struct Level2DController;
@@ -522,6 +523,13 @@ struct GameSessionState : System::Object
     virtual Effect2DHandle SpawnEffect2DNamed(Ref<System::String> name, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x,
                                               float y, float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
                                               ZeruzEngine::Vector2 scale, ZeruzEngine::Vector2 extra);
+    // What the 2D level's elements ask: an effect of the table at (x, y)
+    // pixels of the 16:9 view, one riding a transform for the seconds
+    // given, and one an element's own definition describes, at (x, y).
+    // The other values of a spawn keep their defaults; the base starts none.
+    virtual Effect2DHandle SpawnEffect2D(int32_t index, float x, float y);
+    virtual Effect2DHandle SpawnEffect2DOn(int32_t index, Ref<ZeruzEngine::Transform> target, float duration);
+    virtual Effect2DHandle SpawnEffect2DTemplate(Ref<Effect2DDefinition> definition, float x, float y);
     // The timed actions the level's prompt elements and cues start: only
     // the main session has a judge, so the base shows nothing, opens no
     // window (-1) and reports no hit.

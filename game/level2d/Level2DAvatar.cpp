@@ -5,12 +5,14 @@
 #include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/input/GameInput.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
+#include <cmath>
 #include <string>
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -38,6 +40,19 @@ void Level2DAvatar::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent,
     BuildNodes(record, parent, kRootNodeName);
     Init(record, controller);
     SetUpPatterns(GetConfigForKind(14));
+    // An unknown name gives 0, which plays nothing.
+    if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr)
+    {
+        m_iShotSoundId = audio->GetSoundId(rt::NewString(kShotSoundName));
+        m_iChargeSoundId = audio->GetSoundId(rt::NewString(kChargeSoundName));
+        m_iBurstSoundId = audio->GetSoundId(rt::NewString(kBurstSoundName));
+    }
+}
+
+void Level2DAvatar::PlayOwnSound(int32_t soundId)
+{
+    if (m_hController != nullptr)
+        m_hController->PlaySound(soundId, false, nullptr, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, GetPosition());
 }
 
 namespace
@@ -179,7 +194,10 @@ void Level2DAvatar::Shoot(int32_t type, float angle)
         b->m_iVelocityX = static_cast<int32_t>(speed * d.x);
         b->m_iVelocityY = static_cast<int32_t>(speed * d.y);
     }
-    // The grace time and the shot pose start even when the type fires nothing.
+    // The flash, the sound, the grace time and the shot pose come even when
+    // the type fires nothing.
+    SpawnEffectHere(kMuzzleFlashEffect);
+    PlayOwnSound(m_iShotSoundId);
     m_fShotTimer = 0.0f;
     m_iShotPoolCursor = (m_iShotPoolCursor + 1) % kShotPools;
 }
@@ -225,6 +243,8 @@ void Level2DAvatar::FireBurst(int32_t type, float angle)
         b->m_iVelocityY = static_cast<int32_t>(speed * d.y);
         b->Launch(m_fKindParamD);
     }
+    // A burst shows no muzzle flash.
+    PlayOwnSound(m_iBurstSoundId);
     m_fShotTimer = 0.0f;
     m_iBurstPoolCursor = (m_iBurstPoolCursor + 1) % m_hBurstPools->get_Length();
 }
@@ -260,17 +280,38 @@ void Level2DAvatar::Reset()
     if (Ref<List<Ref<Level2DBullet>>> pool = (*m_hBurstPools)[0]; pool != nullptr)
         for (int32_t i = 0; i < pool->get_Count(); ++i)
             pool->get_Item(i)->Reset();
+    // The root starts where the figure was last set to start.
+    m_fRootLocalX = m_fStartX, m_fRootLocalY = m_fStartY;
+    m_hRootNode->m_localPosition.x = m_fStartX, m_hRootNode->m_localPosition.y = m_fStartY;
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x = m_fStartX, root->m_position.y = m_fStartY;
+    m_hRootNode->m_hTransform->set_localPosition(root->m_position);
 }
 
 void Level2DAvatar::SeekTo(float levelTime)
 {
-    Level2DElement::SeekTo(levelTime);
+    // Back to the first record's place and times, its intro one intro
+    // earlier than at the set-up; a seek before that start plays the
+    // intro early from the seek's time.
     m_bRespawned = false;
+    m_fLeaveTime = m_fInitialLeaveTime;
+    m_iPositionX = m_iInitialPositionX;
+    m_iPositionY = m_iInitialPositionY;
+    m_fRotation = m_fInitialRotation;
+    m_fStartTime = m_fInitialStartTime - GetIntroDuration();
+    m_hHitBounds = rt::New<List<Z::Bounds>>(m_hHitRenderers != nullptr ? m_hHitRenderers->get_Count() : 0);
+    m_hSpriteNode->m_hTransform->set_localScale(m_hSpriteNode->m_localScale);
+    m_qBaseRotation = Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation);
+    m_hRootNode->m_hTransform->set_localRotation(m_qBaseRotation);
+    PlaceAuthoredRoot();
+    SetStart(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), levelTime < m_fStartTime ? levelTime : m_fStartTime);
+    Level2DElement::SeekTo(levelTime);
     // A cue exactly at the seek is still to come.
     m_hPendingCues->Clear();
     for (int32_t i = 0; i < m_hShotCues->get_Count(); ++i)
         if (m_hShotCues->get_Item(i)->m_fTime >= levelTime)
             m_hPendingCues->Add(m_hShotCues->get_Item(i));
+    ApplyDueRespawn(levelTime);
 }
 
 void Level2DAvatar::UpdateShotCues(float t)
@@ -291,37 +332,65 @@ void Level2DAvatar::UpdateShotCues(float t)
         if (t > c->m_fTime - D && m_fChargeTimer >= D)
         {
             m_fChargeTimer = 0.0f;
-            ++m_iChargeCount;
+            PlayOwnSound(m_iChargeSoundId);
+            if (Ref<Level2DElementConfig> shots = m_hShotBulletConfig; shots != nullptr)
+                m_hChargeEffect = SpawnConfiguredEffect(shots->m_iChargeEffectIndex, shots->m_hChargeEffectTemplate);
         }
     }
 }
 
 void Level2DAvatar::Update(float dt, float t)
 {
-    ApplyDueRespawn(t);
-    if (t < GetEffectiveStartTime() || IsExpired())
+    // Ended: hidden until a due respawn record restarts it.
+    if (m_fLeaveTimer > GetLeaveDuration() || m_fDieTimer > GetDieDuration())
     {
         SetVisible(false);
+        ApplyDueRespawn(t);
         return;
     }
-    SetVisible(!m_bTouched);
+    // A set touched flag keeps it hidden; an early intro plays hidden.
+    SetVisible(t >= m_fStartTime && !m_bTouched);
     if (!m_bLeaving && m_fLeaveTime >= 0.0f && m_fLeaveTime <= t)
+    {
         m_bLeaving = true;
+        m_fLeaveTimer = 0.0f;
+    }
+    const float D0 = GetIntroDuration();
     // Leaving wins over dying when both are set.
     if (m_bLeaving)
     {
         m_fLeaveTimer += dt;
         ApplyExitPose(kLeavePhase, Z::Mathf::Clamp01(m_fLeaveTimer / GetLeaveDuration()));
-        return;
     }
-    if (m_bKindFlag)
+    else if (m_bKindFlag)
     {
         m_fDieTimer += dt;
         ApplyExitPose(kDiePhase, Z::Mathf::Clamp01(m_fDieTimer / GetDieDuration()));
+    }
+    else if (std::fabs(m_fRestartTime - m_fStartTime) > 0.001f && t >= m_fRestartTime && t - m_fRestartTime < D0)
+    {
+        StepIntro(dt, (t - m_fRestartTime) / D0);
+    }
+    else if (t >= m_fStartTime && t - m_fStartTime < D0)
+    {
+        StepIntro(dt, (t - m_fStartTime) / D0);
+    }
+    else if (t >= m_fStartTime)
+    {
+        StepMain(dt, t);
+    }
+    else
+    {
+        // Waiting: no pose this frame, so the field's turn is not added again.
         return;
     }
-    const float intro = GetIntroDuration();
-    const float k = intro > 0.0f && t - GetEffectiveStartTime() < intro ? (t - GetEffectiveStartTime()) / intro : 1.0f;
+    // The whole field turns with the level's 2D rotation.
+    Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
+    sprite->set_localRotation(sprite->get_localRotation() * Z::Quaternion::Euler(0.0f, 0.0f, Level2DController::s_fPlayfieldAngle));
+}
+
+void Level2DAvatar::Move(float dt, float k)
+{
     Ref<GameInput> input = Services::GetInput();
     const Z::Vector2 stick = input != nullptr ? Z::Vector2(input->GetHorizontal(false), input->GetVertical(false)) : Z::Vector2(0.0f, 0.0f);
     if (input != nullptr && input->IsTouchControlsActive(false))
@@ -329,15 +398,34 @@ void Level2DAvatar::Update(float dt, float t)
     else
         Steer(dt, k, stick);
     UpdateMotionState(dt, stick);
-    if (k < 1.0f)
-    {
-        ApplyIntroPose(k);
-        return;
-    }
+}
+
+void Level2DAvatar::StepIntro(float dt, float u)
+{
+    // The player's control grows with the intro.
+    Move(dt, u);
+    ApplyIntroPose(u);
+}
+
+void Level2DAvatar::StepMain(float dt, float t)
+{
+    Move(dt, 1.0f);
     ApplyMainPose();
     UpdateTrail(dt);
     CheckBurst(t);
     UpdateShotCues(t);
+    if (m_hChargeEffect.IsAlive())
+    {
+        const Z::Vector3 p = m_hController != nullptr ? m_hController->GetScreenPixelPosition(this) : Z::Vector3(0.0f, 0.0f, 0.0f);
+        m_hChargeEffect.SetPosition(p.x, p.y);
+    }
+}
+
+void Level2DAvatar::OnLevelReset(bool reset)
+{
+    Level2DElement::OnLevelReset(reset);
+    if (reset)
+        m_fRestartTime = m_fStartTime;
 }
 
 void Level2DAvatar::UpdateMotionState(float dt, Z::Vector2 stick)
@@ -362,7 +450,7 @@ void Level2DAvatar::UpdateMotionState(float dt, Z::Vector2 stick)
 
 void Level2DAvatar::ApplyExitPose(int32_t phase, float u)
 {
-    m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position);
+    m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position + GetPathOffset(0.0f));
     ApplyPhasePose(phase, u);
 }
 
@@ -441,7 +529,8 @@ void Level2DAvatar::UpdateTrail(float dt)
     // A figure standing still leaves no trail however long the timer runs.
     if (m_fKindValue > period && m_vStep.get_sqrMagnitude() > m_hConfig->m_fMoveEffectThreshold)
     {
-        ++m_iTrailCount;
+        Effect2DHandle trail = SpawnConfiguredEffect(m_hConfig->m_iFireEffectIndex, m_hConfig->m_hFireEffectTemplate);
+        trail.SetRotation(Level2DController::s_fPlayfieldAngle);
         m_fKindValue = 0.0f;
     }
 }
@@ -532,6 +621,13 @@ void Level2DAvatar::Kill()
     m_fDieTimer = 0.0f;
     if (m_hController != nullptr)
     {
+        // At the figure's point in pixels of the 16:9 view.
+        const Z::Vector3 at = m_hController->GetFigureScreenPosition();
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        const float w = static_cast<float>(m->GetScreenWidth()) / m->GetAspectFactor(), h = static_cast<float>(m->GetViewHeight());
+        if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
+            session->SpawnEffect2DAt(kDeathEffect, nullptr, false, 0.0f, at.x * w, at.y * h, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                     Z::Vector2(1.0f, 1.0f), Z::Vector2(0.0f, 0.0f));
         const Z::Vector3 p = GetPosition();
         m_hController->TriggerRumble(kDeathRumble, true, p.x, p.y, p.z);
     }
@@ -579,10 +675,12 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_hShotCues", &Level2DAvatar::m_hShotCues)
         .Field("m_hPendingCues", &Level2DAvatar::m_hPendingCues)
         .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot)
-        .Field("m_iTrailCount", &Level2DAvatar::m_iTrailCount)
         .Field("m_fChargeTimer", &Level2DAvatar::m_fChargeTimer)
         .Field("m_fChargeWeight", &Level2DAvatar::m_fChargeWeight)
-        .Field("m_iChargeCount", &Level2DAvatar::m_iChargeCount)
+        .Field("m_hChargeEffect", &Level2DAvatar::m_hChargeEffect)
+        .Field("m_iShotSoundId", &Level2DAvatar::m_iShotSoundId)
+        .Field("m_iChargeSoundId", &Level2DAvatar::m_iChargeSoundId)
+        .Field("m_iBurstSoundId", &Level2DAvatar::m_iBurstSoundId)
         .Field("m_fInputMagnitude", &Level2DAvatar::m_fInputMagnitude)
         .Field("m_fMoveBlend", &Level2DAvatar::m_fMoveBlend);
 }

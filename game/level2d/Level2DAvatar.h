@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/level2d/Level2DElement.h"
+#include "game/services/Effect2D.h"
 
 namespace Game
 {
@@ -27,6 +28,14 @@ struct Level2DAvatar : Level2DElement
     static constexpr int32_t kMaxPatternCount = kPoolSize / 2;
     // The controller's default level frame of the homing burst.
     static constexpr int32_t kHomingAttackFrame = 11425;
+    // The sound table's names of a shot, of the charge before an automatic
+    // one and of the homing burst.
+    static constexpr const char kShotSoundName[] = "Level2DFigureShot";
+    static constexpr const char kChargeSoundName[] = "Level2DFigureCharge";
+    static constexpr const char kBurstSoundName[] = "Level2DFigureBurst";
+    // The session's effects of the table: the death, and a shot's muzzle flash.
+    static constexpr int32_t kDeathEffect = 11;
+    static constexpr int32_t kMuzzleFlashEffect = 19;
 
     float m_fCollectTimerA;
     float m_fCollectWeightA;
@@ -63,13 +72,14 @@ struct Level2DAvatar : Level2DElement
     // The automatic shots' switch; this build's tunables carry no such
     // setting, so it is off unless a level's driver turns it on.
     bool m_bAutoShoot;
-    // Trail effects the figure has left while moving.
-    int32_t m_iTrailCount;
     // The charge before an automatic shot: its timer and pose weight, and
-    // how many charges were shown (sound and effect).
+    // its effect, which follows the figure while it plays.
     float m_fChargeTimer;
     float m_fChargeWeight;
-    int32_t m_iChargeCount;
+    Effect2DHandle m_hChargeEffect;
+    int32_t m_iShotSoundId;
+    int32_t m_iChargeSoundId;
+    int32_t m_iBurstSoundId;
     // The stick's deflection and the blend of the moving pose toward it.
     float m_fInputMagnitude;
     float m_fMoveBlend;
@@ -79,6 +89,15 @@ struct Level2DAvatar : Level2DElement
     void Reset() override;
     void SeekTo(float levelTime) override;
     void Update(float dt, float levelTime) override;
+    // A level reset with its flag set also ends an early intro's restart.
+    void OnLevelReset(bool reset) override;
+    // The player's movement with the control factor k (the intro's
+    // progress, or 1), by the stick or the touch drag.
+    void Move(float dt, float k);
+    // The intro pose at u with growing control, and the main step: moving,
+    // the poses, the trail, the burst, the cues and the charge following.
+    void StepIntro(float dt, float u);
+    void StepMain(float dt, float levelTime);
     // True when the contact kills the figure.
     bool TouchedBy(Ref<Level2DElement> other) override;
 
@@ -98,8 +117,11 @@ struct Level2DAvatar : Level2DElement
     // At most one due cue fires a type-3 shot a frame.
     void UpdateShotCues(float levelTime);
     // The main step's trail: once per 1 / fireFrequency beats, and only
-    // while the last step was longer than the threshold.
+    // while the last step was longer than the threshold, turned with the
+    // field.
     void UpdateTrail(float dt);
+    // The figure's sound at its place, at full volume and pitch.
+    void PlayOwnSound(int32_t soundId);
     // The poses: the intro's phase 0 scaled by the moving pose, the main
     // step's beat loop with the collect, shot and charge poses added onto
     // it, and the exit poses of leaving (phase 1) and dying (phase 9).

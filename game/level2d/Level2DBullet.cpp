@@ -160,6 +160,8 @@ void Level2DBullet::Reset()
 
 void Level2DBullet::StepIntro(float dt, float t)
 {
+    // A bullet shows no intro effect.
+    m_bIntroPending = false;
     Level2DStandardElement::StepIntro(dt, t);
     if (Ref<Level2DStandardElement> cannon = (m_iKind == 12 || m_iKind == 13) ? GetOwner() : nullptr; cannon != nullptr)
     {
@@ -219,7 +221,7 @@ void Level2DBullet::StepMain(float dt, float t)
     const float period = m_hController != nullptr && f != 0.0f ? m_hController->BeatsToSeconds(1.0f / f) : 0.0f;
     if (m_fKindValue > period)
     {
-        ++m_iTrailCount;
+        SpawnConfiguredEffect(m_hConfig->m_iFireEffectIndex, m_hConfig->m_hFireEffectTemplate);
         m_fKindValue = 0.0f;
     }
 }
@@ -317,15 +319,21 @@ void Level2DBullet::StepHomingExit(float dt)
         if (claims)
             Level2DController::s_fImpactThrottle = 0.0f;
     }
+    // The impact stands where the target was, in the world's pixels, and
+    // hurts the figure while it plays.
     if (claims)
-        ++m_iContactEffectCount;
+    {
+        Effect2DHandle impact = SpawnConfiguredEffectAt(m_hConfig->m_iContactEffectIndex, m_hConfig->m_hContactEffectTemplate, m_vTarget.x, m_vTarget.y);
+        if (m_hController != nullptr)
+            m_hController->AddHazardEffect(impact);
+    }
     SetVisible(false);
 }
 
 void Level2DBullet::Destroy(bool withSound)
 {
     m_bDying = true;
-    ++m_iDestructionCount;
+    SpawnDestructionEffect();
     if (!withSound)
         return;
     Ref<GameSessionState> session = Services::GetSession(false);
@@ -340,7 +348,7 @@ bool Level2DBullet::TouchedBy(Ref<Level2DElement> other)
     if ((m_iKind == 20 && k == 0) || (m_iKind == 22 && k == 16))
     {
         m_bDying = true;
-        ++m_iContactEffectCount;
+        SpawnConfiguredEffect(m_hConfig->m_iContactEffectIndex, m_hConfig->m_hContactEffectTemplate);
         return true;
     }
     if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && !ring->IsDying())
@@ -389,10 +397,7 @@ void Game::Level2DBullet::rt_Describe(rt::ClassBuilder<Level2DBullet>& b)
         .Field("m_vDesiredVelocity", &T::m_vDesiredVelocity)
         .Field("m_fStartSpeed", &T::m_fStartSpeed)
         .Field("m_fSpeed", &T::m_fSpeed)
-        .Field("m_fNeededSpeed", &T::m_fNeededSpeed)
-        .Field("m_iTrailCount", &T::m_iTrailCount)
-        .Field("m_iContactEffectCount", &T::m_iContactEffectCount)
-        .Field("m_iDestructionCount", &T::m_iDestructionCount);
+        .Field("m_fNeededSpeed", &T::m_fNeededSpeed);
 }
 
 ZERUZ_REGISTER(Game::Level2DBullet)

@@ -34,10 +34,6 @@ struct Level2DBullet : Level2DStandardElement
     float m_fStartSpeed;
     float m_fSpeed;
     float m_fNeededSpeed;
-    // How many trail, contact and destruction effects were due.
-    int32_t m_iTrailCount;
-    int32_t m_iContactEffectCount;
-    int32_t m_iDestructionCount;
 
     void Ctor();
     // The bullet of an owner's pool, with its place in it; before Setup.

@@ -121,8 +121,7 @@ void Level2DBulletRing::ReleaseBullets(bool silent)
     }
     if (silent || IsOffScreen())
         return;
-    // The burst effect is counted, not spawned.
-    ++m_iBurstCount;
+    SpawnEffectHere(kBurstEffect);
     if (m_hController == nullptr)
         return;
     const Z::Vector3 p = GetPosition();
@@ -161,8 +160,7 @@ bool Level2DBulletRing::KeepsOffScreen()
 void Game::Level2DBulletRing::rt_Describe(rt::ClassBuilder<Level2DBulletRing>& b)
 {
     b.Ctor<&Level2DBulletRing::Ctor>()
-        .Field("m_aBulletDirections", &Level2DBulletRing::m_aBulletDirections)
-        .Field("m_iBurstCount", &Level2DBulletRing::m_iBurstCount);
+        .Field("m_aBulletDirections", &Level2DBulletRing::m_aBulletDirections);
 }
 
 ZERUZ_REGISTER(Game::Level2DBulletRing)

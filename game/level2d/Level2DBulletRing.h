@@ -17,8 +17,6 @@ struct Level2DBulletRing : Level2DStandardElement
 
     // One unit direction per bullet, counter-clockwise from straight up.
     Ref<rt::Array<ZeruzEngine::Vector3>> m_aBulletDirections;
-    // How many bursts were shown (effect, sound and rumble).
-    int32_t m_iBurstCount;
 
     void Ctor() { Level2DStandardElement::Ctor(); }
     void SetUpKind(Ref<Level2DSpawnRecord> record) override { BuildRing(record); }

@@ -146,7 +146,7 @@ void Level2DCannon::StepMain(float dt, float t)
 {
     if (m_bAppearPending)
     {
-        ++m_iAppearCount;
+        SpawnEffectHere(kAppearEffect);
         m_bAppearPending = false;
     }
     Ref<GameSessionState> session = Services::GetSession(false);
@@ -231,9 +231,13 @@ void Level2DCannon::Fire(int32_t kind, bool firstGun, float t, float angle, floa
 
 void Level2DCannon::PlayMuzzleEffects(int32_t kind, bool firstGun)
 {
-    // The flash on the muzzle or the gun point is counted, not spawned (the
-    // 2D effects are not part of this build).
-    ++m_iFireCount;
+    // The flash rides the muzzle, or the gun point that fired, while the
+    // bullet comes out; a prefab without them shows none.
+    Ref<Z::Transform> rig = kind == 4 ? m_hGunRig : m_hMuzzle;
+    const int32_t point = kind == 4 && !firstGun ? 1 : 0;
+    if (rig != nullptr && rig->get_childCount() > point)
+        if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
+            session->SpawnEffect2DOn(kind == 4 ? kGunFlashEffect : kMuzzleFlashEffect, rig->GetChild(point), GetPooled(m_iNextBullet)->GetIntroDuration());
     if (kind == 4 && !firstGun)
         return;
     ++m_iShotSoundCount;

@@ -20,6 +20,10 @@ struct Level2DCannon : Level2DStandardElement
     static constexpr int32_t kRecoilPhase = 10;
     static constexpr int32_t kShipReaction = 27;
     static constexpr int32_t kCannonReaction = 28;
+    // The flashes of the session's effect table on a ship's gun point and a
+    // cannon's muzzle.
+    static constexpr int32_t kGunFlashEffect = 16;
+    static constexpr int32_t kMuzzleFlashEffect = 17;
 
     float m_fLastShotPhase;
     int32_t m_iNextBullet;
@@ -30,7 +34,7 @@ struct Level2DCannon : Level2DStandardElement
     Ref<ZeruzEngine::Transform> m_hGunRig;
     int32_t m_iFireSoundId;
     int32_t m_iGunSoundId;
-    // How many shot sounds were played (the muzzle flashes count in m_iFireCount).
+    // How many shot sounds were played.
     int32_t m_iShotSoundCount;
 
     void Ctor();

@@ -1,9 +1,13 @@
 #include "game/level2d/Level2DDemo.h"
 
+#include <limits>
+
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/demo/DemoLog.h"
 #include "game/input/GameInput.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -55,6 +59,9 @@ void Level2DDemo::Start()
 
 void Level2DDemo::StartPlay()
 {
+    // The game's audio, as the game's start-up brings it: the figure looks
+    // its sounds up in the table as it is set up.
+    Services::GetAudio()->Init();
     Ref<Level2DController> c = m_hController;
     for (int32_t kind : {0, 1, 4, 6, 7, 8, 11, 16, 23})
         c->m_hPrefabTable->GetPrefab(kind);
@@ -89,8 +96,12 @@ void Level2DDemo::StartPlay()
     if (c->m_hPlayer != nullptr)
         c->m_hPlayer->m_bAutoShoot = true;
     c->OnSeekCompleted();
+    if (Ref<Level2DAvatar> figure = c->m_hPlayer; figure != nullptr)
+        DemoLogF(kPlayLogPrefix, "sounds shot=%d charge=%d burst=%d", figure->m_iShotSoundId, figure->m_iChargeSoundId, figure->m_iBurstSoundId);
     m_aLogged = rt::NewArray<int32_t>(c->m_hAllElements->get_Count());
     m_iObjects = -1;
+    // So that a charge in the very first frame is logged too.
+    m_fLoggedChargeTimer = std::numeric_limits<float>::max();
 }
 
 void Level2DDemo::UpdatePlay(float dt)
@@ -125,6 +136,8 @@ void Level2DDemo::UpdatePlay(float dt)
         figure->Shoot(2, 0.0f);
     m_hController->Tick(dt, m_fTime);
     m_hController->TickLate(dt, m_fTime);
+    // The sound channels' step, as the game's tick gives it.
+    Services::GetObjectFactory()->UpdateSoundChannels(dt);
     LogChanges();
 }
 
@@ -149,6 +162,13 @@ void Level2DDemo::LogChanges()
         m_iLoggedCursor = figure->m_iShotPoolCursor;
         DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f shot next pool=%d at %.1f %.1f", m_iPass, DemoLogNumber(m_fTime), m_iLoggedCursor,
                  DemoLogNumber(figure->GetLocalPosition().x), DemoLogNumber(figure->GetLocalPosition().y));
+    }
+    // A charge before a cue starts the figure's charge pose over.
+    if (Ref<Level2DAvatar> figure = m_hController->m_hPlayer; figure != nullptr)
+    {
+        if (figure->m_fChargeTimer < m_fLoggedChargeTimer)
+            DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f charge", m_iPass, DemoLogNumber(m_fTime));
+        m_fLoggedChargeTimer = figure->m_fChargeTimer;
     }
     if (m_hController->m_iNearMisses != m_iLoggedNearMisses)
     {
@@ -212,6 +232,7 @@ void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
         .Field("m_aLogged", &Level2DDemo::m_aLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedNearMisses", &Level2DDemo::m_iLoggedNearMisses, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoggedCursor", &Level2DDemo::m_iLoggedCursor, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLoggedChargeTimer", &Level2DDemo::m_fLoggedChargeTimer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iObjects", &Level2DDemo::m_iObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&Level2DDemo::Start>("Start")
         .Method<&Level2DDemo::Update>("Update");

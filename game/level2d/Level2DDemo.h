@@ -107,10 +107,11 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     bool m_bInputSetUp;
     // Per element of the controller, its touched, dying, leaving and
     // kind flags (the figure's: killed) as last logged; the near misses and engine objects
-    // last logged, and the figure's shot pool.
+    // last logged, the figure's shot pool and its charge timer.
     Ref<rt::Array<int32_t>> m_aLogged;
     int32_t m_iLoggedNearMisses;
     int32_t m_iLoggedCursor;
+    float m_fLoggedChargeTimer;
     int32_t m_iObjects;
 
     void Start();

@@ -489,6 +489,30 @@ Z::Vector3 Level2DElement::GetPosition()
     return m_hSpriteNode->m_hTransform->get_position();
 }
 
+Effect2DHandle Level2DElement::SpawnEffectHere(int32_t index)
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (session == nullptr)
+        return Effect2DHandle();
+    // Without its controller an element has no screen: the view's centre.
+    const Z::Vector3 p = m_hController != nullptr ? m_hController->GetScreenPixelPosition(this) : Z::Vector3(0.0f, 0.0f, 0.0f);
+    return session->SpawnEffect2D(index, p.x, p.y);
+}
+
+Effect2DHandle Level2DElement::SpawnConfiguredEffect(int32_t n, Ref<Effect2DDefinition> definition)
+{
+    const Z::Vector3 p = m_hController != nullptr ? m_hController->GetScreenPixelPosition(this) : Z::Vector3(0.0f, 0.0f, 0.0f);
+    return SpawnConfiguredEffectAt(n, definition, p.x, p.y);
+}
+
+Effect2DHandle Level2DElement::SpawnConfiguredEffectAt(int32_t n, Ref<Effect2DDefinition> definition, float x, float y)
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (session == nullptr)
+        return Effect2DHandle();
+    return n != 0 ? session->SpawnEffect2D(n - 1, x, y) : session->SpawnEffect2DTemplate(definition, x, y);
+}
+
 Z::Vector3 Level2DElement::GetLocalPosition()
 {
     return m_hRootNode->m_hTransform->get_localPosition();

@@ -17,6 +17,7 @@
 namespace Game
 {
 struct Level2DController;
+struct Effect2DHandle;
 
 // Bare templates of the pooled bullet kinds, cloned once per level set-up
 // from the current 2D prefab table, so that bullets are made from memory.
@@ -210,6 +211,12 @@ struct Level2DElement : System::Object
     // The root turned up toward its motion since the last call, then by
     // minus the rotation; a root that has not moved keeps its heading.
     void FaceMotion();
+    // The session's 2D effect of the table at the element's point in
+    // pixels of the 16:9 view; and a configured one there or at (x, y):
+    // the 1-based number n when it is not 0, else the definition.
+    Effect2DHandle SpawnEffectHere(int32_t index);
+    Effect2DHandle SpawnConfiguredEffect(int32_t n, Ref<Effect2DDefinition> definition);
+    Effect2DHandle SpawnConfiguredEffectAt(int32_t n, Ref<Effect2DDefinition> definition, float x, float y);
 
     ZERUZ_CLASS(Level2DElement, System::Object, "Game.dll", "Game", "Level2DElement");
 

@@ -7,6 +7,7 @@
 #include "game/level2d/Level2DController.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -158,9 +159,13 @@ void Level2DStandardElement::Face()
 
 void Level2DStandardElement::StepIntro(float, float t)
 {
-    // The intro effect itself belongs to the 2D effect table; the element
-    // only marks that its first intro step happened.
-    m_bIntroPending = false;
+    if (m_bIntroPending)
+    {
+        if (m_iKind != 16)
+            if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
+                session->SpawnEffect2DOn(kIntroEffect, m_hSpriteNode->m_hTransform, 0.0f);
+        m_bIntroPending = false;
+    }
     const float a = t - m_fStartTime;
     const float D = GetIntroDuration();
     PlaceIntroRoot(a, D);
@@ -185,7 +190,7 @@ void Level2DStandardElement::StepMain(float dt, float t)
     {
         const bool bullet = m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 14 || m_iKind == 20 || m_iKind == 21 || m_iKind == 22;
         if (!bullet)
-            ++m_iAppearCount;
+            SpawnEffectHere(kAppearEffect);
         m_bAppearPending = false;
     }
     Ref<GameSessionState> session = Services::GetSession(false);
@@ -207,6 +212,15 @@ void Level2DStandardElement::StepMain(float dt, float t)
     if (FacesItsMotion())
         Face();
     ApplyPhasePose(kMainPhase, m);
+    // A curve without keys (as a prefab that sets none loads) leaves the size.
+    if (Ref<Z::AnimationCurve> size = m_hConfig->m_hSizeOverLife; IsHomingKind() && size != nullptr && size->get_length() > 0)
+    {
+        // A leave time of -1 makes the progress negative: the curve's start.
+        const float life = m_fLeaveTime - m_fStartTime;
+        const float p = Z::Mathf::Clamp01(life != 0.0f ? (t - m_fStartTime) / life : 0.0f);
+        Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
+        sprite->set_localScale(sprite->get_localScale() * size->Evaluate(p));
+    }
     if (IsSpinKind())
     {
         Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(kMainPhase);
@@ -272,6 +286,7 @@ bool Level2DStandardElement::TouchedBy(Ref<Level2DElement>)
         return true;
     m_bDying = true;
     m_fDieTime = Services::GetSession(false)->GetLevelTime();
+    SpawnDestructionEffect();
     if (m_hController != nullptr)
     {
         const Z::Vector3 p = m_hRootNode->m_hTransform->get_position();
@@ -281,7 +296,31 @@ bool Level2DStandardElement::TouchedBy(Ref<Level2DElement>)
     return true;
 }
 
-void Level2DStandardElement::FireMuzzleEffects() { ++m_iFireCount; }
+void Level2DStandardElement::SpawnDestructionEffect()
+{
+    SpawnConfiguredEffect(m_hConfig->m_iDestructionEffectIndex, m_hConfig->m_hDestructionEffectTemplate);
+}
+
+Z::Vector2 Level2DStandardElement::MuzzlePoint(Z::Vector3 offset)
+{
+    Z::Vector3 root = m_hRootNode->m_hTransform->get_position();
+    root.x = std::trunc(root.x), root.y = std::trunc(root.y);
+    const Z::Vector3 p = root + m_hSpriteNode->m_hTransform->get_rotation() * offset;
+    const Z::Vector2 s = m_hController->PixelsToScreen(p.x, p.y);
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    return Z::Vector2(s.x * (static_cast<float>(m->GetScreenWidth()) / m->GetAspectFactor()), s.y * static_cast<float>(m->GetViewHeight()));
+}
+
+void Level2DStandardElement::FireMuzzleEffects()
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (session == nullptr || m_hController == nullptr)
+        return;
+    const Z::Vector2 flash = MuzzlePoint(m_hConfig->m_vFlashEffectOffset);
+    session->SpawnEffect2D(kFlashEffect, flash.x, flash.y);
+    const Z::Vector2 fire = MuzzlePoint(m_hConfig->m_vFireEffectOffset);
+    SpawnConfiguredEffectAt(m_hConfig->m_iFireEffectIndex, m_hConfig->m_hFireEffectTemplate, fire.x, fire.y);
+}
 
 void Level2DStandardElement::StepHoming(float dt, float, float)
 {
@@ -299,9 +338,7 @@ void Game::Level2DStandardElement::rt_Describe(rt::ClassBuilder<Level2DStandardE
         .Field("m_bIntroPending", &Level2DStandardElement::m_bIntroPending)
         .Field("m_fLastFirePhase", &Level2DStandardElement::m_fLastFirePhase)
         .Field("m_vFollowVelocity", &Level2DStandardElement::m_vFollowVelocity)
-        .Field("m_iSoundId", &Level2DStandardElement::m_iSoundId)
-        .Field("m_iAppearCount", &Level2DStandardElement::m_iAppearCount)
-        .Field("m_iFireCount", &Level2DStandardElement::m_iFireCount);
+        .Field("m_iSoundId", &Level2DStandardElement::m_iSoundId);
 }
 
 ZERUZ_REGISTER(Game::Level2DStandardElement)

@@ -14,6 +14,12 @@ struct Level2DStandardElement : Level2DElement
     static constexpr const char kRootNodeName[] = "Level2DElement";
     static constexpr const char kSoundName[] = "Level2DDestroyed";
     static constexpr int32_t kDestroyedReaction = 25;
+    // The session's effects of the table an element shows: as its intro
+    // starts (on the sprite), as its main phase first begins, and kind 3's
+    // muzzle flash.
+    static constexpr int32_t kIntroEffect = 15;
+    static constexpr int32_t kAppearEffect = 13;
+    static constexpr int32_t kFlashEffect = 18;
 
     Ref<List<Ref<Level2DElement>>> m_hChildren;
     bool m_bAppearPending;
@@ -21,9 +27,6 @@ struct Level2DStandardElement : Level2DElement
     float m_fLastFirePhase;
     ZeruzEngine::Vector3 m_vFollowVelocity;
     int32_t m_iSoundId;
-    // How many times the appear and the muzzle effects were due.
-    int32_t m_iAppearCount;
-    int32_t m_iFireCount;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -55,7 +58,13 @@ struct Level2DStandardElement : Level2DElement
     virtual void OnLeaveTriggered(float) {}
     void CheckOffScreen();
     bool IsApproaching();
+    // Kind 3's flash and fire effects at its two muzzle points.
     void FireMuzzleEffects();
+    // A muzzle point: the root's whole pixels plus the offset turned with
+    // the sprite, in pixels of the 16:9 view.
+    ZeruzEngine::Vector2 MuzzlePoint(ZeruzEngine::Vector3 offset);
+    // The destruction effect of the configuration at the element's point.
+    void SpawnDestructionEffect();
     void SetChildren(Ref<List<Ref<Level2DElement>>> children) { m_hChildren = children; }
     bool IsEnded() { return m_fLeaveTimer > GetLeaveDuration() || m_fDieTimer > GetDieDuration(); }
 

@@ -1,5 +1,6 @@
 #include "game/level2d/Level2DTables.h"
 
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Z = ZeruzEngine;
@@ -187,6 +188,17 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_bAccelerateIntro", &Level2DElementConfig::m_bAccelerateIntro)
         .Field("m_hPhases", &Level2DElementConfig::m_hPhases)
         .Field("m_bDestructible", &Level2DElementConfig::m_bDestructible)
+        .Field("m_iDestructionEffectIndex", &Level2DElementConfig::m_iDestructionEffectIndex)
+        .Field("m_hDestructionEffectTemplate", &Level2DElementConfig::m_hDestructionEffectTemplate)
+        .Field("m_iFireEffectIndex", &Level2DElementConfig::m_iFireEffectIndex)
+        .Field("m_hFireEffectTemplate", &Level2DElementConfig::m_hFireEffectTemplate)
+        .Field("m_iContactEffectIndex", &Level2DElementConfig::m_iContactEffectIndex)
+        .Field("m_hContactEffectTemplate", &Level2DElementConfig::m_hContactEffectTemplate)
+        .Field("m_iChargeEffectIndex", &Level2DElementConfig::m_iChargeEffectIndex)
+        .Field("m_hChargeEffectTemplate", &Level2DElementConfig::m_hChargeEffectTemplate)
+        .Field("m_vFireEffectOffset", &Level2DElementConfig::m_vFireEffectOffset)
+        .Field("m_vFlashEffectOffset", &Level2DElementConfig::m_vFlashEffectOffset)
+        .Field("m_hSizeOverLife", &Level2DElementConfig::m_hSizeOverLife)
         .Field("m_fFireFrequency", &Level2DElementConfig::m_fFireFrequency)
         .Field("m_fMoveEffectThreshold", &Level2DElementConfig::m_fMoveEffectThreshold)
         .Field("m_fHazardProgressLimit", &Level2DElementConfig::m_fHazardProgressLimit)

@@ -16,6 +16,8 @@
 
 namespace Game
 {
+struct Effect2DDefinition;
+
 // One element a 2D sequence creates: kind, timing, placement, motion and
 // the parameters its kind reads.
 struct Level2DSpawnRecord : System::Object
@@ -104,6 +106,25 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<Level2DPhaseEntry>>> m_hPhases;
     // A touch destroys the element.
     bool m_bDestructible;
+    // The effects an element shows, each a 1-based number of the session's
+    // effect table, or 0 for the definition beside it: on its destruction;
+    // the trail (of kind 3: the fire effect at its muzzle point); the
+    // contact and impact of the homing bullets; the figure's charge (read
+    // from the shot bullets' kind).
+    int32_t m_iDestructionEffectIndex;
+    Ref<Effect2DDefinition> m_hDestructionEffectTemplate;
+    int32_t m_iFireEffectIndex;
+    Ref<Effect2DDefinition> m_hFireEffectTemplate;
+    int32_t m_iContactEffectIndex;
+    Ref<Effect2DDefinition> m_hContactEffectTemplate;
+    int32_t m_iChargeEffectIndex;
+    Ref<Effect2DDefinition> m_hChargeEffectTemplate;
+    // Kind 3's muzzle points in pixels from the root, turned with the
+    // sprite: where its fire effect and its flash appear.
+    ZeruzEngine::Vector3 m_vFireEffectOffset;
+    ZeruzEngine::Vector3 m_vFlashEffectOffset;
+    // Of the homing bullets: a factor on the sprite's scale over their life.
+    Ref<ZeruzEngine::AnimationCurve> m_hSizeOverLife;
     // Cycles per beat of kind 3's muzzle clock, and of the trails of the
     // figure and its and the boss's bullets.
     float m_fFireFrequency;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,7 +272,7 @@ struct Level2DPlayRun
     std::string log;
 };
 
-Level2DPlayRun RunLevel2DPlay(const std::string& shot)
+Level2DPlayRun RunLevel2DPlay(const std::string& shot, const std::string& wav = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel2DPlay";
@@ -284,6 +285,7 @@ Level2DPlayRun RunLevel2DPlay(const std::string& shot)
                                 zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
                                 zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) + " --events " +
                                 zeruz_test::Quote(events) + " --frames 220" + (shot.empty() ? "" : " --screenshot-at 60:" + zeruz_test::Quote(shot)) +
+                                (wav.empty() ? "" : " --trace-time --audio-wav " + zeruz_test::Quote(wav)) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     Level2DPlayRun run;
@@ -294,11 +296,84 @@ Level2DPlayRun RunLevel2DPlay(const std::string& shot)
     return run;
 }
 
+// The onsets (window numbers) of a tone in 10 ms windows of the capture:
+// where it rises past a quarter of its 0.2 after a window without it.
+std::vector<size_t> ToneOnsets(const std::vector<double>& left, double f, std::vector<double>* levels)
+{
+    constexpr size_t kWindow = 480;
+    std::vector<size_t> onsets;
+    bool on = false;
+    for (size_t first = 0, w = 0; first + kWindow <= left.size(); first += kWindow, ++w)
+    {
+        const double a = zeruz_test::ToneAmplitude(left, first, kWindow, f, 48000.0);
+        levels->push_back(a);
+        if (a >= 0.05 && !on)
+            onsets.push_back(w);
+        on = a >= 0.05;
+    }
+    return onsets;
+}
+
+void ExpectFigureSoundsWhereLogged(const std::vector<std::string>& lines, const std::string& wav, zeruz_test::TempDir& dir, float stored)
+{
+    // The clock times of the logged shots and charges, pass 1's moved on
+    // by the time the first pass ran past the stored one.
+    std::vector<double> shotTimes, chargeTimes;
+    const double pass1 = double(Level2DDemo::kPlaySeekAt) - double(stored);
+    for (const std::string& l : lines)
+    {
+        int pass = -1;
+        float t = 0.0f;
+        if (std::sscanf(l.c_str(), "pass=%d t=%f", &pass, &t) != 2)
+            continue;
+        const double at = double(t) + (pass == 1 ? pass1 : 0.0);
+        // The seek itself puts the figure back on its first pool: no shot.
+        if (pass == 1 && t == stored && l.find(" shot next pool=0 ") != std::string::npos)
+            continue;
+        if (l.find(" shot next pool=") != std::string::npos)
+            shotTimes.push_back(at);
+        else if (l.find(" charge") != std::string::npos)
+            chargeTimes.push_back(at);
+    }
+    ASSERT_EQ(shotTimes.size(), 8u) << "the cues' and the pad's shots of both passes";
+    ASSERT_GE(chargeTimes.size(), 2u) << "a charge before each cue";
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("left.dat"));
+    ASSERT_FALSE(left.empty()) << "sox reads the capture";
+    std::vector<double> shotLevels, chargeLevels;
+    const std::vector<size_t> shotOnsets = ToneOnsets(left, 600.0, &shotLevels);
+    const std::vector<size_t> chargeOnsets = ToneOnsets(left, 800.0, &chargeLevels);
+    ASSERT_EQ(shotOnsets.size(), shotTimes.size()) << "one shot sound a shot";
+    ASSERT_EQ(chargeOnsets.size(), chargeTimes.size()) << "one charge sound a charge";
+    // The offset from the first shot; every sound within two frames of 60
+    // a second and a mix block of its logged time (the seek's frame more
+    // after it), and full for the windows wholly inside its tenth of a
+    // second.
+    const double offset = double(shotOnsets[0]) * 0.01 - shotTimes[0];
+    auto expectAt = [&](const std::vector<size_t>& onsets, const std::vector<double>& times, const std::vector<double>& levels, const char* what) {
+        for (size_t i = 0; i < onsets.size(); ++i)
+        {
+            const double heard = double(onsets[i]) * 0.01;
+            const double slack = 1.0 / 30.0 + 1024.0 / 48000.0 + 0.01 + (times[i] > double(Level2DDemo::kPlaySeekAt) ? 1.0 / 30.0 : 0.0);
+            // One started before the capture did is heard from its start.
+            EXPECT_NEAR(heard, std::max(times[i] + offset, 0.0), slack) << what << " " << i;
+            for (size_t w = onsets[i] + 1; w + 1 < onsets[i] + 10 && w < levels.size(); ++w)
+            {
+                EXPECT_NEAR(levels[w], 0.2, 0.02) << what << " " << i << " window " << w;
+            }
+        }
+    };
+    expectAt(shotOnsets, shotTimes, shotLevels, "shot");
+    expectAt(chargeOnsets, chargeTimes, chargeLevels, "charge");
+    // The capture and the driver's clock start a few frames apart.
+    EXPECT_LE(std::fabs(offset), 0.25);
+}
+
 TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAfterASeekBack)
 {
     zeruz_test::TempDir shots;
     const std::string picture = shots.File("play.png");
-    const Level2DPlayRun first = RunLevel2DPlay(picture);
+    const std::string wav = shots.File("play.wav");
+    const Level2DPlayRun first = RunLevel2DPlay(picture, wav);
     const Level2DPlayRun second = RunLevel2DPlay("");
     ASSERT_FALSE(first.lines.empty()) << first.log;
     EXPECT_EQ(first.lines, second.lines) << "a second run of the same script";
@@ -312,10 +387,11 @@ TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAft
     ASSERT_GE(stored, Level2DDemo::kPlayStoreAt) << first.log;
     ASSERT_FLOAT_EQ(seek, stored) << "the seek goes back to the stored time";
     // The lines of the first pass after the stored time and those of the
-    // second pass up to the seek's clock time match one for one; at the
-    // seek itself every flag goes back to what it was at the stored time,
-    // when nothing had happened yet.
+    // second pass up to the seek's clock time match one for one, but for
+    // the figure's charges; at the seek itself every flag goes back to
+    // what it was at the stored time, when nothing had happened yet.
     std::vector<std::string> passes[2];
+    std::vector<float> charges[2];
     int resets = 0;
     for (const std::string& l : first.lines)
     {
@@ -323,6 +399,11 @@ TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAft
         float t = 0.0f;
         if (std::sscanf(l.c_str(), "pass=%d t=%f", &pass, &t) != 2 || pass < 0 || pass > 1)
             continue;
+        if (l.find(" charge") != std::string::npos)
+        {
+            charges[pass].push_back(t);
+            continue;
+        }
         if (pass == 1 && t == stored && l.find(" element=") != std::string::npos)
         {
             ++resets;
@@ -333,6 +414,23 @@ TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAft
     }
     EXPECT_GT(resets, 0);
     EXPECT_EQ(passes[1], passes[0]) << first.log;
+    // The charge before each cue comes with the figure's first main step
+    // within a charge pose (two beats, 1 s) of it, and the second a charge
+    // pose after the first.  A seek starts the figure's intro one intro
+    // earlier than its set-up (its hit time less twice the 1-s intro), so
+    // after the driver's seek to 0 at its start and after its seek back it
+    // is in its main phase at once: the first charge comes with the first
+    // frame (a thirtieth of a second) and with the seek's own frame.
+    ASSERT_EQ(charges[0].size(), 2u) << first.log;
+    ASSERT_EQ(charges[1].size(), 2u) << first.log;
+    EXPECT_GT(charges[0][0], 0.0f);
+    EXPECT_LT(charges[0][0], 0.034f);
+    EXPECT_EQ(charges[1][0], stored);
+    for (int p = 0; p < 2; ++p)
+    {
+        EXPECT_GE(charges[p][1] - charges[p][0], 1.0f - 1e-4f) << p;
+        EXPECT_LT(charges[p][1] - charges[p][0], 1.0f + 0.034f) << p;
+    }
 
     // What the script and the cues bring about in each pass: the two cues'
     // and the two presses' shots, the ring burst by a shot before its leave
@@ -383,5 +481,13 @@ TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAft
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(int(got[k]), c.colour[k], 2) << c.what << " channel " << k;
     }
+
+    // The figure's sounds in the capture: each shot (of a cue or of the
+    // pad) its 600 Hz tone and each charge before a cue its 800 Hz tone,
+    // 0.1 s at 0.2 each, heard where the log puts them.  The driver's clock
+    // and the capture differ by a fixed offset, taken from the first shot;
+    // after the seek its clock is set back from 3.25 s (or the frame past
+    // it) to the stored time.
+    ExpectFigureSoundsWhereLogged(first.lines, wav, shots, stored);
 }
 }  // namespace

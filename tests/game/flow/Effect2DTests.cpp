@@ -522,6 +522,49 @@ TEST_F(Effect2DTest, ALevelElementsEffectStandsAtItsPointOrAnchorAndEndsAtOnceWh
     m_Session->m_hEffects2D = nullptr;
 }
 
+TEST_F(Effect2DTest, ATwoDElementsEffectStandsAtItsPointRidesItsTransformForItsTimeOrPlaysItsOwnDefinition)
+{
+    Ref<Z::GameObject> rider = rt::New<Z::GameObject>(Str("Rider"));
+    Ref<S::Effect2DDefinition> own = rt::New<S::Effect2DDefinition>();
+    own->m_hAlphaCurve = Constant(1.0f);
+    own->m_fPeriod = 0.75f;
+    EXPECT_FALSE(m_Session->SpawnEffect2D(7, 300.0f, -200.0f).IsValid()) << "no effects before the set-up";
+    EXPECT_FALSE(m_Session->SpawnEffect2DOn(7, rider->get_transform(), 2.0f).IsValid());
+    EXPECT_FALSE(m_Session->SpawnEffect2DTemplate(own, 0.0f, 0.0f).IsValid());
+    m_Session->m_hEffects2D = m_System;
+    Def(7)->m_fPeriod = 0.5f;
+    Step(1.0f, 0.0f);
+    S::Effect2DHandle placed = m_Session->SpawnEffect2D(7, 300.0f, -200.0f);
+    ASSERT_TRUE(placed.IsValid());
+    EXPECT_FALSE(EffectOf(placed)->m_bLooping);
+    EXPECT_EQ(EffectOf(placed)->m_iKind, 7) << "the table's own entry";
+    S::Effect2DHandle riding = m_Session->SpawnEffect2DOn(7, rider->get_transform(), 2.0f);
+    ASSERT_TRUE(riding.IsValid());
+    EXPECT_EQ(EffectOf(riding)->m_hFollowTarget.Get(), rider->get_transform().Get());
+    EXPECT_TRUE(EffectOf(riding)->m_bLooping) << "its half-second life over again";
+    EXPECT_EQ(EffectOf(riding)->GetLoopLength(), 2.0f);
+    S::Effect2DHandle once = m_Session->SpawnEffect2DOn(7, rider->get_transform(), 0.0f);
+    EXPECT_FALSE(EffectOf(once)->m_bLooping) << "without a time, once";
+    S::Effect2DHandle defined = m_Session->SpawnEffect2DTemplate(own, -40.0f, 25.0f);
+    ASSERT_TRUE(defined.IsValid());
+    EXPECT_FLOAT_EQ(EffectOf(defined)->GetDuration().x, 0.75f) << "the element's own definition";
+    EXPECT_FALSE(m_Session->SpawnEffect2DTemplate(nullptr, 0.0f, 0.0f).IsValid()) << "none given, none shown";
+    Step(1.0f, 0.1f);
+    m_System->Update();
+    EXPECT_EQ(placed.GetPosition(), Z::Vector2(300.0f, -200.0f));
+    EXPECT_EQ(defined.GetPosition(), Z::Vector2(-40.0f, 25.0f));
+    // Past the loop's two seconds the riding one ends; the others' lives
+    // were shorter still.
+    for (int i = 0; i < 25; ++i)
+    {
+        Step(1.0f, 0.1f);
+        m_System->Update();
+    }
+    EXPECT_FALSE(riding.IsAlive());
+    EXPECT_FALSE(placed.IsAlive());
+    m_Session->m_hEffects2D = nullptr;
+}
+
 TEST_F(Effect2DTest, TheOldestSlotIsTakenOverWhenThePoolIsFull)
 {
     std::vector<S::Effect2DHandle> handles;

@@ -32,9 +32,11 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/Effect2D.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/input/HintTracker.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "game/character/InspectorAttributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/FieldTexts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -435,7 +437,72 @@ struct TestSession : GameFlowController
     void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { m_ScoreEvents.emplace_back(kind, value); }
     void OnLevelEvent(int32_t kind, int32_t value) override { m_ScoreEvents.emplace_back(kind, value); }
     std::vector<std::pair<int32_t, int32_t>> m_ScoreEvents;
+    // The 2D effects the elements start, then started by the flow as well:
+    // the table's number (-1 for a definition of its own), the point, the
+    // transform it rides and for how long, the definition.
+    struct Effect
+    {
+        int32_t index;
+        float x, y;
+        Z::Transform* on;
+        float duration;
+        Effect2DDefinition* definition;
+    };
+    Effect2DHandle SpawnEffect2D(int32_t index, float x, float y) override
+    {
+        m_Effects.push_back({index, x, y, nullptr, 0.0f, nullptr});
+        return GameFlowController::SpawnEffect2D(index, x, y);
+    }
+    Effect2DHandle SpawnEffect2DOn(int32_t index, Ref<Z::Transform> target, float duration) override
+    {
+        m_Effects.push_back({index, 0.0f, 0.0f, target.Get(), duration, nullptr});
+        return GameFlowController::SpawnEffect2DOn(index, target, duration);
+    }
+    Effect2DHandle SpawnEffect2DTemplate(Ref<Effect2DDefinition> definition, float x, float y) override
+    {
+        m_Effects.push_back({-1, x, y, nullptr, 0.0f, definition.Get()});
+        return GameFlowController::SpawnEffect2DTemplate(definition, x, y);
+    }
+    Effect2DHandle SpawnEffect2DAt(int32_t index, const Z::Vector2* anchor, bool flag, float rotation, float x, float y, float delay, float timeScale,
+                                   float loopLength, float elapsed, float size, float sizeB, Z::Vector2 scale, Z::Vector2 extra) override
+    {
+        m_Effects.push_back({index, x, y, nullptr, 0.0f, nullptr});
+        return GameFlowController::SpawnEffect2DAt(index, anchor, flag, rotation, x, y, delay, timeScale, loopLength, elapsed, size, sizeB, scale, extra);
+    }
+    std::vector<Effect> m_Effects;
     ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
+};
+
+// The effects of the table's number the session was asked for so far.
+std::vector<TestSession::Effect> EffectsOf(int32_t index)
+{
+    std::vector<TestSession::Effect> found;
+    if (Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession); session != nullptr)
+        for (const TestSession::Effect& e : session->m_Effects)
+            if (e.index == index)
+                found.push_back(e);
+    return found;
+}
+int32_t CountEffects(int32_t index) { return static_cast<int32_t>(EffectsOf(index).size()); }
+
+// While a test runs, a 1280 x 720 screen whose 16:9 view fills it: an
+// element's point in the view's pixels is two thirds of its reference
+// pixels.
+struct Screen720
+{
+    Screen720()
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        w = m->GetScreenWidth(), h = m->GetScreenHeight(), vw = m->GetViewWidth(), vh = m->GetViewHeight(), aspect = m->GetAspectFactor();
+        m->SetScreenWidth(1280), m->SetScreenHeight(720), m->SetViewWidth(1280), m->SetViewHeight(720), m->SetAspectFactor(1.0f);
+    }
+    ~Screen720()
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        m->SetScreenWidth(w), m->SetScreenHeight(h), m->SetViewWidth(vw), m->SetViewHeight(vh), m->SetAspectFactor(aspect);
+    }
+    int32_t w, h, vw, vh;
+    float aspect;
 };
 
 // The smallest concrete element: nodes built by hand under the parent.
@@ -510,7 +577,10 @@ struct ElementWorld
         Level2DPrefabCache::s_hInstance = nullptr;
         // The collector frees the session without its destructor: its list goes now.
         if (Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession); session != nullptr)
+        {
             std::vector<std::pair<int32_t, int32_t>>().swap(session->m_ScoreEvents);
+            std::vector<TestSession::Effect>().swap(session->m_Effects);
+        }
         Services::m_hSession = m_PreviousSession;
         Services::m_hTunables = m_PreviousTunables;
         GameTunables::s_hPrefabSettings = m_PreviousSettings;
@@ -1510,6 +1580,95 @@ TEST_F(Level2DContacts, AHazardHurtsUpToItsProgressLimitAndIsDroppedPastIt)
     EXPECT_TRUE(m_Figure->IsKilled());
 }
 
+TEST_F(Level2DContacts, ASeekStartsTheFiguresIntroOneIntroEarlierAndBeforeItPlaysTheIntroEarlyAndHidden)
+{
+    // Hit at 3 s with a 1-s intro: set up it starts at 2 s.  The intro
+    // grows the sprite from nothing (eased: 0.15625 at a quarter).
+    m_Config->GetPhase(Level2DElement::kIntroPhase)->m_hScaleCurve = Line({{0.0f, 0.0f}, {1.0f, 1.0f}});
+    Ref<Z::Transform> sprite = m_Figure->m_hSpriteNode->m_hTransform;
+    ASSERT_FLOAT_EQ(m_Figure->m_fStartTime, 2.0f);
+    struct Case
+    {
+        float seek;
+        float restart;
+    } const cases[] = {{5.0f, 1.0f}, {1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.seek);
+        m_Figure->SeekTo(c.seek);
+        EXPECT_FLOAT_EQ(m_Figure->m_fStartTime, 1.0f) << "one intro earlier, however often it seeks";
+        EXPECT_FLOAT_EQ(m_Figure->m_fRestartTime, c.restart);
+    }
+    // From 0.5 s the early intro plays, hidden until 1 s.
+    m_Figure->Update(0.05f, 0.75f);
+    EXPECT_FALSE(m_Figure->m_bVisible);
+    EXPECT_NEAR(sprite->get_localScale().x, 64.0f * 0.15625f, 1e-3f);
+    m_Figure->Update(0.05f, 1.0f);
+    EXPECT_TRUE(m_Figure->m_bVisible);
+    EXPECT_NEAR(sprite->get_localScale().x, 32.0f, 1e-3f) << "halfway through the early intro";
+    // A level reset ends the early start: the intro then runs from 1 s.
+    m_Figure->OnLevelReset(true);
+    EXPECT_FLOAT_EQ(m_Figure->m_fRestartTime, 1.0f);
+    m_Figure->Update(0.05f, 1.25f);
+    EXPECT_NEAR(sprite->get_localScale().x, 64.0f * 0.15625f, 1e-3f);
+}
+
+TEST_F(Level2DContacts, TheFiguresResetStartsItWhereItWasSetToStartAndItsSpriteTurnsWithTheField)
+{
+    // Set to start at (300, -100): the reset puts the target and the root there.
+    m_Figure->SetStart(300.0f, -100.0f, m_Figure->m_fStartTime);
+    m_Figure->Reset();
+    EXPECT_EQ(m_Figure->m_fRootLocalX, 300.0f);
+    EXPECT_EQ(m_Figure->m_fRootLocalY, -100.0f);
+    EXPECT_EQ(m_Figure->GetLocalPosition().x, 300.0f);
+    EXPECT_EQ(m_Figure->GetLocalPosition().y, -100.0f);
+    EXPECT_EQ(m_Figure->m_hRootNode->m_localPosition.x, 300.0f);
+
+    // The field turned by 30 degrees turns the sprite by as much on top of
+    // its pose, in the main step and in the exit poses; waiting, not again
+    // each frame.
+    const float angle = Level2DController::s_fPlayfieldAngle;
+    Level2DController::s_fPlayfieldAngle = 30.0f;
+    Ref<Z::Transform> sprite = m_Figure->m_hSpriteNode->m_hTransform;
+    m_Figure->Update(0.05f, 3.5f);
+    EXPECT_NEAR(sprite->get_localRotation().get_eulerAngles().z, 30.0f, 1e-3f);
+    m_Figure->Update(0.05f, 3.55f);
+    EXPECT_NEAR(sprite->get_localRotation().get_eulerAngles().z, 30.0f, 1e-3f) << "not added up";
+    // Leaving, the root stands at its state's place plus the path's offset
+    // at the time offset 0 (a flat 25 pixels along x).
+    m_Figure->m_hPathCurveX = Line({{0.0f, 25.0f}, {1.0f, 25.0f}});
+    m_Figure->m_fPathFrequency = 1.0f;
+    m_Figure->m_fLeaveTime = 3.6f;
+    m_Figure->Update(0.05f, 3.6f);
+    EXPECT_TRUE(m_Figure->IsLeaving());
+    EXPECT_NEAR(m_Figure->GetLocalPosition().x, m_Figure->m_hRootNode->m_hTransformState->m_position.x + 25.0f, 1e-3f);
+    EXPECT_NEAR(sprite->get_localRotation().get_eulerAngles().z, 30.0f, 1e-3f);
+    Level2DController::s_fPlayfieldAngle = angle;
+}
+
+TEST_F(Level2DContacts, ADueRespawnWaitsForTheFigureToEnd)
+{
+    Ref<Level2DSpawnRecord> again = Record();
+    again->m_iPositionX = -300;
+    again->m_fHitTime = 4.0f;
+    m_Figure->AddRespawnRecord(again);
+    // Due from 3 s, but the figure still plays.
+    m_Figure->Update(0.05f, 3.5f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 100);
+    EXPECT_FALSE(m_Figure->m_bRespawned);
+    // Killed, its die pose runs out, then the respawn takes it over.
+    m_Figure->m_fShotTimer = 10.0f;
+    m_Figure->Kill();
+    const float D9 = m_Figure->GetDieDuration();
+    m_Figure->Update(D9 + 0.05f, 3.6f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 100);
+    m_Figure->Update(0.05f, 3.65f);
+    EXPECT_TRUE(m_Figure->m_bRespawned);
+    EXPECT_EQ(m_Figure->m_iPositionX, -300);
+    EXPECT_EQ(m_Figure->GetLocalPosition().x, -300.0f);
+    EXPECT_FALSE(m_Figure->IsKilled());
+}
+
 TEST_F(Level2DContacts, TheLaterOfTwoDueRespawnsWinsAndNoMoreUntilASeek)
 {
     Ref<Level2DSpawnRecord> a = Record(), b = Record();
@@ -1647,6 +1806,7 @@ TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByH
 
 TEST_F(Level2DContacts, TheFigurePosesAddOntoItsBeatLoopACueChargesFirstAndDeathShrinksItByTheDiePhase)
 {
+    const Screen720 screen;
     // The shot pose (half a second) pushes the sprite 12 pixels right and
     // adds half its size, both fading over the pose; dying (half a
     // second) shrinks it to nothing.
@@ -1681,21 +1841,38 @@ TEST_F(Level2DContacts, TheFigurePosesAddOntoItsBeatLoopACueChargesFirstAndDeath
     m_Figure->AddShotCue(cue);
     m_Figure->SeekTo(4.2f);
     m_Figure->m_bAutoShoot = true;
+    // The charge effect is the shot bullets' (number 6 of the table: index
+    // 5), the shot's muzzle flash the table's 19.
+    m_Config->m_iChargeEffectIndex = 6;
+    m_Figure->m_hShotBulletConfig = m_Config;
+    const int32_t flashes = CountEffects(Level2DAvatar::kMuzzleFlashEffect);
     m_Figure->Update(0.1f, 4.4f);
-    EXPECT_EQ(m_Figure->m_iChargeCount, 0) << "more than a charge pose early";
+    EXPECT_EQ(CountEffects(5), 0) << "more than a charge pose early";
+    EXPECT_EQ(m_Figure->m_fChargeTimer, 10.0f + 0.1f);
     m_Figure->Update(0.2f, 4.6f);
-    EXPECT_EQ(m_Figure->m_iChargeCount, 1);
+    EXPECT_EQ(CountEffects(5), 1);
+    EXPECT_EQ(m_Figure->m_fChargeTimer, 0.0f) << "the charge pose starts";
     m_Figure->Update(0.2f, 4.8f);
     m_Figure->Update(0.2f, 5.0f);
-    EXPECT_EQ(m_Figure->m_iChargeCount, 1) << "once per charge pose";
+    EXPECT_EQ(CountEffects(5), 1) << "once per charge pose";
     EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 1);
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), flashes);
     m_Figure->Update(0.05f, 5.05f);
     EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 0) << "the cue has fired";
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), flashes) << "without its pool a shot does nothing";
 
     // Killed: half the die pose later the sprite is half its size (the
     // eased curve passes 0.5 at its middle).
+    // Its death effect stands at its point in pixels of the 16:9 view:
+    // its reference pixels over 1920 x 1080, times the view's size.
     m_Figure->m_fShotTimer = 10.0f;
+    const Z::Vector3 at = m_Figure->m_hRootNode->m_hTransform->get_position();
     m_Figure->Kill();
+    const std::vector<TestSession::Effect> deaths = EffectsOf(Level2DAvatar::kDeathEffect);
+    ASSERT_EQ(deaths.size(), 1u);
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    EXPECT_NEAR(deaths[0].x, at.x / 1920.0f * float(metrics->GetScreenWidth()) / metrics->GetAspectFactor(), 1e-3f);
+    EXPECT_NEAR(deaths[0].y, at.y / 1080.0f * float(metrics->GetViewHeight()), 1e-3f);
     m_Figure->Update(0.5f * D9, 5.05f + 0.5f * D9);
     EXPECT_NEAR(sprite->get_localScale().x, 32.0f, 1e-3f);
     EXPECT_NEAR(sprite->get_localScale().y, 16.0f, 1e-3f);
@@ -1735,11 +1912,14 @@ TEST_F(Level2DContacts, ATouchDragMovesTheTargetByItsShareOfTheScreenUnclampedAn
 
 TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurtherThanTheThreshold)
 {
+    const Screen720 screen;
     const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
     GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
     // A trail every quarter beat while the step is longer than 2 pixels.
     m_Figure->m_hConfig->m_fFireFrequency = 4.0f;
     m_Figure->m_hConfig->m_fMoveEffectThreshold = 4.0f;
+    // Number 4 of the table (index 3); with none, the definition instead.
+    m_Figure->m_hConfig->m_iFireEffectIndex = 4;
     const float period = m_Controller->BeatsToSeconds(0.25f);
     ASSERT_FLOAT_EQ(period, 0.125f);
     // No input through whole main steps: the root stays and no trail
@@ -1748,7 +1928,7 @@ TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurthe
     for (int i = 0; i < 100; ++i)
         m_Figure->Update(0.02f, 3.5f + 0.02f * float(i));
     EXPECT_EQ(m_Figure->GetLocalPosition(), start);
-    EXPECT_EQ(m_Figure->m_iTrailCount, 0);
+    EXPECT_EQ(CountEffects(3), 0);
     EXPECT_GT(m_Figure->m_fKindValue, period);
 
     // A faint deflection steps less than 2 pixels a frame: still none.
@@ -1758,12 +1938,16 @@ TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurthe
         m_Figure->UpdateTrail(0.02f);
     }
     EXPECT_LT(m_Figure->m_vStep.get_sqrMagnitude(), 4.0f);
-    EXPECT_EQ(m_Figure->m_iTrailCount, 0);
+    EXPECT_EQ(CountEffects(3), 0);
     // Full deflection: the overdue timer gives a trail at once, then one
     // each time the timer passes the period again.
     m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 0.0f));
     m_Figure->UpdateTrail(0.02f);
-    EXPECT_EQ(m_Figure->m_iTrailCount, 1);
+    ASSERT_EQ(CountEffects(3), 1);
+    // At the figure's point: its reference pixels over 1920 x 1080 of the view.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const Z::Vector3 at = m_Figure->m_hRootNode->m_hTransform->get_position();
+    EXPECT_NEAR(EffectsOf(3)[0].x, at.x / 1920.0f * float(metrics->GetScreenWidth()) / metrics->GetAspectFactor(), 1e-3f);
     const int frames = 25;
     for (int i = 0; i < frames; ++i)
     {
@@ -1773,7 +1957,20 @@ TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurthe
     ASSERT_GT(m_Figure->m_vStep.get_sqrMagnitude(), 4.0f);
     // 0.125 s: the timer passes it on the seventh frame after a trail.
     const int apart = 7;
-    EXPECT_EQ(m_Figure->m_iTrailCount, 1 + frames / apart);
+    EXPECT_EQ(CountEffects(3), 1 + frames / apart);
+    // Number 0 takes the figure's own definition.
+    Ref<Effect2DDefinition> own = rt::New<Effect2DDefinition>();
+    m_Figure->m_hConfig->m_iFireEffectIndex = 0;
+    m_Figure->m_hConfig->m_hFireEffectTemplate = own;
+    for (int i = 0; i < apart; ++i)
+    {
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 0.0f));
+        m_Figure->UpdateTrail(0.02f);
+    }
+    const std::vector<TestSession::Effect> defined = EffectsOf(-1);
+    ASSERT_EQ(defined.size(), 1u);
+    EXPECT_EQ(defined[0].definition, own.Get());
+    EXPECT_EQ(CountEffects(3), 1 + frames / apart);
     GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
@@ -1794,13 +1991,13 @@ protected:
         Services::GetObjectFactory();
         SetIsWorldPlaying(playing);
     }
-    Ref<Level2DStandardElement> Standard(Ref<Level2DSpawnRecord> record)
+    Ref<Level2DStandardElement> Standard(Ref<Level2DSpawnRecord> record, Ref<Level2DController> controller = nullptr)
     {
         record->m_hPrefab = Instance("level2d/elements/kind09");
         Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
         configs->FillFrom(m_Table);
         Ref<Level2DStandardElement> e = rt::New<Level2DStandardElement>();
-        e->Setup(record, nullptr, nullptr);
+        e->Setup(record, nullptr, controller);
         configs->Clear();
         return e;
     }
@@ -1896,42 +2093,141 @@ TEST_F(Level2DStandard, DriftingOffScreenEndsWithinTwoFramesWhileApproachingStay
     EXPECT_NEAR(coming->GetLocalPosition().x, -1400.0f + 100.0f * 1.0f, 6.0f);
 }
 
-TEST_F(Level2DStandard, TheAppearEffectPlaysOncePerIntroPassAndNotAfterASeekIntoTheMain)
+TEST_F(Level2DStandard, TheIntroAndAppearEffectsPlayOncePerIntroPassAndNotAfterASeekIntoTheMain)
 {
+    const Screen720 screen;
+    Ref<Level2DController> controller = NewController(m_Runner);
     Ref<Level2DSpawnRecord> r = Record();
     r->m_iVelocityX = 0;
-    Ref<Level2DStandardElement> e = Standard(r);
-    Run(e, 2.0f, 4.0f);
-    EXPECT_EQ(e->m_iAppearCount, 1);
+    Ref<Level2DStandardElement> e = Standard(r, controller);
+    Run(e, 2.0f, 2.5f);
+    // The intro's effect (15) rides the sprite from the first intro step;
+    // the appear effect (13) waits for the main phase.
+    const std::vector<TestSession::Effect> intro = EffectsOf(Level2DStandardElement::kIntroEffect);
+    ASSERT_EQ(intro.size(), 1u);
+    EXPECT_EQ(intro[0].on, e->m_hSpriteNode->m_hTransform.Get());
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kAppearEffect), 0);
+    Run(e, 2.55f, 4.0f);
+    const std::vector<TestSession::Effect> appear = EffectsOf(Level2DStandardElement::kAppearEffect);
+    ASSERT_EQ(appear.size(), 1u);
+    // At (100, 50) of the reference screen: over 1920 x 1080, times the view.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    EXPECT_NEAR(appear[0].x, 100.0f / 1920.0f * float(metrics->GetScreenWidth()) / metrics->GetAspectFactor(), 1e-3f);
+    EXPECT_NEAR(appear[0].y, 50.0f / 1080.0f * float(metrics->GetViewHeight()), 1e-3f);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kIntroEffect), 1);
     e->Reset();
     Run(e, 2.0f, 4.0f);
-    EXPECT_EQ(e->m_iAppearCount, 2);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kAppearEffect), 2);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kIntroEffect), 2);
     e->SeekTo(3.5f);
     Run(e, 3.5f, 4.5f);
-    EXPECT_EQ(e->m_iAppearCount, 2);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kAppearEffect), 2);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kIntroEffect), 2);
+
+    // Kind 16 shows no intro effect; the bullet kinds no appear effect.
+    for (int32_t kind : {16, 12})
+    {
+        m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+        Ref<Level2DSpawnRecord> k = Record();
+        k->m_iKind = kind;
+        k->m_iVelocityX = 0;
+        Ref<Level2DStandardElement> other = Standard(k, controller);
+        Run(other, 2.0f, 4.0f);
+    }
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kIntroEffect), 3) << "the bullet kind's";
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kAppearEffect), 3) << "kind 16's";
+}
+
+TEST_F(Level2DStandard, ADestroyedElementShowsItsEffectByItsNumberOrItsDefinitionAtItsPoint)
+{
+    const Screen720 screen;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    Ref<Effect2DDefinition> own = rt::New<Effect2DDefinition>();
+    struct Case
+    {
+        bool destructible;
+        int32_t number;
+        bool definition;
+        int32_t index;
+        bool shown;
+    } const cases[] = {{false, 5, false, 4, false}, {true, 5, false, 4, true}, {true, 0, true, -1, true}};
+    Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        m_Config->m_bDestructible = c.destructible;
+        m_Config->m_iDestructionEffectIndex = c.number;
+        m_Config->m_hDestructionEffectTemplate = c.definition ? own : nullptr;
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iVelocityX = 0;
+        Ref<Level2DStandardElement> e = Standard(r, controller);
+        Run(e, 2.0f, 3.5f);
+        session->m_Effects.clear();
+        EXPECT_TRUE(e->TouchedBy(e));
+        EXPECT_EQ(e->IsDying(), c.destructible);
+        ASSERT_EQ(session->m_Effects.size(), c.shown ? 1u : 0u);
+        if (!c.shown)
+            continue;
+        const TestSession::Effect shown = session->m_Effects[0];
+        EXPECT_EQ(shown.index, c.index);
+        EXPECT_EQ(shown.definition, c.definition ? own.Get() : nullptr);
+        // At (100, 50) of the reference screen, over 1920 x 1080 of the view.
+        Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+        EXPECT_NEAR(shown.x, 100.0f / 1920.0f * float(metrics->GetScreenWidth()) / metrics->GetAspectFactor(), 1e-3f);
+        EXPECT_NEAR(shown.y, 50.0f / 1080.0f * float(metrics->GetViewHeight()), 1e-3f);
+    }
 }
 
 TEST_F(Level2DStandard, KindThreeNeverFiresOnItsFirstMainStepAfterAReset)
 {
+    const Screen720 screen;
     Ref<Level2DSpawnRecord> r = Record();
     r->m_iKind = 3;
     r->m_iVelocityX = 0;
     r->m_fLeaveTime = -1.0f;
     m_Config->m_fFireFrequency = 1.0f;
-    Ref<Level2DStandardElement> e = Standard(r);
+    // The flash 40 pixels above the root, the fire effect (number 3 of the
+    // table, index 2) 40 pixels to its right, both turned with the sprite.
+    m_Config->m_vFlashEffectOffset = Z::Vector3(0.0f, 40.0f, 0.0f);
+    m_Config->m_vFireEffectOffset = Z::Vector3(40.0f, 0.0f, 0.0f);
+    m_Config->m_iFireEffectIndex = 3;
+    Ref<Level2DStandardElement> e = Standard(r, NewController(m_Runner));
     // Enter the main phase at every offset into a beat: the first step is silent.
     for (float start : {3.0f, 3.1f, 3.25f, 3.4f, 3.49f})
     {
         e->Reset();
-        e->m_iFireCount = 0;
         m_Runner->m_fLevelTime = start;
         e->Update(0.05f, start);
-        EXPECT_EQ(e->m_iFireCount, 0) << start;
+        EXPECT_EQ(CountEffects(Level2DStandardElement::kFlashEffect), 0) << start;
     }
-    // Later steps fire once per beat (0.5 s).
-    Run(e, 3.55f, 5.5f);
-    EXPECT_GE(e->m_iFireCount, 3);
-    EXPECT_LE(e->m_iFireCount, 5);
+    // Later steps fire once per beat (0.5 s), the flash first, then the
+    // fire effect, each at its muzzle point in pixels of the view: the
+    // root's whole pixels (100, 50) plus the offset turned with the sprite
+    // as the step left it.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float sx = float(metrics->GetScreenWidth()) / metrics->GetAspectFactor() / 1920.0f, sy = float(metrics->GetViewHeight()) / 1080.0f;
+    Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession);
+    int32_t shots = 0;
+    for (float t = 3.55f; t < 5.5f + 1e-4f; t += 0.05f)
+    {
+        const size_t before = session->m_Effects.size();
+        m_Runner->m_fLevelTime = t;
+        e->Update(0.05f, t);
+        if (session->m_Effects.size() == before)
+            continue;
+        ++shots;
+        ASSERT_EQ(session->m_Effects.size(), before + 2) << t;
+        const TestSession::Effect flash = session->m_Effects[before], fire = session->m_Effects[before + 1];
+        EXPECT_EQ(flash.index, Level2DStandardElement::kFlashEffect);
+        EXPECT_EQ(fire.index, 2);
+        const float a = e->m_hSpriteNode->m_hTransform->get_rotation().get_eulerAngles().z * 3.14159265f / 180.0f;
+        EXPECT_NEAR(flash.x, (100.0f - 40.0f * std::sin(a)) * sx, 1e-2f) << t;
+        EXPECT_NEAR(flash.y, (50.0f + 40.0f * std::cos(a)) * sy, 1e-2f) << t;
+        EXPECT_NEAR(fire.x, (100.0f + 40.0f * std::cos(a)) * sx, 1e-2f) << t;
+        EXPECT_NEAR(fire.y, (50.0f + 40.0f * std::sin(a)) * sy, 1e-2f) << t;
+    }
+    EXPECT_GE(shots, 3);
+    EXPECT_LE(shots, 5);
 }
 
 // --- the bullets ----------------------------------------------------------------
@@ -2125,8 +2421,12 @@ TEST_F(Level2DBullets, AShotScoresOnlyOnDestructibleElementsAndEndsOnlyWhenItsel
         Session()->m_ScoreEvents.clear();
         otherConfig->m_bDestructible = c.targetBreaks;
         m_Config->m_bDestructible = c.shotBreaks;
+        // The shots' destruction effect: number 10 of the table (index 9).
+        m_Config->m_iDestructionEffectIndex = 10;
         Ref<Level2DBullet> shot = Bullet(14, figure, 0, 0);
+        const int32_t shown = CountEffects(9);
         EXPECT_TRUE(shot->TouchedBy(target));
+        EXPECT_EQ(CountEffects(9) - shown, c.shotDies ? 1 : 0);
         EXPECT_EQ(Session()->m_ScoreEvents.size(), c.scores ? 1u : 0u);
         if (c.scores && !Session()->m_ScoreEvents.empty())
         {
@@ -2141,7 +2441,9 @@ TEST_F(Level2DBullets, AShotScoresOnlyOnDestructibleElementsAndEndsOnlyWhenItsel
     m_Config->m_bDestructible = true;
     m_Runner->m_fLevelTime = 7.0f;
     Ref<Level2DBullet> hostile = Bullet(12);
+    const int32_t shown = CountEffects(9);
     EXPECT_TRUE(hostile->TouchedBy(figure));
+    EXPECT_EQ(CountEffects(9), shown + 1) << "with its destruction effect";
     EXPECT_TRUE(hostile->IsDying());
     EXPECT_FLOAT_EQ(hostile->m_fDieTime, 7.0f);
     EXPECT_TRUE(Session()->m_ScoreEvents.empty());
@@ -2151,6 +2453,8 @@ TEST_F(Level2DBullets, HomingBulletsEndingAtTheirTargetClaimOneImpactASecondOrOn
 {
     m_Config->m_bHomingEndsAtTarget = true;
     m_Config->m_fHomingStart = 2.0f;
+    // The impact is the contact effect, number 8 of the table (index 7).
+    m_Config->m_iContactEffectIndex = 8;
     Ref<Level2DSpawnRecord> br = Record();
     br->m_iKind = 16;
     Ref<Level2DStandardElement> boss = Standard(br);
@@ -2166,7 +2470,7 @@ TEST_F(Level2DBullets, HomingBulletsEndingAtTheirTargetClaimOneImpactASecondOrOn
     {
         SCOPED_TRACE(c.kind);
         Level2DController::s_fImpactThrottle = c.throttle;
-        int32_t impacts = 0;
+        const int32_t before = CountEffects(7);
         for (int32_t i = 0; i < 3; ++i)
         {
             Ref<Level2DBullet> b = Bullet(c.kind, c.owner, 0, i);
@@ -2176,9 +2480,8 @@ TEST_F(Level2DBullets, HomingBulletsEndingAtTheirTargetClaimOneImpactASecondOrOn
             EXPECT_TRUE(b->IsDying());
             EXPECT_FALSE(b->IsLeaving());
             EXPECT_FALSE(b->m_bVisible);
-            impacts += b->m_iContactEffectCount;
         }
-        EXPECT_EQ(impacts, c.impacts);
+        EXPECT_EQ(CountEffects(7) - before, c.impacts);
         if (c.kind == 20)
         {
             EXPECT_EQ(Level2DController::s_fImpactThrottle, c.impacts == 1 ? 0.0f : c.throttle) << "a claim restarts the second";
@@ -2186,8 +2489,69 @@ TEST_F(Level2DBullets, HomingBulletsEndingAtTheirTargetClaimOneImpactASecondOrOn
     }
 }
 
+TEST_F(Level2DBullets, AHomingBulletTrailsGrowsOverItsLifeShowsItsContactAndLeavesAnImpactThatHurts)
+{
+    const Screen720 screen;
+    // Trails of number 4 of the table (index 3) once a beat, contacts and
+    // impacts of number 8 (index 7); the size doubles over the life.
+    m_Config->m_iFireEffectIndex = 4;
+    m_Config->m_fFireFrequency = 1.0f;
+    m_Config->m_iContactEffectIndex = 8;
+    m_Config->m_fHomingStart = 2.0f;
+    m_Config->m_hSizeOverLife = Line({{0.0f, 1.0f}, {1.0f, 2.0f}});
+    Ref<Level2DController> controller = NewController(m_Runner);
+    Ref<Level2DAvatar> figure = BuildFigure(Record(), controller);
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float sx = float(metrics->GetScreenWidth()) / metrics->GetAspectFactor() / 1920.0f, sy = float(metrics->GetViewHeight()) / 1080.0f;
+
+    // Fired at 1 s for 4 s at 100 px/s along x: its 1-s intro holds it, its
+    // main steps from 2 s move it 12.5 px each.  A trail comes with the
+    // first main step and then whenever its timer passes half a second.
+    Ref<Level2DBullet> b = Bullet(22, figure, 0, 0, controller);
+    Fire(b, 1.0f, Z::Vector3(0.0f, 0.0f, 5.0f), 100, 0, 4.0f, 100.0f);
+    Run(b, 1.0f, 2.0f, 0.125f);
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kIntroEffect), 0) << "a bullet shows no intro effect";
+    EXPECT_EQ(CountEffects(Level2DStandardElement::kAppearEffect), 0) << "nor an appear effect";
+    const std::vector<TestSession::Effect> first = EffectsOf(3);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NEAR(first[0].x, 12.5f * sx, 1e-3f);
+    EXPECT_NEAR(first[0].y, 0.0f, 1e-3f);
+    Run(b, 2.125f, 3.0f, 0.125f);
+    EXPECT_EQ(CountEffects(3), 2) << "at 2 s and at 2.625 s";
+    // Half its life: the eased size curve at its middle.
+    EXPECT_NEAR(b->m_hSpriteNode->m_hTransform->get_localScale().x, 64.0f * 1.5f, 1e-3f);
+
+    // Touching the boss: its contact effect where it is.
+    Ref<Level2DSpawnRecord> br = Record();
+    br->m_iKind = 16;
+    Ref<Level2DStandardElement> boss = Standard(br);
+    EXPECT_TRUE(b->TouchedBy(boss));
+    EXPECT_TRUE(b->IsDying());
+    const std::vector<TestSession::Effect> contacts = EffectsOf(7);
+    ASSERT_EQ(contacts.size(), 1u);
+    const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_position();
+    EXPECT_NEAR(contacts[0].x, at.x * sx, 1e-3f);
+    EXPECT_NEAR(contacts[0].y, at.y * sy, 1e-3f);
+
+    // Ending at its target, the first of a burst leaves the impact at the
+    // target's own pixels and gives it to the controller as a hazard.
+    m_Config->m_bHomingEndsAtTarget = true;
+    Ref<Level2DBullet> c = Bullet(22, figure, 0, 0, controller);
+    Fire(c, 1.0f, Z::Vector3(0.0f, 0.0f, 5.0f), 100, 0, 2.0f, 100.0f);
+    c->m_vTarget = Z::Vector3(123.0f, -45.0f, 5.0f);
+    ASSERT_EQ(controller->m_hHazardEffects->get_Count(), 0);
+    Run(c, 1.0f, 3.125f, 0.125f);
+    EXPECT_TRUE(c->IsDying());
+    const std::vector<TestSession::Effect> impacts = EffectsOf(7);
+    ASSERT_EQ(impacts.size(), 2u);
+    EXPECT_EQ(impacts[1].x, 123.0f);
+    EXPECT_EQ(impacts[1].y, -45.0f);
+    EXPECT_EQ(controller->m_hHazardEffects->get_Count(), 1);
+}
+
 TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
 {
+    const Screen720 screen;
     // Type 2: three a side, 10 degrees apart, 600 px/s, placed 30 px out,
     // flying for 2 beats (1 s at 120 BPM).
     (*m_Config->m_aPatternCount)[1] = 3;
@@ -2230,7 +2594,14 @@ TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
     EXPECT_TRUE(pools[1]->get_Item(0)->IsWaiting()) << "the next pool is untouched";
     EXPECT_EQ(figure->m_fShotTimer, 0.0f);
     EXPECT_EQ(figure->m_iShotPoolCursor, 1);
-    // A type whose fan was refused at set-up fires nothing, yet the pose,
+    // Its muzzle flash at the figure's point: (-200, 100) of the reference
+    // screen, two thirds of it on the 720-line view.
+    const std::vector<TestSession::Effect> flash = EffectsOf(Level2DAvatar::kMuzzleFlashEffect);
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_NEAR(flash[0].x, -200.0f * 2.0f / 3.0f, 1e-3f);
+    EXPECT_NEAR(flash[0].y, 100.0f * 2.0f / 3.0f, 1e-3f);
+    // A type whose fan was refused at set-up fires nothing, yet the flash,
+    // the pose,
     // the grace time and the pool turn go on; a pool not built fires nothing
     // and keeps the cursor.
     figure->m_abShotTypeRefused[1] = true;
@@ -2239,8 +2610,10 @@ TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
     EXPECT_TRUE(pools[1]->get_Item(0)->IsWaiting());
     EXPECT_EQ(figure->m_fShotTimer, 0.0f);
     EXPECT_EQ(figure->m_iShotPoolCursor, 2);
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), 2);
     figure->Shoot(2, 0.0f);
     EXPECT_EQ(figure->m_iShotPoolCursor, 2);
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), 2) << "nor a flash";
 }
 
 TEST_F(Level2DBullets, TheBurstFiresOnceAtItsFrameEachBulletLaterByItsShareOfATurn)
@@ -2765,8 +3138,48 @@ protected:
         for (int32_t i = 0; from + dt * static_cast<float>(i) < to + 1e-4f; ++i)
             Step(dt, from + dt * static_cast<float>(i));
     }
+    // The element's sprite with a node under it holding `points` nodes: a
+    // cannon's muzzle, a ship's gun rig.
+    Ref<Z::GameObject> WithRig(int32_t points)
+    {
+        Ref<Z::GameObject> sprite = Instance("level2d/elements/kind09");
+        Ref<Z::GameObject> rig = rt::New<Z::GameObject>(rt::NewString("Rig"));
+        rig->get_transform()->SetParent(sprite->get_transform(), false);
+        for (int32_t i = 0; i < points; ++i)
+            rt::New<Z::GameObject>(rt::NewString("Point"))->get_transform()->SetParent(rig->get_transform(), false);
+        return sprite;
+    }
     Ref<Level2DController> m_Controller;
 };
+
+TEST_F(Level2DOwners, TheFigureLooksUpItsShotChargeAndBurstSoundsAndAnUnknownNameGivesNone)
+{
+    Ref<GameAudioManager> savedAudio = Services::m_hAudio;
+    const struct
+    {
+        bool named;
+        int32_t shot, charge, burst;
+    } cases[] = {{true, 51, 52, 53}, {false, 0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        Services::m_hAudio = static_cast<GameAudioManager*>(rt::NewObject(rt::ClassOf<GameAudioManager>()));
+        Services::m_hAudio->m_hIdByName = rt::New<Dictionary<Ref<System::String>, int32_t>>();
+        if (c.named)
+        {
+            Services::m_hAudio->m_hIdByName->set_Item(rt::NewString(Level2DAvatar::kShotSoundName), 51);
+            Services::m_hAudio->m_hIdByName->set_Item(rt::NewString(Level2DAvatar::kChargeSoundName), 52);
+            Services::m_hAudio->m_hIdByName->set_Item(rt::NewString(Level2DAvatar::kBurstSoundName), 53);
+        }
+        m_Controller->m_hPlayer = nullptr;
+        Ref<Level2DAvatar> figure = rt::Cast<Level2DAvatar>(Make(Of(0, -200, 0)));
+        ASSERT_NE(figure.Get(), nullptr);
+        EXPECT_EQ(figure->m_iShotSoundId, c.shot);
+        EXPECT_EQ(figure->m_iChargeSoundId, c.charge);
+        EXPECT_EQ(figure->m_iBurstSoundId, c.burst);
+    }
+    Services::m_hAudio = savedAudio;
+}
 
 TEST_F(Level2DOwners, RingAndBossBulletsEndTheirIntroWithTheirOwnerAndLooseOnesByTheirOwnTimes)
 {
@@ -2880,11 +3293,15 @@ TEST_F(Level2DOwners, ACollectedPickupFliesIntoTheFigureAndReportsItsKindsEventT
 
 TEST_F(Level2DOwners, ACannonFiresOneBulletPerBeatFromItsPoolNeverOnItsFirstMainStep)
 {
+    const Screen720 screen;
     m_Config->m_fMuzzleDistance = 40.0f;
     m_Controller->m_iCannonBulletCount = 20;
-    Ref<Level2DCannon> c = rt::Cast<Level2DCannon>(Make(Of(6, 0, 0)));
+    Ref<Level2DSpawnRecord> cr = Of(6, 0, 0);
+    cr->m_hPrefab = WithRig(1);
+    Ref<Level2DCannon> c = rt::Cast<Level2DCannon>(Make(cr));
     ASSERT_NE(c.Get(), nullptr);
     ASSERT_EQ(c->GetPoolSize(), 20);
+    ASSERT_NE(c->m_hMuzzle, nullptr);
     EXPECT_EQ(m_Controller->m_hHostiles->get_Count(), 21);
     EXPECT_EQ(c->GetPooled(0)->GetKind(), 12);
     StepTo(0.0f, 2.95f);
@@ -2893,7 +3310,12 @@ TEST_F(Level2DOwners, ACannonFiresOneBulletPerBeatFromItsPoolNeverOnItsFirstMain
         EXPECT_TRUE(c->GetPooled(i)->IsWaiting());
     }
     Step(0.05f, 3.0f);
-    EXPECT_EQ(c->m_iFireCount, 0) << "the first main step";
+    EXPECT_EQ(CountEffects(Level2DCannon::kMuzzleFlashEffect), 0) << "the first main step";
+    // Its appear effect came with that step, at its point (the centre).
+    const std::vector<TestSession::Effect> appear = EffectsOf(Level2DStandardElement::kAppearEffect);
+    ASSERT_EQ(appear.size(), 1u);
+    EXPECT_EQ(appear[0].x, 0.0f);
+    EXPECT_EQ(appear[0].y, 0.0f);
     EXPECT_EQ(c->m_iNextBullet, 0);
 
     std::vector<float> shots;
@@ -2901,11 +3323,15 @@ TEST_F(Level2DOwners, ACannonFiresOneBulletPerBeatFromItsPoolNeverOnItsFirstMain
     for (int32_t i = 1; i <= 220 && shots.size() < 21; ++i)
     {
         const float t = 3.0f + 0.05f * static_cast<float>(i);
-        const int32_t before = c->m_iFireCount;
+        const int32_t before = CountEffects(Level2DCannon::kMuzzleFlashEffect);
         Step(0.05f, t);
-        if (c->m_iFireCount == before)
+        if (CountEffects(Level2DCannon::kMuzzleFlashEffect) == before)
             continue;
-        EXPECT_EQ(c->m_iFireCount, before + 1) << t;
+        ASSERT_EQ(CountEffects(Level2DCannon::kMuzzleFlashEffect), before + 1) << t;
+        // The flash rides the muzzle's point for the bullet's intro.
+        const TestSession::Effect flash = EffectsOf(Level2DCannon::kMuzzleFlashEffect).back();
+        EXPECT_EQ(flash.on, c->m_hMuzzle->GetChild(0).Get());
+        EXPECT_FLOAT_EQ(flash.duration, c->GetPooled(0)->GetIntroDuration());
         shots.push_back(t);
         if (shots.size() == 1)
         {
@@ -2937,15 +3363,26 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     m_Config->m_vGunPointA = Z::Vector3(-30.0f, 10.0f, 0.0f);
     m_Config->m_vGunPointB = Z::Vector3(30.0f, 10.0f, 0.0f);
     m_Controller->m_iShipBulletCount = 6;
-    Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(Of(4, 100, 0)));
+    Ref<Level2DSpawnRecord> sr = Of(4, 100, 0);
+    sr->m_hPrefab = WithRig(2);
+    Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(sr));
     ASSERT_EQ(ship->GetPoolSize(), 6);
+    ASSERT_NE(ship->m_hGunRig, nullptr);
     EXPECT_EQ(ship->GetPooled(0)->GetKind(), 13);
     StepTo(0.0f, 3.0f);
     float t = 3.05f;
     for (; t < 4.0f && ship->m_iNextBullet == 0; t += 0.05f)
         Step(0.05f, t);
     ASSERT_EQ(ship->m_iNextBullet, 2) << "two bullets per wrap";
-    EXPECT_EQ(ship->m_iFireCount, 2);
+    // A flash on each gun point, for its bullet's intro; one sound.
+    const std::vector<TestSession::Effect> flashes = EffectsOf(Level2DCannon::kGunFlashEffect);
+    ASSERT_EQ(flashes.size(), 2u);
+    for (int32_t g = 0; g < 2; ++g)
+    {
+        EXPECT_EQ(flashes[g].on, ship->m_hGunRig->GetChild(g).Get()) << g;
+        EXPECT_FLOAT_EQ(flashes[g].duration, ship->GetPooled(g)->GetIntroDuration()) << g;
+    }
+    EXPECT_EQ(CountEffects(Level2DCannon::kMuzzleFlashEffect), 0);
     EXPECT_EQ(ship->m_iShotSoundCount, 1);
     for (int32_t g = 0; g < 2; ++g)
     {
@@ -2980,6 +3417,7 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     // firing, without flash or sound.
     m_Controller->m_iCannonBulletCount = 4;
     Ref<Level2DSpawnRecord> r = Of(23, 1300, 0);
+    r->m_hPrefab = WithRig(1);
     r->m_fHitTime = t + 1.0f;
     Ref<Level2DCannon> far = rt::Cast<Level2DCannon>(Make(r));
     far->SeekTo(t);
@@ -2988,7 +3426,8 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     EXPECT_TRUE(far->KeepsOffScreen());
     EXPECT_FALSE(far->IsLeaving());
     EXPECT_FALSE(far->GetPooled(0)->IsWaiting()) << "it fired";
-    EXPECT_EQ(far->m_iFireCount, 0);
+    ASSERT_NE(far->m_hMuzzle, nullptr);
+    EXPECT_EQ(CountEffects(Level2DCannon::kMuzzleFlashEffect), 0);
     EXPECT_EQ(far->m_iShotSoundCount, 0);
 }
 
@@ -3049,12 +3488,14 @@ TEST_F(Level2DOwners, ACannonWithoutBulletsIsRefusedAtSetUpWithALoggedErrorAndRu
         said = said || (e.message.find("kind 6") != std::string::npos && e.message.find("asks for 0") != std::string::npos);
     EXPECT_TRUE(said);
     ASSERT_EQ(Thrown([&] { StepTo(0.0f, 5.0f); }), "");
-    EXPECT_EQ(c->m_iFireCount, 0);
+    EXPECT_EQ(CountEffects(Level2DCannon::kMuzzleFlashEffect), 0);
+    EXPECT_EQ(c->m_iShotSoundCount, 0);
     EXPECT_TRUE(c->m_bVisible);
 }
 
 TEST_F(Level2DOwners, ARingCarriesItsBulletsOnItsCircleAndReleasesThemOutwardAtItsLeaveTime)
 {
+    const Screen720 screen;
     m_Config->m_fRadius = 100.0f;
     Ref<Level2DSpawnRecord> r = Of(7, 0, 0, 5.0f);
     r->m_iKindParamB = 4;
@@ -3079,9 +3520,16 @@ TEST_F(Level2DOwners, ARingCarriesItsBulletsOnItsCircleAndReleasesThemOutwardAtI
 
     StepTo(0.0f, 4.95f);
     EXPECT_EQ(ring->m_hChildren->get_Item(0)->m_iVelocityY, 0);
+    EXPECT_EQ(CountEffects(Level2DBulletRing::kBurstEffect), 0);
     Step(0.05f, 5.0f);
     EXPECT_TRUE(ring->IsLeaving());
-    EXPECT_EQ(ring->m_iBurstCount, 1);
+    // The burst at the ring's point in pixels of the view.
+    const std::vector<TestSession::Effect> bursts = EffectsOf(Level2DBulletRing::kBurstEffect);
+    ASSERT_EQ(bursts.size(), 1u);
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const Z::Vector3 where = ring->m_hRootNode->m_hTransform->get_position();
+    EXPECT_NEAR(bursts[0].x, where.x / 1920.0f * float(metrics->GetScreenWidth()) / metrics->GetAspectFactor(), 1e-3f);
+    EXPECT_NEAR(bursts[0].y, where.y / 1080.0f * float(metrics->GetViewHeight()), 1e-3f);
     for (int32_t i = 0; i < 4; ++i)
     {
         Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
@@ -3103,7 +3551,7 @@ TEST_F(Level2DOwners, ARingCarriesItsBulletsOnItsCircleAndReleasesThemOutwardAtI
         EXPECT_NEAR(at.x, places[i].x * 6.0f, 2.0f) << i;
         EXPECT_NEAR(at.y, places[i].y * 6.0f, 2.0f) << i;
     }
-    EXPECT_EQ(ring->m_iBurstCount, 1);
+    EXPECT_EQ(CountEffects(Level2DBulletRing::kBurstEffect), 1);
 }
 
 TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTurnsAboutZ)
@@ -3144,10 +3592,11 @@ TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTu
     Ref<Level2DElement> other = Make(Of(2, 0, 0));
     m_Config->m_bDestructible = true;
     Ref<Level2DElement> first = ring->m_hChildren->get_Item(1);
+    const int32_t bursts = CountEffects(Level2DBulletRing::kBurstEffect);
     EXPECT_TRUE(first->TouchedBy(other));
     EXPECT_TRUE(ring->IsDying());
     EXPECT_FALSE(first->IsDying()) << "the touched bullet flies out with the others";
-    EXPECT_EQ(ring->m_iBurstCount, 1);
+    EXPECT_EQ(CountEffects(Level2DBulletRing::kBurstEffect), bursts + 1);
     for (int32_t i = 0; i < 3; ++i)
     {
         Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
@@ -3156,7 +3605,7 @@ TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTu
     Ref<Level2DElement> second = ring->m_hChildren->get_Item(2);
     EXPECT_TRUE(second->TouchedBy(other));
     EXPECT_TRUE(second->IsDying()) << "a dying ring's bullet is destroyed normally";
-    EXPECT_EQ(ring->m_iBurstCount, 1);
+    EXPECT_EQ(CountEffects(Level2DBulletRing::kBurstEffect), bursts + 1);
 }
 
 // The boss at (0, 200) with a fan of 3 a side 10 degrees apart at 400 px/s,
