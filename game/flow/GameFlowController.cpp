@@ -25,6 +25,7 @@
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Localization.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
@@ -44,6 +45,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace Game
 {
@@ -610,6 +612,10 @@ void GameFlowController::Initialise()
     quadRenderer->set_sharedMaterial(m_hOverlayMaterial);
     quadRenderer->set_enabled(m_hFrontEnd == nullptr);
     m_hOverlayMaterial->EnableKeyword(Str(kOverlayKeyword));
+    // A quad made as a primitive brings its collider, which would stand
+    // before every ray cast into the view.
+    if (Ref<Z::Collider> collider = m_hOverlayQuad->m_hGameObject->GetComponent<Z::Collider>(); collider != nullptr)
+        Z::Object::Destroy(collider.Get());
     Ref<OverlayQuadGate> gate = overlayObject->AddComponent<OverlayQuadGate>();
     gate->m_hQuad = quadRenderer;
     gate->m_hMaterial = m_hOverlayMaterial;
@@ -697,7 +703,7 @@ void GameFlowController::Initialise()
     if (Ref<Z::GameObject> spot = util->LoadPrefab(Str(kSpotPrefab)); spot != nullptr)
     {
         m_hSpotNode = util->InstantiatePrefab(spot, hudObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
-        m_hSpotNode->m_localPosition = Z::Vector3(0.0f, 0.0f, 6.0f);
+        m_hSpotNode->m_hTransformState->m_position = m_hSpotNode->m_localPosition = Z::Vector3(0.0f, 0.0f, 6.0f);
         m_hSpotNode->m_hTransform->set_localPosition(m_hSpotNode->m_localPosition);
         m_hSpotNode->m_hRenderer->set_enabled(false);
         m_hSpotNode->m_hRenderer->get_material()->SetColor(Str(kSpotColourProperty), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
@@ -731,11 +737,14 @@ void GameFlowController::Initialise()
     CreateOverlayTexture();
     BindOverlayTexture();
     GameViewPresenter::SetUp(this);
-    // 20 (in part): the characters' after-images, the level actors' pool and
-    // the screen markers' pool, made once up front so no effect allocates
-    // in play.
+    // 20: the characters' after-images, the level actors' pool, the
+    // strike's chain, muzzle and impact copies and the screen markers'
+    // pool, made once up front so no effect allocates in play.
     CharacterFx::CreatePools();
     LevelActorPool::SetUp();
+    for (const char* name : {kStrikePrefab, kStrikeMuzzlePrefab, kStrikeImpactPrefab})
+        if (Ref<Z::GameObject> prefab = StrikePrefab(name); prefab != nullptr)
+            PrefabPool::EnsurePool(Str(name), prefab, kStrikePoolSize);
     CreateMarkerPool();
 }
 

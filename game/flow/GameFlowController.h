@@ -38,6 +38,7 @@ struct OverlayFxSet;
 struct ScreenMarker;
 struct ButtonPromptDef;
 struct GameTunables;
+struct CrashFeedback;
 
 // What the presentation and play ticks read from the tuning data, gathered
 // from the presentation, flow and flow-timing records when the session is
@@ -623,6 +624,12 @@ struct GameFlowController : GameSessionState
     static constexpr float kCrashTimeScale = 0.001f;
     void StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct);
     void OnCrash(bool final, int32_t kind);
+    // A crash before a respawn shakes, shows and rumbles by the level's
+    // class and the crash's kind, and may take the kind's own SOUND.
+    void PlayCrashFeedback(int32_t kind, bool setUp, int32_t* sound);
+    // The presentation record's feedback of a crash kind, null when it has
+    // none for it.
+    static Ref<CrashFeedback> CrashFeedbackOf(int32_t kind);
     void EndLevel(bool toMenu, bool restart, int32_t frame);
     void RestartSection(int32_t frame, bool resetRun, bool relayout);
     // The runner of the current section, or the runner itself of a
@@ -670,6 +677,8 @@ struct GameFlowController : GameSessionState
     static constexpr const char kStrikePrefab[] = "Flow/ChainStrike";
     static constexpr const char kStrikeMuzzlePrefab[] = "Flow/StrikeMuzzle";
     static constexpr const char kStrikeImpactPrefab[] = "Flow/StrikeImpact";
+    // Copies of each made ready when the session is set up.
+    static constexpr int32_t kStrikePoolSize = 16;
     // The game camera's two effect blends as the ticks set them.
     float m_fCameraBlendA, m_fCameraBlendB;
     float m_fSavedScoreValue;
@@ -756,6 +765,8 @@ struct GameFlowController : GameSessionState
     void QuitFromResults();
     void SetSlowMotion(int32_t mode, bool pulse);
     void OnLevelComplete();
+    // Takes the saved screen size from the screen's list and answers the
+    // saved full-screen choice.
     int32_t ApplySavedScreenSettings();
     // The current runner, and the next section's when it is played by the
     // alternate session, stopped; the music time kept.

@@ -22,10 +22,12 @@
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/MaterialUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
 #include "game/services/PrefabPool.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -516,13 +518,14 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
     else
     {
         // A respawn after a crash, from the checkpoint the level record
-        // starts at (none: -1).  The record carries no respawn flag of its
-        // own, so only the caller's respawn counts as one.
-        const bool forced = false;
+        // starts at (none: -1).  A record the runner moved on to the
+        // checkpoint after the last one passed is a forced respawn, as the
+        // caller's respawn is.
         Ref<CheckpointRecord> record = m_hCheckpoint;
+        const bool forced = record != nullptr && record->fromNextCheckpoint;
         const int32_t checkpoint = record != nullptr && record->marker != nullptr ? record->marker->eventId : -1;
         if (setUp)
-            SendScoreEvent(respawn ? 25 : 26, respawn ? -1 : checkpoint);
+            SendScoreEvent(forced || respawn ? 25 : 26, forced || respawn ? -1 : checkpoint);
         ArmIntro(2);
         int32_t sound;
         if (forced || respawn)
@@ -545,6 +548,9 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
         }
         PlayFlowSound(sound);
     }
+    // The markers a run left pending do not show in the next.
+    if (m_hPromptMarkers != nullptr)
+        m_hPromptMarkers->Clear();
     ReleaseAttachedEffects();
     if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr && audio->GetMixer() != nullptr)
     {
@@ -612,10 +618,15 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
     m_bCrashPending = false;
     if (setUp)
         SendScoreEvent(24, -1);
+    // Past the last checkpoint of the last section no restart comes nearer:
+    // the crashes there do not add up to a struggle.
+    if (setUp && IsLastSectionAhead() && m_hRunner != nullptr && m_hRunner->AreCheckpointsDone())
+        ResetScoreCounters();
     Ref<FlowTickTunables> t = m_hTickTunables;
     if (t != nullptr && t->m_bSlowMotionEnabled)
     {
-        m_iSlowMotionKind = -1;
+        // The slow motion belongs to the window the crash came in.
+        m_iSlowMotionKind = m_hActionJudge != nullptr ? m_hActionJudge->GetCurrentWindowHandle() : -1;
         m_fSlowMotionEnd = t->m_fSlowMotionLength + (m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f);
     }
     else
@@ -623,6 +634,9 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
         m_fSlowMotion = 0.0f, m_iSlowMotionKind = -1, m_bSlowMotion = false;
         m_fSlowMotionEnd = -kNever;
     }
+    // The run's one-shot effect sounds end with it.
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    audio->StopSounds(true);
     if (final)
     {
         SetState(kFlowLevelEndB);
@@ -649,7 +663,6 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
         m_hActionJudge->Reset();
     }
     ResetPresentation();
-    Ref<GameAudioManager> audio = Services::GetAudio();
     m_fBaseVolumeA = audio->GetMixerParameterA();
     m_fBaseVolumeB = audio->GetGroupScale0();
     if (audio->GetMixer() != nullptr)
@@ -659,13 +672,45 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
     }
     audio->SetGroupScale1And9(false, 0.0f);
     audio->SetGroupScale8(false, 0.0f);
-    if (kind <= 0)
+    int32_t sound = m_hRunner != nullptr && m_hRunner->m_iCrashSoundId != 0 ? m_hRunner->m_iCrashSoundId : m_iSounds[5];
+    PlayCrashFeedback(kind, setUp, &sound);
+    PlayFlowSound(sound);
+}
+
+void GameFlowController::PlayCrashFeedback(int32_t kind, bool setUp, int32_t* sound)
+{
+    int32_t reaction = 0;
+    if (IsSpecialLevel())
+    {
+        reaction = 29;
+        if (setUp)
+            StartScreenEffectAt(15, nullptr);
+    }
+    else if (kind <= 0)
     {
         AddCameraShake(false, 1.0f, 0.3f);
         if (setUp)
             StartScreenEffectAt(6, nullptr);
     }
-    PlayFlowSound(m_hRunner != nullptr && m_hRunner->m_iCrashSoundId != 0 ? m_hRunner->m_iCrashSoundId : m_iSounds[5]);
+    else if (Ref<CrashFeedback> entry = CrashFeedbackOf(kind); entry != nullptr)
+    {
+        // A kind the table does not list keeps the plain crash's sound and
+        // shakes nothing.
+        *sound = entry->m_iSoundId;
+        AddCameraShake(false, entry->m_fShakeAmplitude, entry->m_fShakeDuration);
+        if (setUp && entry->m_hEffectName != nullptr && entry->m_hEffectName->get_Length() > 0)
+            StartNamedScreenEffect(entry->m_hEffectName);
+    }
+    if (Ref<ReactionTable> reactions = Services::GetReactions(); reactions != nullptr)
+        reactions->Trigger(reaction);
+}
+
+Ref<CrashFeedback> GameFlowController::CrashFeedbackOf(int32_t kind)
+{
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    Ref<PresentationTunables> presentation = tunables != nullptr ? tunables->GetPresentationTunables() : nullptr;
+    Ref<rt::Array<Ref<CrashFeedback>>> table = presentation != nullptr ? presentation->m_hCrashTable : nullptr;
+    return table != nullptr && kind < table->get_Length() ? (*table)[kind] : nullptr;
 }
 
 void GameFlowController::TakeLevelResult()
@@ -705,6 +750,7 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
     }
     audio->SetGroupScale1And9(false, 0.0f)->SetGroupScale0(false, 0.0f);
     audio->SetGroupScale8(false, 0.0f);
+    audio->StopSounds(true);
     const bool keepMusic = m_hFrontEnd != nullptr && m_hFrontEnd->m_bOverlayShown && !m_hFrontEnd->m_bResultsClosed;
     if (m_hMusicPlayer != nullptr && !keepMusic)
         m_hMusicPlayer->Stop();
@@ -712,6 +758,9 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
         return;
     if (restart)
     {
+        // A story level's retry carries the run's score on.
+        if (IsStoryLevel() && IsFlowSetUp())
+            m_hScoreSystem->SaveCarriedValues();
         m_iSectionIndex = 0;
         m_fSectionTime = kNever;
         // A retry hears the level's intro again, faded in.

@@ -28,6 +28,7 @@
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -163,20 +164,23 @@ Ref<Z::GameObject> GameFlowController::StrikePrefab(const char* name)
 
 namespace
 {
-// A copy of the named strike prefab at the point, its effect component
-// bound to it; without the component nothing would step or end the copy,
-// so it goes at once.
+// A copy of the named strike prefab at the point, from its pool when the
+// set-up made one, its effect component bound to it; without the component
+// nothing would step or end the copy, so it goes at once.
 template <class T>
 Ref<T> SpawnStrikeEffect(const char* prefabName, Z::Vector3 at)
 {
-    Ref<Z::GameObject> prefab = GameFlowController::StrikePrefab(prefabName);
-    if (prefab == nullptr)
+    Ref<SceneNode> node;
+    if (Ref<System::String> name = rt::NewString(prefabName); PrefabPool::HasPool(name))
+        node = NodePool::SpawnNode(name, nullptr, at, Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+    else if (Ref<Z::GameObject> prefab = GameFlowController::StrikePrefab(prefabName); prefab != nullptr)
+        node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, at, Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+    else
         return nullptr;
-    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->InstantiatePrefab(prefab, at, Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
     Ref<T> effect = node->m_hGameObject->GetComponent<T>();
     if (effect == nullptr)
     {
-        Z::Object::Destroy(node->m_hGameObject.Get());
+        node->Destroy();
         return nullptr;
     }
     effect->SetNode(node);
@@ -1479,8 +1483,9 @@ void GameFlowController::RestartAtCheckpoint()
             m_hScoreSystem->ShowCounter(false, 0.0f);
         if (IsFlowSetUp())
             ResetRun(false);
+        Services::GetAudio()->StopSounds(true);
         runner->Stop(false, false);
-        StartSection(runner, c, -1, false, false, true);
+        StartSection(runner, c, runner->m_iStopFrame, false, false, true);
     }
     SetState(kFlowRewind);
 }
@@ -1564,6 +1569,15 @@ void GameFlowController::SetSlowMotion(int32_t mode, bool pulse)
     }
     else if (mode == 0)
         m_fSlowMotion = 1.0f, m_bSlowMotion = true, m_fSlowMotionSpeed = speedA;
+}
+
+int32_t GameFlowController::ApplySavedScreenSettings()
+{
+    Ref<SaveData> save = Services::GetSaveData();
+    // The device's screen keeps its own size: the saved entry is only
+    // taken from the list, wrapped into it.
+    Services::GetScreenMetrics()->GetResolution(save->GetValue(9));
+    return save->GetValue(8);
 }
 
 void GameFlowController::OnLevelComplete()

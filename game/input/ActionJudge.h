@@ -388,6 +388,8 @@ struct ActionJudge : System::Object
     // slow-down while a window is open (1: the windows slow nothing), the
     // flow's time scales and its fade of the prompts.
     bool HasWindow(bool queued);
+    // The handle OpenWindow gave the open window, -1 with none open.
+    int32_t GetCurrentWindowHandle() { return HasWindow(false) ? m_hWindows->get_Item(0)->m_iId : -1; }
     float GetWindowProgress(bool queued);
     int32_t GetWindowType(bool queued);
     float GetSlowdown() { return 1.0f; }

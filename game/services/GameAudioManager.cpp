@@ -111,7 +111,9 @@ void GameAudioManager::Init()
 
 void GameAudioManager::StopSounds(bool gameplayOnly)
 {
-    Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+    // Without the object factory no voice plays: none is made for the stop.
+    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+    Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr;
     if (gameplayOnly)
         m_hSoundSequence->Clear();
     if (channels == nullptr)

@@ -236,7 +236,10 @@ int32_t PrefabPool::IndexOf(Ref<System::String> name)
     int32_t index = -1;
     if (!PoolRegistry::s_hIndexByName->TryGetValue(name, &index))
         return -1;
-    return PoolRegistry::s_hPools->get_Item(index) != nullptr ? index : -1;
+    // A pool whose holder was destroyed (its copies with it) is gone; its
+    // name's slot takes the next pool made.
+    Ref<PrefabPool> pool = PoolRegistry::s_hPools->get_Item(index);
+    return pool != nullptr && Alive(pool->m_hHolder.Get()) ? index : -1;
 }
 
 int32_t PrefabPool::CreatePool(Ref<System::String> name, int32_t count, Ref<GameObject> prefab)

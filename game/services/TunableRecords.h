@@ -65,9 +65,11 @@ using Ramps = Ref<rt::Array<Ref<ZeruzEngine::Texture2D>>>;
     };
 
 struct InputVisualPhase;
+struct CrashFeedback;
 namespace TunableTypes
 {
 using Phases = Ref<rt::Array<Ref<InputVisualPhase>>>;
+using Crashes = Ref<rt::Array<Ref<CrashFeedback>>>;
 using Float = float;
 using Int = int32_t;
 using Bool = bool;
@@ -198,12 +200,17 @@ struct Effect2DDefaults
 // The flow's presentation curves: the crash intro's mixer parameter (A)
 // and volume (B), the outros of modes 2 and 3, the flash over the camera's
 // field of view and its length, the fade ramp and its length, the aim's
-// zoom over its hold time and the rewind's volume.
+// zoom over its hold time and the rewind's volume; then the feedback of
+// each kind of crash by its kind.
 #define ZERUZ_PRESENTATION_FLOW_TUNABLES(X)                                                                                  \
     X(Curve, m_hIntroCurveA, nullptr) X(Curve, m_hIntroCurveB, nullptr) X(Curve, m_hOutroCurve2, nullptr)                   \
     X(Curve, m_hOutroCurve3, nullptr) X(Curve, m_hFlashCurve, nullptr) X(Float, m_fFlashLength, 0.5f)                         \
     X(Ramp, m_hFadeRamp, nullptr) X(Float, m_fFadeLength, 1.0f) X(Curve, m_hAimZoomCurve, nullptr)                           \
-    X(Curve, m_hSectionIntroCurve, nullptr)
+    X(Curve, m_hSectionIntroCurve, nullptr) X(Crashes, m_hCrashTable, nullptr)
+// One kind of crash's feedback: the sound it plays, its camera shake and
+// the screen effect it starts by name (none when empty).
+#define ZERUZ_CRASH_FEEDBACK(X)                                                                                     \
+    X(Int, m_iSoundId, 0) X(Float, m_fShakeAmplitude, 0.0f) X(Float, m_fShakeDuration, 0.0f) X(Str, m_hEffectName, nullptr)
 #define ZERUZ_PRESENTATION_TUNABLES(X)                                                                                         \
     X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Curve, m_hEdgeCurve, nullptr) X(Bool, m_bSpinEvents, false)      \
     ZERUZ_PRESENTATION_FLOW_TUNABLES(X)                                                                                        \
@@ -344,6 +351,7 @@ using CounterGroup = Ref<ScoreCounterGroup>;
 using PopupGroup = Ref<ScorePopupGroup>;
 using TextGroup = Ref<TextPopupGroup>;
 }  // namespace TunableTypes
+ZERUZ_TUNABLE_ENTRY(CrashFeedback, ZERUZ_CRASH_FEEDBACK)
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
 ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)

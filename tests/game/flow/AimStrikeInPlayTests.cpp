@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "game/camera/GameCamera.h"
@@ -30,6 +31,8 @@
 #include "platform/inputkit/InputKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
 
@@ -135,7 +138,39 @@ protected:
         return frames;
     }
 
+    // The reaction table as the game reads it (written and read back, so
+    // that its codes are indexed) made the session's, its mixer running
+    // as in play.
+    Ref<ReactionTable> InstallReactions(std::initializer_list<Ref<ReactionEntry>> entries)
+    {
+        Ref<ReactionTable> written = rt::New<ReactionTable>();
+        for (const Ref<ReactionEntry>& e : entries)
+            written->m_hEntries->Add(e);
+        Ref<System::IO::MemoryStream> bytes = rt::New<System::IO::MemoryStream>();
+        written->WriteTable(rt::New<System::IO::BinaryWriter>(bytes));
+        Ref<ReactionTable> table = rt::New<ReactionTable>();
+        table->ReadTable(bytes->ToArray());
+        m_bWasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        m_Reactions = Services::m_hReactions;
+        Services::m_hReactions = table;
+        table->StartMixer(rt::New<ReactionOutputDevice>());
+        return table;
+    }
+    void RemoveReactions(Ref<ReactionTable> table)
+    {
+        table->StopMixer();
+        ReactionMixer::Reset();
+        for (int32_t code : ReactionMixer::kLayerCodes)
+            ReactionMixer::SetLayerEntry(code, nullptr);
+        Services::m_hReactions = m_Reactions;
+        m_Reactions = nullptr;
+        SetIsWorldPlaying(m_bWasPlaying);
+    }
+
     static constexpr float kU = 1.0f / 60.0f;
+    bool m_bWasPlaying = false;
+    Ref<ReactionTable> m_Reactions;
     bool held = false;
     void* m_Screen = nullptr;
     Ref<Z::Camera> m_Camera;
@@ -268,21 +303,8 @@ void StepPromptLevels(const Ref<ActionJudge>& judge, float dt, Step step, Check 
 // prompt is current; and a strike plays the reaction of code 1.
 TEST_F(AimStrikeInPlay, TheJudgesReactionsPlayOnTheReactionTablesMixer)
 {
-    // The table as the game reads it: written and read back, so that its
-    // codes are indexed.
-    Ref<ReactionTable> written = rt::New<ReactionTable>();
-    written->m_hEntries->Add(Reaction(1, 20, 60, 0.0f, 1.0f, 50.0f));
-    written->m_hEntries->Add(Reaction(2, 1, 30, 0.4f, 0.4f, 90.0f));
-    Ref<System::IO::MemoryStream> bytes = rt::New<System::IO::MemoryStream>();
-    written->WriteTable(rt::New<System::IO::BinaryWriter>(bytes));
-    Ref<ReactionTable> table = rt::New<ReactionTable>();
-    table->ReadTable(bytes->ToArray());
+    Ref<ReactionTable> table = InstallReactions({Reaction(1, 20, 60, 0.0f, 1.0f, 50.0f), Reaction(2, 1, 30, 0.4f, 0.4f, 90.0f)});
     ASSERT_EQ(table->GetCount(), 2);
-    const bool wasPlaying = IsWorldPlaying();
-    SetIsWorldPlaying(true);
-    Ref<ReactionTable> previous = Services::m_hReactions;
-    Services::m_hReactions = table;
-    table->StartMixer(rt::New<ReactionOutputDevice>());
 
     Ref<ActionJudge> judge = flow->Judge();
     const int32_t prompt = judge->ShowPrompt(0, -1, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -312,13 +334,7 @@ TEST_F(AimStrikeInPlay, TheJudgesReactionsPlayOnTheReactionTablesMixer)
     EXPECT_TRUE(s.active);
     EXPECT_EQ(s.entry, table->GetById(2).Get());
     EXPECT_NEAR(s.output.x, 0.4f, 1e-5f);
-
-    table->StopMixer();
-    ReactionMixer::Reset();
-    for (int32_t code : ReactionMixer::kLayerCodes)
-        ReactionMixer::SetLayerEntry(code, nullptr);
-    Services::m_hReactions = previous;
-    SetIsWorldPlaying(wasPlaying);
+    RemoveReactions(table);
 }
 // In a played level the judge's continuous reaction reaches the pad: the
 // input service's one-time set-up of the reaction table starts its mixer,
@@ -377,6 +393,35 @@ TEST_F(AimStrikeInPlay, TheCurrentPromptsReactionReachesThePadThroughTheMixer)
     gc::DetachController(pad);
     Services::m_hReactions = previous;
     SetIsWorldPlaying(wasPlaying);
+}
+// A crash before a respawn triggers reaction 0 through the reaction table,
+// one in a level of the third special class reaction 29: each plays the
+// entry of its code on the table's mixer.
+TEST_F(AimStrikeInPlay, ACrashTriggersTheReactionOfTheLevelsClassOnTheTablesMixer)
+{
+    Ref<ReactionTable> table = InstallReactions({Reaction(1, 0, 120, 0.3f, 0.3f, 60.0f), Reaction(2, 29, 120, 0.6f, 0.6f, 80.0f)});
+    ASSERT_EQ(table->GetCount(), 2);
+    const auto playing = [&](int32_t id) {
+        for (int32_t c = 0; c < ReactionMixer::kChannels; ++c)
+            if (const ReactionMixer::ChannelState s = ReactionMixer::GetChannelState(c); s.active && s.entry == table->GetById(id).Get())
+                return true;
+        return false;
+    };
+    for (const bool special : {false, true})
+    {
+        SCOPED_TRACE(special ? "the special level" : "a plain level");
+        runner->m_bLevelKindC = special;
+        flow->m_bLevelEnded = false;
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 0); }, &message), "") << message;
+        EXPECT_EQ(playing(2), special);
+        if (!special)
+        {
+            EXPECT_TRUE(playing(1));
+        }
+    }
+    RemoveReactions(table);
+    Z::Time::set_timeScale(1.0f);
 }
 }  // namespace
 }  // namespace scenefixture

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <map>
@@ -48,6 +51,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -65,6 +69,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/camera/ShaderGlobalsProbe.h"
 #include "tests/game/flow/FixedScreen.h"
@@ -115,6 +120,7 @@ resource prefabs/flow/messagebanner 1:200
 resource prefabs/flow/spot 1:300
 resource prefabs/flow/chainstrike 1:400
 resource prefabs/flow/strikeimpact 1:420
+resource prefabs/flow/strikemuzzle 1:430
 resource sounds/levelcuea 1:60
 resource sounds/levelcueb 1:61
 resource sounds/levelintro 1:62
@@ -230,6 +236,16 @@ object 424 MonoBehaviour
 script 1:92
 enabled 1
 field m_fDuration 0.2
+object 430 GameObject
+name StrikeMuzzle
+active 1
+component 431
+component 432
+object 431 Transform
+object 432 MonoBehaviour
+script 1:92
+enabled 1
+field m_fDuration 0.15
 object 30 Texture2D
 name Ramp80
 size 80 1
@@ -1844,6 +1860,18 @@ struct TickFlow : Game::GameFlowController
         ++effects, lastEffect = index;
         return GameFlowController::StartScreenEffectAt(index, userData);
     }
+    // The screen effects started by name: how many and the last.
+    int32_t namedEffects = 0;
+    rt::Ref<System::String> lastNamedEffect;
+    Game::ScreenEffectHandle StartNamedScreenEffect(rt::Ref<System::String> name) override
+    {
+        ++namedEffects, lastNamedEffect = name;
+        return GameFlowController::StartNamedScreenEffect(name);
+    }
+    // Whether a run after a crash may start at the checkpoint after the
+    // last one passed.
+    bool nextCheckpoint = false;
+    bool AllowsNextCheckpointStart() override { return nextCheckpoint; }
     // Player 0's place on the screen, relative to its centre, when given.
     bool placed = false;
     ZeruzEngine::Vector3 viewport;
@@ -2608,6 +2636,75 @@ TEST_F(TickTest, AStrikeTheJudgeLaunchesFliesToTheStruckObjectAndAttachesItsImpa
     EXPECT_FALSE(impact->IsFinished()) << "released afresh";
     EXPECT_EQ(impact->m_fElapsed, 0.0f);
     EXPECT_EQ(impact->m_hFollowed, nullptr);
+}
+
+// The set-up drops the collider the overlay quad's prefab brings, stores
+// the spot's place with its current one, and makes sixteen copies of each
+// strike effect ready: a strike the judge launches and its impact are
+// copies of theirs, back in their pools once released, and the next strike
+// takes the same copy again.
+TEST_F(TickTest, TheSetUpDropsTheQuadsColliderPlacesTheSpotAndReadiesSixteenOfEachStrikeEffect)
+{
+    // The collider is a physics component: its module's classes join the
+    // scripting domain once.
+    MonoManager& scripts = GetMonoManager();
+    if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), core::string("ZeruzEngine.PhysicsModule.dll", kMemString)) ==
+        scripts.m_AssemblyNames.end())
+    {
+        scripts.m_AssemblyNames.push_back(core::string("ZeruzEngine.PhysicsModule.dll", kMemString));
+        scripts.m_AssemblyTypes.push_back(2);
+        scripts.AwakeFromLoad(0);
+    }
+    Ref<Z::GameObject> quadPrefab = m_Util->LoadPrefab(Str(GameFlowController::kOverlayQuadPrefab));
+    ASSERT_NE(quadPrefab, nullptr);
+    quadPrefab->AddComponent<Z::BoxCollider>();
+    ASSERT_NE(quadPrefab->GetComponent<Z::Collider>(), nullptr);
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    ASSERT_NE(flow->m_hOverlayQuad->m_hGameObject->GetComponent<Z::Collider>(), nullptr) << "destroyed at the frame's end";
+    static_cast<DelayedCallManager*>(GetManagerPtrFromContext(kDelayedCallManager))
+        ->Update(kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame | kWaitForNextFrame | kAfterLoadingCompleted | kEndOfFrame);
+    EXPECT_EQ(flow->m_hOverlayQuad->m_hGameObject->GetComponent<Z::Collider>(), nullptr);
+    EXPECT_NE(quadPrefab->GetComponent<Z::Collider>(), nullptr) << "the prefab keeps its own";
+    ExpectVector(flow->m_hSpotNode->m_hTransformState->m_position, Z::Vector3(0.0f, 0.0f, 6.0f), "the spot's stored place");
+    ExpectVector(flow->m_hSpotNode->m_localPosition, Z::Vector3(0.0f, 0.0f, 6.0f), "and its current one");
+
+    const char* const names[3] = {GameFlowController::kStrikePrefab, GameFlowController::kStrikeMuzzlePrefab, GameFlowController::kStrikeImpactPrefab};
+    Ref<Game::PrefabPool> pools[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        const int32_t index = Game::PrefabPool::IndexOf(Str(names[i]));
+        ASSERT_GE(index, 0);
+        pools[i] = Game::PrefabPool::GetPool(index);
+        EXPECT_EQ(pools[i]->GetTotal(), 16);
+        EXPECT_EQ(pools[i]->GetFreeCount(), 16);
+    }
+    flow->pivot = rt::New<Z::GameObject>(Str("Pivot"))->get_transform();
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    target->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+    Game::ActionJudgeHost host;
+    host.LaunchChainStrike(target->get_transform());
+    ASSERT_EQ(flow->m_hSpawnedEffects->get_Count(), 1);
+    Ref<Z::GameObject> copy = flow->m_hSpawnedEffects->get_Item(0)->get_gameObject();
+    EXPECT_EQ(pools[0]->GetFreeCount(), 15) << "the strike is the pool's";
+    ExpectVector(copy->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 0.0f), "at the root's origin");
+    int32_t impacts = 0;
+    for (int32_t frame = 0; frame < 20 && flow->m_hSpawnedEffects->get_Count() > 0; ++frame)
+    {
+        flow->TickPlay(0.0625f);
+        impacts = std::max(impacts, 16 - pools[2]->GetFreeCount());
+    }
+    ASSERT_EQ(flow->m_hSpawnedEffects->get_Count(), 0);
+    EXPECT_EQ(impacts, 1) << "the impact is the pool's";
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pools[i]->GetFreeCount(), 16) << names[i] << " back in its pool";
+        EXPECT_EQ(pools[i]->GetTotal(), 16) << names[i] << " made no copy more";
+    }
+    host.LaunchChainStrike(target->get_transform());
+    ASSERT_EQ(flow->m_hSpawnedEffects->get_Count(), 1);
+    EXPECT_EQ(flow->m_hSpawnedEffects->get_Item(0)->get_gameObject().Get(), copy.Get()) << "the same copy again";
+    flow->ReleaseAttachedEffects();
 }
 
 // A strike effect's prefab without the effect's component (the spot's
@@ -3663,6 +3760,231 @@ TEST_F(TickTest, TheRunnersOwnSoundsStandInForTheFlowsAtRespawnsAndCrashes)
     flow->StartSection(flow->m_hRunner, 60, -1, false, true, true);
     EXPECT_EQ(flow->lastEvent, 25);
     EXPECT_EQ(flow->lastEventId, -1);
+}
+
+// A crash before a respawn shakes and shows by its kind: kind 0 the
+// plain shake and screen effect 6, a kind the presentation record lists
+// its own sound, shake and named effect (none for an empty name), a kind
+// it does not list nothing but the plain sound; in a level of the third
+// special class every kind starts screen effect 15 and no shake.
+TEST_F(TickTest, ACrashsFeedbackFollowsItsKindsEntryOfTheCrashTableAndTheLevelsClass)
+{
+    Ref<Game::PresentationTunables> presentation = Game::Services::GetTunables()->m_hPresentationTunables;
+    presentation->m_hCrashTable = rt::NewArray<Ref<Game::CrashFeedback>>(3);
+    const auto entry = [](int32_t sound, float amplitude, float duration, const char* name) {
+        Ref<Game::CrashFeedback> e = rt::New<Game::CrashFeedback>();
+        e->m_iSoundId = sound, e->m_fShakeAmplitude = amplitude, e->m_fShakeDuration = duration;
+        e->m_hEffectName = name != nullptr ? rt::NewString(name) : nullptr;
+        return e;
+    };
+    (*presentation->m_hCrashTable)[0] = entry(700, 9.0f, 9.0f, "Never");
+    (*presentation->m_hCrashTable)[1] = entry(701, 0.5f, 0.2f, "Zap");
+    (*presentation->m_hCrashTable)[2] = entry(702, 2.0f, 0.4f, "");
+    struct Case
+    {
+        const char* what;
+        bool special;
+        int32_t kind;
+        int32_t effect;     // by index, -1 none
+        const char* named;  // by name, null none
+        int32_t sound;
+        float amplitude, duration;  // the shake, 0 none
+    } cases[] = {
+        {"kind 0", false, 0, 6, nullptr, 105, 1.0f, 0.3f},
+        {"kind 1 and its entry", false, 1, -1, "Zap", 701, 0.5f, 0.2f},
+        {"kind 2, its entry unnamed", false, 2, -1, nullptr, 702, 2.0f, 0.4f},
+        {"kind 5, past the table", false, 5, -1, nullptr, 105, 0.0f, 0.0f},
+        {"the special level, kind 0", true, 0, 15, nullptr, 105, 0.0f, 0.0f},
+        {"the special level, kind 1", true, 1, 15, nullptr, 105, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        for (int32_t i = 0; i < Game::GameFlowController::kSoundCount; ++i)
+            flow->m_iSounds[i] = 100 + i;
+        flow->m_hRunner->m_bLevelKindC = c.special;
+        flow->m_hRunner->m_iCrashSoundId = 0;
+        // The set-up's warm-up started effects of its own.
+        flow->effects = flow->namedEffects = 0;
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, c.kind); }, &message), "") << message;
+        EXPECT_EQ(flow->lastSound, c.sound);
+        EXPECT_EQ(flow->effects > 0 ? flow->lastEffect : -1, c.effect);
+        if (c.named != nullptr)
+        {
+            EXPECT_EQ(flow->namedEffects, 1);
+            EXPECT_EQ(rt::ToUtf8(flow->lastNamedEffect.Get()), c.named);
+        }
+        else
+        {
+            EXPECT_EQ(flow->namedEffects, 0);
+        }
+        ASSERT_EQ(flow->GetCameraShakeCount(), c.amplitude > 0.0f ? 1 : 0);
+        if (c.amplitude > 0.0f)
+        {
+            EXPECT_EQ(flow->m_hCameraShakes->get_Item(0)->amplitude, c.amplitude);
+            EXPECT_EQ(flow->m_hCameraShakes->get_Item(0)->duration, c.duration);
+        }
+    }
+    presentation->m_hCrashTable = nullptr;
+}
+
+// A crash ends the run's one-shot effect sounds and takes its slow motion
+// for the judge window it came in (-1 with none open); in the level's last
+// section, once its last checkpoint is passed or when it has none, the
+// crashes no longer add up to a struggle.
+TEST_F(TickTest, ACrashEndsTheOneShotSoundsTakesItsWindowAndPastTheLastCheckpointStartsTheCrashCountsOver)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t sections;      // 0: a level played directly
+        int32_t section;       // the one playing
+        int32_t checkpoints;   // of the runner, each at 1 s steps
+        int32_t passed;        // how many of them are passed
+        bool window;           // a judge window is open
+        bool cleared;
+    } cases[] = {
+        {"direct, no checkpoint", 0, 0, 0, 0, false, true},
+        {"direct, its checkpoint ahead", 0, 0, 1, 0, true, false},
+        {"direct, its last checkpoint passed", 0, 0, 2, 2, true, true},
+        {"direct, one of two passed", 0, 0, 2, 1, false, false},
+        {"the first of two sections", 2, 0, 0, 0, true, false},
+        {"the last of two sections", 2, 1, 0, 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        if (c.sections > 0)
+        {
+            AddSections(flow, c.sections);
+            flow->m_iSectionIndex = c.section;
+            flow->m_hRunner = flow->m_hLoadedScenes->get_Item(c.section)->m_hRunner;
+        }
+        Ref<Game::LevelRunner> runner = flow->m_hRunner;
+        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+        for (int32_t i = 0; i < c.checkpoints; ++i)
+        {
+            Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+            marker->time = 1.0f + static_cast<float>(i), marker->passed = i < c.passed;
+            runner->m_hCheckpoints->Add(marker);
+        }
+        flow->m_hTickTunables->m_bSlowMotionEnabled = true;
+        Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+        const int32_t handle = judge->OpenWindow(-1, false, false, 0, 0, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f);
+        judge->m_hWindows->get_Item(0)->m_bEarlyOpen = c.window;
+        // Two crashes at one time before: one more makes a struggle.
+        Ref<Game::ScoreSystem> score = flow->m_hScoreSystem;
+        score->m_failsSinceCheckpoint = 2, score->m_repeatFails = 2, score->m_repeatFailTime = 0.0f;
+        Ref<Game::GameAudioManager> audio = Game::Services::GetAudio();
+        Ref<rt::Array<int32_t>> sequence = rt::NewArray<int32_t>(2);
+        audio->SetSoundSequence(sequence);
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->OnCrash(false, 0); }, &message), "") << message;
+        EXPECT_EQ(audio->GetSoundSequenceCount(), 0) << "the one-shot sounds";
+        EXPECT_EQ(flow->m_iSlowMotionKind, c.window ? handle : -1);
+        EXPECT_EQ(score->m_repeatFails, c.cleared ? 0 : 3);
+        EXPECT_EQ(score->m_failsSinceCheckpoint, c.cleared ? 0 : 3);
+        EXPECT_EQ(score->IsStruggling(), !c.cleared);
+        EXPECT_EQ(score->m_failsTotal, 1) << "the run's own count stays";
+    }
+}
+
+// A run the runner starts at the checkpoint after the last one passed is
+// a forced respawn, as a respawn the caller asks for is: score event 25,
+// the second section start and its sound; the plain respawn from the last
+// checkpoint passed tells that checkpoint.  Either drops the markers the
+// crashed run left pending.
+TEST_F(TickTest, ARunMovedOnToTheNextCheckpointRespawnsAsAForcedRespawn)
+{
+    for (const bool next : {false, true})
+    {
+        SCOPED_TRACE(next ? "moved on" : "from the checkpoint passed");
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        for (int32_t i = 0; i < Game::GameFlowController::kSoundCount; ++i)
+            flow->m_iSounds[i] = 100 + i;
+        flow->nextCheckpoint = next;
+        Ref<Game::LevelRunner> runner = flow->m_hRunner;
+        runner->m_iRespawnSoundId = runner->m_iFinalRespawnSoundId = 0;
+        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
+            marker->eventId = 40 + i, marker->time = 1.0f + static_cast<float>(i);
+            marker->restartTime = marker->time, marker->passed = i == 0;
+            runner->m_hCheckpoints->Add(marker);
+        }
+        // After a crash, from the level's start, a marker of the crashed
+        // run still pending.
+        flow->m_bLevelEnded = true;
+        flow->m_iIntroMode = 0;
+        flow->AddMarker(3, 7, 0.5f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { flow->StartSection(runner, 0, -1, false, false, false); }, &message), "") << message;
+        EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0) << "the pending marker dropped";
+        ASSERT_NE(flow->m_hCheckpoint->marker, nullptr);
+        EXPECT_EQ(flow->m_hCheckpoint->fromNextCheckpoint, next);
+        EXPECT_EQ(flow->m_hCheckpoint->marker->eventId, next ? 41 : 40);
+        EXPECT_EQ(flow->lastEvent, next ? 25 : 26);
+        EXPECT_EQ(flow->lastEventId, next ? -1 : 40);
+        EXPECT_EQ(flow->GetState(), next ? Game::kFlowSectionStartB : Game::kFlowSectionStartA);
+        EXPECT_EQ(flow->GetIntroMode(), next ? 3 : 2);
+        EXPECT_EQ(flow->lastSound, next ? 102 : 103);
+    }
+}
+
+// Leaving a run for a retry or the checkpoint ends its one-shot effect
+// sounds; a story level's retry banks the run's carried score first.
+TEST_F(TickTest, ARetryAndARewindEndTheOneShotSoundsAndAStoryLevelsRetryBanksTheRun)
+{
+    Ref<Game::GameAudioManager> audio = Game::Services::GetAudio();
+    struct Case
+    {
+        const char* what;
+        bool story;
+        std::function<void(Ref<flowtest::TickFlow>)> act;
+        int32_t banked;
+    } cases[] = {
+        {"a retry", false, [](Ref<flowtest::TickFlow> f) { f->EndLevel(false, true, -1); }, 0},
+        {"a story level's retry", true, [](Ref<flowtest::TickFlow> f) { f->EndLevel(false, true, -1); }, 4321},
+        {"a story level's end towards the menus", true, [](Ref<flowtest::TickFlow> f) { f->EndLevel(true, false, -1); }, 0},
+        {"a rewind to the checkpoint", false, [](Ref<flowtest::TickFlow> f) { f->RestartAtCheckpoint(); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Game::FrontEndController> fe = FrontEnd();
+        fe->m_bLevelFlag = c.story, fe->m_iSelectedItem = c.story ? 30 : 1;
+        flow->m_hFrontEnd = fe;
+        ASSERT_EQ(flow->IsStoryLevel(), c.story);
+        Game::Services::GetSaveData()->SetValue(13, 0);
+        flow->m_hScoreSystem->m_inRun = true, flow->m_hScoreSystem->m_carriedScore = 4321;
+        audio->SetSoundSequence(rt::NewArray<int32_t>(3));
+        std::string message;
+        ASSERT_EQ(gametest::Thrown([&] { c.act(flow); }, &message), "") << message;
+        EXPECT_EQ(audio->GetSoundSequenceCount(), 0);
+        EXPECT_EQ(Game::Services::GetSaveData()->GetValue(13), c.banked);
+        flow->m_hFrontEnd = nullptr;
+    }
+}
+
+// The saved screen settings answer the saved full-screen choice, whatever
+// entry of the screen's list the saved size names.
+TEST_F(TickTest, TheSavedScreenSettingsAnswerTheSavedFullScreenChoice)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
+    Game::Services::GetScreenMetrics()->BuildResolutionList();
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {-1, 0}, {7, 1}, {2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        save->SetValue(9, c.first), save->SetValue(8, c.second);
+        EXPECT_EQ(flow->ApplySavedScreenSettings(), c.second);
+    }
 }
 
 // A section start returns the playing 2D effects to the pool, a section
