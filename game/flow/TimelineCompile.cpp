@@ -415,9 +415,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             break;
         if (p(1)->m_iValue == 1)
         {
-            // An object's animator state: the object, state name and layer
-            // first, the cross-fade second; the state's clip (its length and
-            // loop) is the one the object's clip timeline plays in that
+            // An object's animator state: the object, state name, layer and
+            // cross-fade in the first parameter; the state's clip (its length
+            // and loop) is the one the object's clip timeline plays in that
             // state on that layer.  A state no timeline of the level knows,
             // or whose clip has no length, makes nothing.
             Ref<Z::Transform> object = TransformOf(p(0)->m_hObject);
@@ -430,7 +430,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
                 Ref<Z::AnimationClip> clip = table->FindClip(hash, layer);
                 if (clip != nullptr && clip->get_length() > 0.0f)
                     linkCue(linked(t, LevelElement::kNoMode))
-                        ->SetUpAnimatorState(animator, hash, layer, clip->get_isLooping(), clip->get_length(), p(1)->m_fValue);
+                        ->SetUpAnimatorState(animator, hash, layer, clip->get_isLooping(), clip->get_length(), p(0)->m_fValue);
             }
         }
         else if (p(1)->m_iValue == 0 && HasSlot(p(0)->m_iValue) && params >= 3)

@@ -344,8 +344,9 @@ TEST_F(ClipTableCompile, AnObjectsStateEventTakesItsClipFromTheClipTableOfItsAni
         e->Param(0)->m_hObject = Ref<ZE::Object>(c.animator->get_gameObject());
         e->Param(0)->m_sName = AnimationApiText(c.state);
         e->Param(0)->m_iValue = c.layer;
+        e->Param(0)->m_fValue = 0.25f;
         e->Param(1)->m_iValue = 1;
-        e->Param(1)->m_fValue = 0.25f;
+        e->Param(1)->m_fValue = 0.75f;  // the player form's cross-fade, not this one's
         // The event's own clip reference is not what the element plays.
         e->Param(1)->m_hObject = Ref<ZE::Object>(AnimationApiWrap<ZE::AnimationClip>(other.clip));
         runner->m_hTimelineEvents->Add(e);
