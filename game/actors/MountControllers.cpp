@@ -4,11 +4,13 @@
 #include <string>
 
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/MeshMorph.h"
 #include "game/character/Player.h"
+#include "game/flow/CameraPath.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -632,6 +634,19 @@ void MountControllerSwing::SyncMountAnimator(float dt, float levelTime)
         body->set_localRotation(Z::Quaternion::Euler(0.0f, kYawPerUnit * (u - v) * m_hYawCurve->Evaluate(e), 0.0f));
     }
     StepMorph(dt);
+}
+
+void MountControllerSwing::UpdateCameraRecord(Ref<CameraPathState> record, float, float)
+{
+    Ref<GameSessionState> session = GetSession();
+    if (!session->IsInTimedSection())
+        return;
+    record->ignoreTimedSection = true;
+    const float side = Z::Mathf::Clamp(session->GetSectionAngle() / -90.0f, -1.0f, 1.0f);
+    record->lateral = side;
+    record->rawLateral = side * session->GetFxSettings()->m_fLateralRange;
+    Ref<Player> player = rt::Cast<Player>(session->GetPlayer());
+    record->sideOffset = player->GetFxSpaceTransform()->get_right() * record->rawLateral;
 }
 
 void MountControllerSwing::FollowRiders(float, float)

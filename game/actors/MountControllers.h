@@ -187,6 +187,11 @@ struct MountControllerSwing : MountControllerBase
     void SyncMountAnimator(float dt, float levelTime) override;
     void FollowRiders(float dt, float levelTime) override;
     void OnMountEvent(Ref<System::Object> sender, int32_t code, float time) override;
+    void ApplyCameraState(Ref<CameraPathState> record, float dt, float levelTime) override { UpdateCameraRecord(record, dt, levelTime); }
+    // Inside a timed section the camera keeps its own placement and moves
+    // sideways by how far the section has turned: a quarter turn either way
+    // puts it the settings' lateral range out along player 0's right.
+    void UpdateCameraRecord(Ref<CameraPathState> record, float dt, float levelTime);
     // One frame of the partner part's morph through its meshes and ramp.
     void StepMorph(float dt);
     // Shows mesh k of the morph on the partner's part.

@@ -82,6 +82,7 @@ void GameCamera::FillInput(const CameraPathState* st)
     in->m_fAnchorBlend = st->anchorWeight;
     in->m_anchorPosition = st->anchorPosition;
     in->m_anchorRotation = st->anchorRotation;
+    in->m_ignoreTimedSection = st->ignoreTimedSection;
     // Without the level's settings the record keeps its own defaults.
     if (m_hRunner != nullptr && m_hRunner->m_hFxSettings != nullptr)
         CopySettings(in, m_hRunner->m_hFxSettings.Get());

@@ -128,7 +128,8 @@ void Game::CameraPathState::rt_Describe(rt::ClassBuilder<CameraPathState>& b)
         .Field("playerSlot", &T::playerSlot)
         .Field("anchorWeight", &T::anchorWeight)
         .Field("anchorPosition", &T::anchorPosition)
-        .Field("anchorRotation", &T::anchorRotation);
+        .Field("anchorRotation", &T::anchorRotation)
+        .Field("ignoreTimedSection", &T::ignoreTimedSection);
 }
 
 ZERUZ_REGISTER(Game::CameraKeySetup)

@@ -34,6 +34,10 @@ struct CameraPathState : System::Object
     float anchorWeight;
     ZeruzEngine::Vector3 anchorPosition;
     ZeruzEngine::Quaternion anchorRotation;
+    // Set by a level's ride code inside timed sections, which then writes
+    // its own lateral values: the camera keeps its normal placement there
+    // instead of turning with the section.
+    bool ignoreTimedSection;
 
     void Ctor();
     ZERUZ_CLASS(CameraPathState, System::Object, "Game.dll", "Game", "CameraPathState");

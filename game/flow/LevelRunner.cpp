@@ -194,6 +194,7 @@ void LevelRunner::Ctor()
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
     m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
     m_hSlotStatesB = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
+    m_hAnimatorClipTables = rt::New<List<Ref<AnimatorClipTable>>>();
     m_hSlotAttachments = rt::NewArray<Ref<CharacterModel>>(kPlayerSlots);
     m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
     m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
@@ -1351,7 +1352,6 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSectionMarks", &LevelRunner::m_hSectionMarks, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_iNextPromptSerial", &LevelRunner::m_iNextPromptSerial, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRunState", &LevelRunner::m_iRunState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iStartMode", &LevelRunner::m_iStartMode, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hWarmUp", &LevelRunner::m_hWarmUp, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -1428,6 +1428,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
         .Field("m_hSlotStatesA", &LevelRunner::m_hSlotStatesA)
         .Field("m_hSlotStatesB", &LevelRunner::m_hSlotStatesB)
+        .Field("m_hAnimatorClipTables", &LevelRunner::m_hAnimatorClipTables)
         .Field("m_hSlotAttachments", &LevelRunner::m_hSlotAttachments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -71,6 +71,7 @@ struct ParticleHandle;
 struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
+struct AnimatorClipTable;
 struct PlacedObjectRecord;
 struct PresetLibraryPreset;
 struct CharacterModel;
@@ -313,7 +314,6 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
     Ref<List<Ref<FrameWindow>>> m_hTimedSections;
     Ref<List<Ref<SectionMark>>> m_hSectionMarks;
-    int32_t m_iNextPromptSerial;
     // The start-up countdown of the late step: frames left (2 with the
     // intro object), what is drawn once meanwhile, and whether the section
     // loader began the level (it then waits hidden).
@@ -850,6 +850,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // name (null: none known for that slot).
     Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesA;
     Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesB;
+    // The clip timeline of each animated object of the level, with its
+    // Animator.
+    Ref<List<Ref<AnimatorClipTable>>> m_hAnimatorClipTables;
+    // The table kept for that Animator, or null.
+    Ref<AnimatorClipTable> FindAnimatorClipTable(Ref<ZeruzEngine::Animator> animator);
     // Per slot, the model whose named parts are the player's attachment
     // points (null: none known), taken from the session's players when the
     // timeline compiles.

@@ -119,12 +119,12 @@ void StepMeshSequences(PooledList<MeshSequence>* sequences, float dt);
 // shorter than a frame.
 void StepAudioRamps(PooledList<AudioRamp>* ramps, GameAudioManager* audio, float t);
 
-// Every request first puts its weight back to 0, then each one whose
-// window holds the time sets it to its curve at the time since its start,
-// times 100; so a request holds 0 before its start and after its end
-// (a curve ending above 0 does not leave the shape on), and of two on one
-// weight the later running one wins.  Requests stay until the reset, so a
-// seek back into a window shows it again.
+// Every request first puts its weight back to 0, then each one that has
+// started sets it to its curve at the time since its start, times 100; so
+// a request holds 0 before its start and its curve's last value after the
+// curve's end (the end time is only kept), and of two on one weight the
+// later started one wins.  Requests stay until the reset, so a seek back
+// before a start takes the weight back to 0.
 template<class ModelOf>
 void StepModelWeights(PooledList<ModelWeightRequest>* requests, ModelOf modelOf, float t)
 {
@@ -132,7 +132,7 @@ void StepModelWeights(PooledList<ModelWeightRequest>* requests, ModelOf modelOf,
         if (ModelWeightRequest* r = requests->get_Item(i).Get(); auto* model = modelOf(r->playerSlot))
             model->SetBlendShapeWeight(r->weightIndex, 0.0f);
     for (int32_t i = 0; i < requests->Count(); ++i)
-        if (ModelWeightRequest* r = requests->get_Item(i).Get(); t >= r->startTime && t <= r->endTime)
+        if (ModelWeightRequest* r = requests->get_Item(i).Get(); t >= r->startTime)
             if (auto* model = modelOf(r->playerSlot))
                 model->SetBlendShapeWeight(r->weightIndex, r->curve->Evaluate(t - r->startTime) * 100.0f);
 }

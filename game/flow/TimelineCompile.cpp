@@ -14,6 +14,7 @@
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/PlayerAnimationLibrary.h"
 #include "game/flow/RunRecords.h"
+#include "game/input/ActionJudge.h"
 #include "game/services/TextLabel.h"
 #include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -109,6 +110,17 @@ int32_t LevelRunner::FindRigBlendShape(int32_t slot, Ref<System::String> name)
     if (model == nullptr || model->GetBlendShapeCount() <= 0)
         return -1;
     return model->GetBlendShapeIndex(name != nullptr ? name : rt::NewString(""));
+}
+
+Ref<AnimatorClipTable> LevelRunner::FindAnimatorClipTable(Ref<Z::Animator> animator)
+{
+    if (animator == nullptr || m_hAnimatorClipTables == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < m_hAnimatorClipTables->get_Count(); ++i)
+        if (Ref<AnimatorClipTable> table = m_hAnimatorClipTables->get_Item(i);
+            table != nullptr && table->m_hAnimator != nullptr && table->m_hAnimator->m_CachedPtr == animator->m_CachedPtr)
+            return table;
+    return nullptr;
 }
 
 bool LevelRunner::IsCompiled(LevelEvent* event)
@@ -207,7 +219,7 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         cues->Add(cue);
         if (action->m_bEnabled)
         {
-            const int32_t serial = m_iNextPromptSerial++;
+            const int32_t serial = ActionJudge::NextPromptSerial();
             // The cue's window asks for its prompt by this id.
             action->m_iPromptId = serial;
             // The style flag marks the fast prompt, which leads by the fast pre-time.
@@ -403,16 +415,23 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             break;
         if (p(1)->m_iValue == 1)
         {
-            // An object's animator state: the object, state name and layer
-            // first, then the state's clip (its length and loop) and the
-            // cross-fade; a clip without length makes nothing.
+            // An object's animator state: the object, state name, layer and
+            // cross-fade in the first parameter; the state's clip (its length
+            // and loop) is the one the object's clip timeline plays in that
+            // state on that layer.  A state no timeline of the level knows,
+            // or whose clip has no length, makes nothing.
             Ref<Z::Transform> object = TransformOf(p(0)->m_hObject);
-            Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
             Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
-            if (p(0)->m_sName->get_Length() > 0 && animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
-                linkCue(linked(t, LevelElement::kNoMode))
-                    ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
-                                         clip->get_length(), p(1)->m_fValue);
+            Ref<AnimatorClipTable> table = animator != nullptr ? FindAnimatorClipTable(animator) : nullptr;
+            const int32_t layer = p(0)->m_iValue;
+            if (p(0)->m_sName->get_Length() > 0 && table != nullptr)
+            {
+                const int32_t hash = Z::Animator::StringToHash(p(0)->m_sName.Get());
+                Ref<Z::AnimationClip> clip = table->FindClip(hash, layer);
+                if (clip != nullptr && clip->get_length() > 0.0f)
+                    linkCue(linked(t, LevelElement::kNoMode))
+                        ->SetUpAnimatorState(animator, hash, layer, clip->get_isLooping(), clip->get_length(), p(0)->m_fValue);
+            }
         }
         else if (p(1)->m_iValue == 0 && HasSlot(p(0)->m_iValue) && params >= 3)
         {
@@ -438,10 +457,11 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 12:
     {
         // A sound: its id, then how it is anchored (0 nothing to follow,
-        // 1 the controlled player, 2 the player the third value names, 3
-        // the first parameter's object); a player's attachment point by
-        // the first parameter's name.  Sound id 0 is no sound; another
-        // anchor makes an element that does nothing.
+        // 1 the controlled player, 2 the player in the slot after the one
+        // the third value names, 3 the first parameter's object); a
+        // player's attachment point by the first parameter's name.  Sound
+        // id 0 is no sound; another anchor makes an element that does
+        // nothing.
         if (params < 2 || p(0)->m_iValue == 0)
             break;
         const int32_t anchor = p(1)->m_iValue;
@@ -450,8 +470,11 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             linkCue(linked(t, LevelElement::kNoMode));
             break;
         }
-        const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
+        const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue + 1 : -1;
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
+            break;
+        // A sound that follows an object needs the object.
+        if (anchor == 3 && TransformOf(p(0)->m_hObject) == nullptr)
             break;
         linkCue(linked(t, LevelElement::kNoMode))
             ->SetUpSound(p(0)->m_iValue, player, player >= 0 ? FindModelAttachment(player, p(0)->m_sName) : -1,

@@ -249,7 +249,8 @@ struct ActionPrompt : System::Object
 
     void Ctor(int32_t kind, ActionJudgeHost* host);
     // Ids for prompts shown with id -1.
-    static inline int32_t s_iNextId = 4000;
+    static constexpr int32_t kFirstDrawnId = 4000;
+    static inline int32_t s_iNextId = kFirstDrawnId;
     static int32_t NextId() { return s_iNextId++; }
     // Colour over the prompt's life (0 at its show, 1 at its end); the
     // first curve's alpha is the prompt's alpha.
@@ -324,6 +325,16 @@ struct ActionJudge : System::Object
     static constexpr int32_t kPromptCount = 11;
     static constexpr int32_t kCapacity = 16;
     static constexpr float kHitSoundFade = 0.1f;
+    // The serials of the prompts the level timelines compile, counted over
+    // the whole process so that no two runners hand out the same one; they
+    // start again from 0 below the ids drawn for prompts shown without one.
+    static inline int32_t s_iNextPromptSerial = 0;
+    static int32_t NextPromptSerial()
+    {
+        const int32_t serial = s_iNextPromptSerial;
+        s_iNextPromptSerial = serial + 1 < ActionPrompt::kFirstDrawnId ? serial + 1 : 0;
+        return serial;
+    }
 
     bool m_bFailurePending;
     int32_t m_iFailedPromptId;

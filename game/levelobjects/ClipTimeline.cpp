@@ -101,10 +101,18 @@ Ref<Z::AnimationClip> ClipTimeline::FindClip(int32_t stateHash, int32_t layer)
 {
     ClipTimelineLayer* l = Layer(layer);
     for (List<Ref<ClipSegment>>* list : {l->m_aMain.Get(), l->m_aAlternative.Get()})
-        for (int32_t i = 0; i < list->get_Count(); ++i)
+        for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
             if (list->get_Item(i)->m_iStateHash == stateHash)
                 return list->get_Item(i)->m_hClip;
     return nullptr;
+}
+
+Ref<Z::AnimationClip> AnimatorClipTable::FindClip(int32_t stateHash, int32_t layer)
+{
+    if (m_hTimeline == nullptr || m_hTimeline->m_aLayers == nullptr || layer < 0 || layer >= m_hTimeline->m_aLayers->get_Length() ||
+        m_hTimeline->m_aLayers->data()[layer] == nullptr)
+        return nullptr;
+    return m_hTimeline->FindClip(stateHash, layer);
 }
 
 ClipSample ClipTimeline::Sample(int32_t frame, int32_t layer)
@@ -333,6 +341,12 @@ void Game::ClipTimeline::rt_Describe(rt::ClassBuilder<ClipTimeline>& b)
     b.Ctor<&T::Ctor>().Flags(rt::kClassSerializable) ZERUZ_LEVEL_FIELD(T, m_aLayers);
 }
 
+void Game::AnimatorClipTable::rt_Describe(rt::ClassBuilder<AnimatorClipTable>& b)
+{
+    using T = AnimatorClipTable;
+    b.Flags(rt::kClassSerializable) ZERUZ_LEVEL_FIELD(T, m_hAnimator) ZERUZ_LEVEL_FIELD(T, m_hTimeline);
+}
+
 void Game::ClipTrack::rt_Describe(rt::ClassBuilder<ClipTrack>& b)
 {
     using T = ClipTrack;
@@ -404,6 +418,7 @@ ZERUZ_REGISTER(Game::SlotStateTable)
 ZERUZ_REGISTER(Game::ClipSegment)
 ZERUZ_REGISTER(Game::ClipTimelineLayer)
 ZERUZ_REGISTER(Game::ClipTimeline)
+ZERUZ_REGISTER(Game::AnimatorClipTable)
 ZERUZ_REGISTER(Game::ClipTrack)
 ZERUZ_REGISTER(Game::StateTrack)
 ZERUZ_REGISTER(Game::FrameRangeA)

@@ -82,6 +82,19 @@ private:
     ClipTimelineLayer* Layer(int32_t layer);
 };
 
+// The clip timeline of one animated object of the level, kept with its
+// Animator: an event naming one of the Animator's states finds the
+// state's clip here.  Authored with the level.
+struct AnimatorClipTable : System::Object
+{
+    Ref<ZeruzEngine::Animator> m_hAnimator;
+    Ref<ClipTimeline> m_hTimeline;
+    // The clip of the first segment of that state on that layer, or null,
+    // also for a layer the timeline does not hold.
+    Ref<ZeruzEngine::AnimationClip> FindClip(int32_t stateHash, int32_t layer);
+    ZERUZ_CLASS(AnimatorClipTable, System::Object, "Game.dll", "Game", "AnimatorClipTable");
+};
+
 // Two lists of segments outside any layer.
 struct ClipTrack : System::Object
 {

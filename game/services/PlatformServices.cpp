@@ -532,9 +532,11 @@ void PlatformBridge::UpdateProfiles(ProfileRef* profiles, ProfileChanges& change
                     m_bProgressReported = false;
                     h = kProfileIdentityChanged;
                 }
-                else
-                    retry = true;
             }
+            // A signed-in player whose team id is not known yet is looked
+            // at again on every update until the id arrives.
+            if (id.empty())
+                retry = true;
             f = announced ? h : h + kProfileAdded + (i == 0 ? kProfileBecameCurrent : 0);
         }
         p->m_uBits |= PlatformProfile::kAnnouncedBit;

@@ -192,8 +192,9 @@ void Client::Authenticate(bool, bool, bool, bool)
     m_Calls.push_back("authenticate");
     m_bAuthenticating = true;
     m_Seen = ReadAccount();
-    const bool in = m_Seen.signedIn && !m_Seen.playerId.empty();
-    Queue(in ? kAuthenticated : kAuthenticationLost, Text(""));
+    // A signed-in account whose player id line is empty is a player the
+    // platform has authenticated before it knows the team id.
+    Queue(m_Seen.signedIn ? kAuthenticated : kAuthenticationLost, Text(""));
 }
 
 std::string Client::TeamPlayerId() const { return m_Seen.signedIn ? m_Seen.playerId : std::string(); }
@@ -304,9 +305,11 @@ void Client::NoticeChanges()
     if (m_bAuthenticating)
     {
         const Account now = ReadAccount();
-        const bool wasIn = m_Seen.signedIn && !m_Seen.playerId.empty();
-        const bool isIn = now.signedIn && !now.playerId.empty();
-        const bool otherPlayer = wasIn && isIn && now.playerId != m_Seen.playerId;
+        const bool wasIn = m_Seen.signedIn;
+        const bool isIn = now.signedIn;
+        // A team id that becomes known is the same player, so it raises
+        // nothing; the services read it on their own.
+        const bool otherPlayer = wasIn && isIn && !m_Seen.playerId.empty() && !now.playerId.empty() && now.playerId != m_Seen.playerId;
         m_Seen = now;
         if (wasIn != isIn || otherPlayer)
             m_bFetched = false;

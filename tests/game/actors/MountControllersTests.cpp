@@ -19,10 +19,13 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 #include "game/actors/MountControllers.h"
+#include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/flow/CameraPath.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
@@ -705,6 +708,67 @@ TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
     a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(200));
     EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
 }
+// The swing board's camera record through the runner's camera step: inside
+// a timed section the camera keeps its own placement and stands aside by
+// the section's turn, a quarter turn either way the level settings'
+// lateral range out along player 0's effect-space right (here turned 30
+// degrees); outside one the record is the camera path's own.
+TEST_F(MountControllers, InATimedSectionTheSwingsCameraStandsAsideByTheSectionsTurn)
+{
+    Ref<Z::GameObject> view = MountObject(GameCamera::kCameraObjectName);
+    view->AddComponent<Z::Camera>();
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, view);
+    Ref<RenderFxSettings> settings = MountObject("Settings")->AddComponent<RenderFxSettings>();
+    settings->m_fLateralRange = 4.0f;
+    m_Runner->m_hFxSettings = settings;
+    m_Runner->m_iPlayerMask = 1;
+    m_Session->m_hRunner = m_Runner;
+    Ref<MountControllerSwing> a = Mount<MountControllerSwing>();
+    m_Runner->m_hLevelComponent = a;
+    SeekTo(a, 100);
+    ASSERT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    m_Default->m_hFxSpace = MountNode("Effect Space", m_Default->m_hRootNode);
+    m_Default->m_hFxSpace->m_hTransform->set_rotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+    const Z::Vector3 right(std::cos(30.0f * 3.14159265f / 180.0f), 0.0f, -std::sin(30.0f * 3.14159265f / 180.0f));
+    Ref<CameraInput> in = m_Runner->m_hCamera->GetInput();
+
+    // Outside a section: the path's own values.
+    m_Runner->m_iActiveSection = -1;
+    m_Runner->m_fSectionAngle = 45.0f;
+    m_Runner->DriveCamera(FrameTime::kFrameLength);
+    Ref<CameraPathState> path = rt::New<CameraPathState>();
+    m_Runner->UpdateCameraPath(path, 0.0f);
+    EXPECT_FALSE(in->m_ignoreTimedSection);
+    EXPECT_EQ(in->m_fLateral, path->lateral);
+    EXPECT_EQ(in->m_fHeight, path->rawLateral);
+    EXPECT_EQ(in->m_lateralVector, path->sideOffset);
+
+    // The section's shown angle while it ends, its angle before; the side
+    // is clamped to a quarter turn.
+    const struct
+    {
+        bool ending;
+        float angle, shown, side;
+    } cases[] = {{false, 45.0f, 0.0f, -0.5f}, {false, -30.0f, 90.0f, 1.0f / 3.0f}, {false, 200.0f, 0.0f, -1.0f},
+                 {true, 45.0f, -135.0f, 1.0f}, {true, 45.0f, 0.0f, 0.0f}};
+    m_Runner->m_iActiveSection = 0;
+    for (const auto& c : cases)
+    {
+        m_Runner->m_bSectionEnding = c.ending;
+        m_Runner->m_fSectionAngle = c.angle;
+        m_Runner->m_fSectionAngleShown = c.shown;
+        ASSERT_TRUE(m_Session->IsInTimedSection());
+        m_Runner->DriveCamera(FrameTime::kFrameLength);
+        EXPECT_TRUE(in->m_ignoreTimedSection) << c.angle;
+        EXPECT_NEAR(in->m_fLateral, c.side, 1e-6f) << c.angle;
+        EXPECT_NEAR(in->m_fHeight, c.side * 4.0f, 1e-5f) << c.angle;
+        EXPECT_NEAR(in->m_lateralVector.x, right.x * c.side * 4.0f, 1e-5f) << c.angle;
+        EXPECT_NEAR(in->m_lateralVector.y, 0.0f, 1e-5f) << c.angle;
+        EXPECT_NEAR(in->m_lateralVector.z, right.z * c.side * 4.0f, 1e-5f) << c.angle;
+    }
+    m_Session->m_hRunner = nullptr;
+}
+
 // The solo board: its feet IK (on from construction) holds only inside
 // frames 4590 to 8220; the pump window's sound set 7 and the board's ride
 // end at frame 8220, after which the sound set is -1 and the board stays.

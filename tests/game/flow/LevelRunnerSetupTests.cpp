@@ -30,6 +30,7 @@
 #include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/RunnerLists.h"
 #include "game/flow/RunRecords.h"
+#include "game/input/ActionJudge.h"
 #include "game/levelobjects/ClipTimeline.h"
 #include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -1481,6 +1482,8 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     Ref<LevelEvent> watcher = Event(20, 16, 60);
     Link(watcher, 10);
     watcher->Param(1)->m_iValue = 6;
+    // Prompt serials are the judge's, counted over the process.
+    const int32_t serial = ActionJudge::s_iNextPromptSerial;
     ASSERT_EQ(Elements(), 1);
     ASSERT_EQ(m_Runner->m_hCues->get_Length(), 2);
     LevelCue* c = m_Runner->m_hCues->data()[0].Get();
@@ -1497,8 +1500,28 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     EXPECT_EQ(m_Runner->m_hCues->data()[1]->m_fWindow, LevelElement::kNever);
     EXPECT_EQ(Element(0)->GetMode(), LevelElement::kPrompt);
     EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.5f + 0.125f);
-    EXPECT_EQ(Element(0)->m_iValueB, 0) << "the first prompt serial";
+    EXPECT_EQ(Element(0)->m_iValueB, serial) << "the judge's next prompt serial";
+    EXPECT_EQ(cue->m_hTimedAction->m_iPromptId, serial);
     EXPECT_EQ(c->m_iHandle, -1) << "the serial is the prompt's, not a session action's handle";
+    // Another level's runner compiling its own prompt goes on from there.
+    {
+        Ref<LevelRunner> other = Level();
+        other->m_iTimelineFrames = 600;
+        Ref<LevelEvent> own = rt::New<LevelEvent>(10, 13, 120, 0);
+        while (own->m_aParams->get_Count() < 2)
+            own->m_aParams->Add(rt::New<LevelEventParam>());
+        own->m_hTimedAction->m_bEnabled = true;
+        other->m_hTimelineEvents->Add(own);
+        other->CompileTimeline();
+        ASSERT_EQ(other->m_hElements->get_Length(), 1);
+        EXPECT_EQ(other->m_hElements->data()[0]->m_iValueB, serial + 1) << "no two runners share a serial";
+    }
+    // The count starts again from 0 below the ids drawn for prompts shown
+    // without one, so the two never meet.
+    ActionJudge::s_iNextPromptSerial = ActionPrompt::kFirstDrawnId - 1;
+    EXPECT_EQ(ActionJudge::NextPromptSerial(), ActionPrompt::kFirstDrawnId - 1);
+    EXPECT_EQ(ActionJudge::NextPromptSerial(), 0);
+    EXPECT_EQ(ActionJudge::NextPromptSerial(), 1);
     // The watcher waits on the cue: it opens at the cue's start plus the lead.
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
     LevelTrigger* input = m_Runner->m_hTriggers->get_Item(0).Get();
@@ -1827,19 +1850,23 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
     Ref<LevelEvent> open = Event(5, 6, 90);
     open->Param(0)->m_fValue = 1.5f;
     open->Param(0)->m_iValue = 60;
-    // Sounds by anchor: nothing to follow, the controlled player, a player
-    // outside the level's mask (none), another in it, and an object; then
+    // Sounds by anchor: nothing to follow, the controlled player, the
+    // player after slot 0 (slot 1, outside the level's mask: none), the one
+    // after slot 1 (slot 2, in it), an object, and no object (none); then
     // an anchor of no kind (an element that does nothing) and sound 0 (none).
     const struct
     {
         int32_t anchor, player, lengthFrames, sound;
-    } sounds[] = {{0, -1, 0, 7}, {1, 0, 30, 7}, {2, 1, 0, 7}, {2, 2, 0, 7}, {3, -1, 12, 7}, {5, -1, 0, 7}, {0, -1, 0, 0}};
+        bool object;
+    } sounds[] = {{0, -1, 0, 7, true}, {1, 0, 30, 7, true}, {2, 0, 0, 7, true}, {2, 1, 0, 7, true},
+                  {3, -1, 12, 7, true}, {3, -1, 12, 7, false}, {5, -1, 0, 7, true}, {0, -1, 0, 0, true}};
     int32_t id = 10;
     for (const auto& c : sounds)
     {
         Ref<LevelEvent> e = Event(id++, 12, 300);
         e->Param(0)->m_iValue = c.sound;
-        e->Param(0)->m_hObject = anchor;
+        if (c.object)
+            e->Param(0)->m_hObject = anchor;
         e->Param(1)->m_iValue = c.anchor;
         e->Param(2)->m_iValue = c.player;
         e->m_hSoundCue->m_iLengthFrames = c.lengthFrames;

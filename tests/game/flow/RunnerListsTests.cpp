@@ -349,7 +349,7 @@ TEST(RunnerLists, SwitchesHalfAUnitApartCountOnceAUnitApartTwicePadsNeedHalfASec
 
 }
 
-TEST(RunnerLists, AWeightRequestHoldsZeroOutsideItsWindowAndTheLaterOfTwoRunningOnOneWeightWins)
+TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndItsCurvesLastValueAfterItsEndAndTheLaterStartedOfTwoWins)
 {
     // The step's view of a model: its blend-shape weights by index.
     struct Weights
@@ -360,8 +360,8 @@ TEST(RunnerLists, AWeightRequestHoldsZeroOutsideItsWindowAndTheLaterOfTwoRunning
     } weights;
     Weights* model = &weights;
     Ref<PooledList<ModelWeightRequest>> requests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
-    // Each curve runs one second from its start and its window with it, as
-    // the level elements queue them (end = start + the last key's time).
+    // Each curve runs one second from its start, and so does the end the
+    // level elements store with it (end = start + the last key's time).
     auto request = [&](int32_t slot, int32_t index, float start, float from, float to) {
         Ref<ModelWeightRequest> r = requests->Add();
         r->playerSlot = slot;
@@ -371,35 +371,34 @@ TEST(RunnerLists, AWeightRequestHoldsZeroOutsideItsWindowAndTheLaterOfTwoRunning
         r->curve = Z::AnimationCurve::Linear(0.0f, from, 1.0f, to);
     };
     request(0, 0, 1.0f, 0.2f, 0.6f);
-    request(0, 0, 0.5f, 0.1f, 0.1f);
-    request(0, 1, 3.0f, 0.5f, 0.5f);
+    request(0, 0, 2.5f, 0.1f, 0.1f);
+    request(0, 1, 3.0f, 0.5f, 0.8f);
     request(4, 2, 0.0f, 1.0f, 1.0f);  // a slot without a model
     model->SetBlendShapeWeight(1, 70.0f);
     auto modelOf = [&](int32_t slot) { return slot == 0 ? model : nullptr; };
     auto first = [](float t) { return (0.2f + (0.6f - 0.2f) * (t - 1.0f)) * 100.0f; };
+    auto third = [](float t) { return (0.5f + (0.8f - 0.5f) * (t - 3.0f)) * 100.0f; };
 
-    RunnerLists::StepModelWeights(requests.Get(), modelOf, 0.75f);
-    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the first not started; the second's value";
-    EXPECT_EQ(model->GetBlendShapeWeight(1), 0.0f) << "before its start it holds 0";
     // Time, weight 0 and weight 1 after the step.
     const struct
     {
         float t, weight0, weight1;
         const char* why;
     } steps[] = {
-        {1.5f, 0.1f * 100.0f, 0.0f, "both running: the later in the list wins, at its window's last instant too"},
-        {1.75f, first(1.75f), 0.0f, "the second ended: the first shows its own curve"},
-        {2.0f, 0.6f * 100.0f, 0.0f, "the first at its end holds its last key"},
-        {2.5f, 0.0f, 0.0f, "after its end the weight goes back to 0 though the curve ends at 0.6"},
-        {3.5f, 0.0f, 0.5f * 100.0f, "the third within its window"},
-        {4.25f, 0.0f, 0.0f, "and 0 after it"},
-        {1.8f, first(1.8f), 0.0f, "a seek back into the first's window shows it again"},
+        {0.75f, 0.0f, 0.0f, "before their starts both hold 0"},
+        {1.5f, first(1.5f), 0.0f, "the first within its curve"},
+        {2.0f, 60.0f, 0.0f, "the first at its end, its last key"},
+        {2.25f, 60.0f, 0.0f, "past its end the first keeps its curve's last value"},
+        {2.5f, 10.0f, 0.0f, "the later in the list, now started, wins"},
+        {3.5f, 10.0f, third(3.5f), "the third within its curve"},
+        {4.25f, 10.0f, 80.0f, "and its last value after it"},
+        {1.8f, first(1.8f), 0.0f, "a seek back before the later starts shows the first again and the third's weight goes back to 0"},
     };
     for (const auto& s : steps)
     {
         RunnerLists::StepModelWeights(requests.Get(), modelOf, s.t);
-        EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), s.weight0) << s.t << ": " << s.why;
-        EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(1), s.weight1) << s.t << ": " << s.why;
+        EXPECT_NEAR(model->GetBlendShapeWeight(0), s.weight0, 1e-4f) << s.t << ": " << s.why;
+        EXPECT_NEAR(model->GetBlendShapeWeight(1), s.weight1, 1e-4f) << s.t << ": " << s.why;
     }
     EXPECT_EQ(requests->Count(), 4) << "requests stay until the reset";
 }

@@ -6,7 +6,12 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
 
@@ -131,6 +136,38 @@ TEST_F(RunnerRigShapes, AnEventsShapeIsNamedOnItsSlotsRigPrefab)
     for (const auto& c : cases)
         EXPECT_EQ(LevelRunner::FindRigBlendShape(c.slot, Str(c.name)), c.index) << c.slot << " " << c.name;
     EXPECT_EQ(LevelRunner::FindRigBlendShape(0, nullptr), 0);
+}
+// A shape-weight request the runner queued, stepped by the runner's timed
+// lists on the slot's model: 0 before its start, the curve within it, and
+// the curve's last value past its end time until the runner clears it.
+TEST_F(RunnerRigShapes, TheRunnersShapeWeightRequestHoldsItsCurvesLastValueOnTheModelPastItsEnd)
+{
+    Ref<Z::GameObject> rig = Z::Resources::Load<Z::GameObject>(Str("prefabs/rigs/PlayerRig"));
+    ASSERT_NE(rig.Get(), nullptr);
+    Ref<CharacterModel> model = rig->GetComponent<CharacterModel>();
+    ASSERT_NE(model.Get(), nullptr);
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
+    Services::m_hSession = session;
+    Ref<Character> player = rt::New<Character>();
+    player->SetModel(model);
+    session->SetPlayerRaw(player);
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<LevelRunner>();
+    // The second shape rises to full weight over half a second from 2 s.
+    runner->PlayModelWeight(0, 1, Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 1.0f), 2.0f, 2.5f);
+    model->SetBlendShapeWeight(1, 30.0f);
+    const struct
+    {
+        float t, weight;
+    } steps[] = {{1.9f, 0.0f}, {2.25f, 50.0f}, {2.5f, 100.0f}, {3.0f, 100.0f}, {9.0f, 100.0f}, {2.1f, 20.0f}};
+    for (const auto& c : steps)
+    {
+        runner->StepTimedLists(1.0f / 60.0f, c.t);
+        EXPECT_NEAR(model->GetBlendShapeWeight(1), c.weight, 1e-3f) << c.t;
+        EXPECT_EQ(model->GetBlendShapeWeight(0), 0.0f) << "the other shape stays at rest, " << c.t;
+    }
+    model->SetBlendShapeWeight(1, 0.0f);
+    Services::m_hSession = saved;
 }
 }  // namespace
 }  // namespace scenefixture

@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
 #include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelEventParams.h"
+#include "game/services/GameTunables.h"
+#include "game/services/Services.h"
 #include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
 
 namespace cliptimelinetest
@@ -272,6 +278,90 @@ TEST_F(Sampler, AnAnimatorStateElementResumesAtTheSeekPointsTime)
         e->Apply(true, c.seek);
         EXPECT_EQ(State().get_shortNameHash(), c.state) << c.loop << " " << c.seek;
         EXPECT_NEAR(State().get_normalizedTime(), c.normalized, 1e-3f) << c.loop << " " << c.seek;
+    }
+}
+
+// An object's animator-state event (kind 1 in its object form) compiled by
+// a runner: the state's clip comes from the clip table the level keeps for
+// the object's Animator, found by the state's name on the event's layer.
+// A state, layer or Animator no table holds makes no element, whatever
+// clip the event itself names.
+// A runner over the sampler's rig, with a session and bare tunables of its
+// own while it lives.
+struct ClipTableCompile : Sampler
+{
+    AnimatorApiRig other{false, 1.0f};
+    GameObject* runnerObject = CreateGameObjectWithComponents("Runner", {"Transform"});
+    Ref<Game::LevelRunner> runner = AnimationApiWrap<ZE::GameObject>(runnerObject)->AddComponent<Game::LevelRunner>();
+    Ref<Game::GameFlowController> previousSession = Game::Services::m_hSession;
+    Ref<Game::GameTunables> previousTunables = Game::Services::m_hTunables;
+
+    void SetUp() override
+    {
+        Sampler::SetUp();
+        Game::Services::m_hSession = rt::New<Game::GameFlowController>();
+        Game::Services::m_hTunables = static_cast<Game::GameTunables*>(rt::NewObject(rt::ClassOf<Game::GameTunables>()));
+    }
+    ~ClipTableCompile() override
+    {
+        Game::Services::m_hSession = previousSession;
+        Game::Services::m_hTunables = previousTunables;
+        runner = nullptr;
+        DestroyObject(runnerObject);
+    }
+};
+
+TEST_F(ClipTableCompile, AnObjectsStateEventTakesItsClipFromTheClipTableOfItsAnimator)
+{
+    runner->m_iTimelineFrames = 600;
+    Ref<Game::AnimatorClipTable> table = rt::New<Game::AnimatorClipTable>();
+    table->m_hAnimator = rig.Script();
+    table->m_hTimeline = timeline;
+    runner->m_hAnimatorClipTables->Add(table);
+
+    const struct
+    {
+        const char* what;
+        ZE::Animator* animator;
+        const char* state;
+        int32_t layer;
+        bool made;
+    } cases[] = {
+        {"the table's state", rig.Script(), "Timeline", 0, true},
+        {"a state the table lacks", rig.Script(), Game::AnimatorTimelineSampler::kDefaultState, 0, false},
+        {"a layer with no segment of it", rig.Script(), "Timeline", 1, false},
+        {"a layer past the timeline's", rig.Script(), "Timeline", 9, false},
+        {"a layer below 0", rig.Script(), "Timeline", -1, false},
+        {"an Animator without a table", other.Script(), "Timeline", 0, false},
+        {"no state name", rig.Script(), "", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        runner->m_hTimelineEvents->Clear();
+        Ref<Game::LevelEvent> e = rt::New<Game::LevelEvent>(1, 1, 120, 0);
+        while (e->m_aParams->get_Count() < 2)
+            e->m_aParams->Add(rt::New<Game::LevelEventParam>());
+        e->Param(0)->m_hObject = Ref<ZE::Object>(c.animator->get_gameObject());
+        e->Param(0)->m_sName = AnimationApiText(c.state);
+        e->Param(0)->m_iValue = c.layer;
+        e->Param(0)->m_fValue = 0.25f;
+        e->Param(1)->m_iValue = 1;
+        e->Param(1)->m_fValue = 0.75f;  // the player form's cross-fade, not this one's
+        // The event's own clip reference is not what the element plays.
+        e->Param(1)->m_hObject = Ref<ZE::Object>(AnimationApiWrap<ZE::AnimationClip>(other.clip));
+        runner->m_hTimelineEvents->Add(e);
+        runner->CompileTimeline();
+        ASSERT_EQ(runner->m_hElements->get_Length(), c.made ? 1 : 0) << c.what;
+        if (!c.made)
+            continue;
+        Game::LevelElement* el = runner->m_hElements->data()[0].Get();
+        EXPECT_EQ(el->GetMode(), 24) << c.what;
+        EXPECT_EQ(el->m_iStateHash, HashOf("Timeline")) << c.what;
+        EXPECT_EQ(el->m_iLayer, 0) << c.what;
+        EXPECT_FALSE(el->m_bLoop) << c.what;
+        EXPECT_EQ(el->m_fStateLength, 2.0f) << "the table's clip, not the event's 1 s one";
+        EXPECT_EQ(el->m_fCrossFade, 0.25f) << c.what;
+        EXPECT_EQ(el->GetActivationTime(), FrameTime::ToSeconds(120)) << c.what;
     }
 }
 }  // namespace cliptimelinetest

@@ -195,6 +195,51 @@ TEST_F(Bridge, SignInNamesEveryProfileAndTheFirstFetchLoadsTheCurrentOne)
     EXPECT_EQ(rt::ToUtf8(id.Get()), "T.ab-7");
 }
 
+// A player the platform has signed in before it knows the team id: the
+// profiles are announced unnamed and looked at again on every update, with
+// no event from the client, until the id arrives; then they take it once.
+TEST_F(Bridge, ProfilesOfASignedInPlayerWithoutATeamIdAreLookedAtUntilTheIdIsKnown)
+{
+    SignIn("", "");
+    std::vector<std::pair<int32_t, int32_t>> changes;
+    Services().Start();
+    Services().GetProfiles()->ProfilesChanged.Add([&](const ProfileChanges& list) {
+        for (const auto& c : list)
+            changes.push_back({c.profile->GetNumber(), c.flags});
+    });
+    Step(3);
+    ASSERT_EQ(Provider()->GetAuthState(), 2);
+    // Announced once: added, and current for slot 0; nothing named.
+    ASSERT_EQ(changes.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(changes[i].first, i);
+        EXPECT_EQ(changes[i].second, i == 0 ? 1 + 8 : 1) << i;
+        EXPECT_EQ(Utf8(Profile(i)->playerId), "") << i;
+        EXPECT_TRUE(Profile(i)->IsAnnounced()) << i;
+    }
+    // Later updates find the id still empty and change nothing.
+    Step(3);
+    EXPECT_EQ(changes.size(), 4u);
+    // The id arrives for the same player: the client raises nothing, the
+    // next update names every profile, and later ones leave them alone.
+    changes.clear();
+    SignIn("T.9", "Dee");
+    Step(2);
+    ASSERT_EQ(changes.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(changes[i].first, i);
+        EXPECT_EQ(changes[i].second, 2) << "the identity changed, " << i;
+        EXPECT_EQ(Utf8(Profile(i)->playerId), "T.9") << i;
+        EXPECT_EQ(Utf8(Profile(i)->GetName()), "Dee") << i;
+    }
+    EXPECT_EQ(Cloud()->GetKey(), "T_9_save");
+    EXPECT_EQ(Provider()->GetAuthState(), 2) << "no sign-in event came between";
+    Step(2);
+    EXPECT_EQ(changes.size(), 4u);
+}
+
 // The bridge's profiles are the one profile class: the platform's profile
 // derives from it and the bridge's names are its fields.
 TEST_F(Bridge, TheBridgesProfilesAreThePlatformProfileClass)
