@@ -231,10 +231,15 @@ void FrontEndController::PrepareLevelStartMusic()
     }
     // The page's preview starts again on the music source, silent; the
     // level start brings it up and the level fades it out.
+    StartSilentPreview(*song, source);
+}
+
+void FrontEndController::StartSilentPreview(const MenuSongSettings& song, const Ref<Z::AudioSource>& source)
+{
     m_PreviewActive = true;
-    m_hPreviewClip = song->m_hPreviewClip;
-    m_fPreviewLength = song->m_fPreviewLength;
-    m_fPreviewVolume = song->m_fPreviewVolume;
+    m_hPreviewClip = song.m_hPreviewClip;
+    m_fPreviewLength = song.m_fPreviewLength;
+    m_fPreviewVolume = song.m_fPreviewVolume;
     source->set_clip(m_hPreviewClip);
     source->Play();
     GameUtil::SetAudioVolume(source, 0.0f);
