@@ -845,7 +845,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
     case 8:
         if (!m_CampaignMode)
             for (int32_t p = 1; p < GetPageCount(); ++p)
-                SetPageWidgetsShown(p, true);
+                RestorePageWidgets(p);
         if (code == 8)
         {
             m_fUnlockQueueTimer = 0.0f;

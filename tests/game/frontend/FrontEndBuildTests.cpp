@@ -1232,12 +1232,18 @@ TEST_F(FrontEndTransitionTest, ASecondSetStartShowsItsFirstPageLockedUnderItsOve
 // The end of a return to the carousel puts the display camera on the
 // page's own background: its second colour in a campaign or with second
 // colours on, else its first; the special last page keeps what its level
-// left.
+// left.  Outside a campaign every song page comes back as built: a
+// backdrop the return faded and tinted and a tile it shaded, lit and
+// tinted lose it all.
 TEST_F(FrontEndTransitionTest, TheEndOfAReturnPutsTheCameraOnItsPagesBackground)
 {
     const Z::Color first(0.1f, 0.2f, 0.3f, 1.0f), second(0.7f, 0.6f, 0.5f, 1.0f), left(0.9f, 0.9f, 0.9f, 1.0f);
     Page(3)->m_hSettings->m_backgroundColor = first;
     Page(3)->m_hSettings->m_backgroundColorB = second;
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(Page(5));
+    Ref<MenuTile> tile = AddTile(Page(5)->m_hNode->m_hGameObject, Page(5)->m_hTiles);
+    Ref<Z::Material> bm = backdrop->GetMaterial(), tm = tile->GetMaterial();
+    const auto id = [](int32_t entry) { return ShaderPropertyIds::Get(entry); };
     struct Case
     {
         bool campaign, secondColours;
@@ -1255,8 +1261,21 @@ TEST_F(FrontEndTransitionTest, TheEndOfAReturnPutsTheCameraOnItsPagesBackground)
         fe->m_UnlockQueuePending = fe->m_ShowUnlock = false;
         fe->RunTransition(8);
         fe->m_hCamera->set_backgroundColor(left);
+        bm->SetFloat(id(MenuScreens::kFadeEntry), 0.2f);
+        bm->SetColor(id(MenuScreens::kTintEntry), left);
+        tile->SetGlow(0.2f);
+        tile->SetValue(0.6f);
+        tile->SetSwitch(true);
+        tile->SetTint(0.9f, 0.9f, 0.9f, 1.0f);
         fe->RunTransition(0);
         EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.expected);
+        const bool restored = !c.campaign;
+        EXPECT_FLOAT_EQ(bm->GetFloat(id(MenuScreens::kFadeEntry)), restored ? 1.0f : 0.2f);
+        EXPECT_EQ(bm->GetColor(id(MenuScreens::kTintEntry)), restored ? MenuScreens::kClear : left);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kGlowEntry)), restored ? 1.0f : 0.2f);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kValueEntry)), restored ? 0.0f : 0.6f);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kSwitchEntry)), restored ? 0.0f : 1.0f);
+        EXPECT_EQ(tm->GetColor(id(MenuRevealShader::kTintEntry)), restored ? MenuScreens::kClear : left);
     }
     fe->m_CampaignMode = fe->m_UseSecondColours = false;
     fe->m_ReturnPage = -1;
