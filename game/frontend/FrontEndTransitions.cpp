@@ -746,7 +746,11 @@ void FrontEndController::StartTransitionScreens(int32_t code)
     case 8:
         m_ReturnFrames = 0;
         m_SessionIdleFrames = 0;
-        m_fTransitionDuration = m_UnlockQueuePending ? ReturnWithUnlock.Duration : ReturnToMenu.Duration;
+        // A song unlock's return lasts its start and the move to the
+        // unlocked page.
+        m_fTransitionDuration = m_ShowUnlock            ? UnlockTuning.StartTime + UnlockTuning.MoveTime
+                                : m_UnlockQueuePending ? ReturnWithUnlock.Duration
+                                                       : ReturnToMenu.Duration;
         m_fMusicDelay = 0.0f;
         // The level start left the camera at its offset.
         ResetDisplayCamera(false);

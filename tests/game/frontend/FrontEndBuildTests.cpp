@@ -3850,9 +3850,12 @@ TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAnd
     fe->m_ReturnPage = -1;
     fe->m_ShowUnlock = true;
     fe->m_UnlockQueuePending = false;
+    fe->UnlockTuning.MoveTime = 0.5f;
     fe->RunTransition(8);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 1.5f) << "the unlock's start and its move";
     int32_t checked = 0;
-    for (int32_t frame = 0; frame < 14 && fe->m_TransitionKind == 8; ++frame)
+    float reached = 0.0f;
+    for (int32_t frame = 0; frame < 24 && fe->m_TransitionKind == 8; ++frame)
     {
         fe->UpdateDefaultState(0.125f);
         if (fe->m_SessionIdleFrames < 5 || fe->m_TransitionKind != 8)
@@ -3862,9 +3865,12 @@ TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAnd
         EXPECT_NEAR(backdrop->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 0.5f * x, 1e-5f);
         EXPECT_TRUE(channels->IsChannelPlaying(channel));
         EXPECT_NEAR(channels->GetChannelVolume(channel), 0.25f + 0.75f * x, 1e-5f);
+        reached = std::max(reached, x);
         ++checked;
     }
-    EXPECT_GE(checked, 4);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_FLOAT_EQ(reached, 1.0f) << "the start runs its whole length inside the return";
+    EXPECT_EQ(checked, 12);
 
     channels->StopAll();
     factory->m_hSoundChannels = saved;
