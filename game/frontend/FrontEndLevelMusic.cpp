@@ -7,6 +7,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
+#include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/services/PlatformServices.h"
@@ -367,7 +368,12 @@ void FrontEndController::EngineUpdate()
         return;
     // The platform's answers (sign-in, player changes) come in here, on the
     // main thread, once a frame.
-    PlatformServices::GetInstance().Update();
+    PlatformServices& platform = PlatformServices::GetInstance();
+    platform.Update();
+    // While the platform's own screen holds the player's input the game
+    // takes none.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->SetInputEnabled(!platform.IsOverlayActive());
     // With no level runner active the session's frame comes from here: no
     // level, or a level whose runner a crash stopped until the flow starts
     // it again; an active runner drives it itself.
