@@ -23,6 +23,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/text/GlyphDrawItem.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -877,6 +878,8 @@ bool FrontEndController::SetUpPanel(int32_t i, Ref<MenuGroup> group, bool touch)
         break;
     case 4:
         m_hSkipCard = node("Card");
+        if (m_hSkipCard != nullptr && IsMenuObjectAlive(m_hSkipCard->m_hGameObject.Get()))
+            m_hSkipCardAnimator = m_hSkipCard->m_hGameObject->GetComponentInChildren<Z::Animator>(true);
         m_hSkipBox = node("Frame");
         m_hSkipExtras = rt::New<List<Ref<MenuQuad>>>();
         for (int32_t n = 1; n <= 3; ++n)

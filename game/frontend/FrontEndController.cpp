@@ -350,6 +350,8 @@ void FrontEndController::CollectMenuCharacters()
             continue;
         CollectCharacters(page->m_hSettings->m_hTitleKey);
         CollectCharacters(page->m_hSettings->m_hSubtitleKey);
+        CollectCharacters(page->m_hSettings->m_hChapterTitleKey);
+        CollectCharacters(page->m_hSettings->m_hChapterSubtitleKey);
     }
 }
 

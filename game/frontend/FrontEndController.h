@@ -456,6 +456,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // over it, gone from the logo on.
     void ApplyOpeningSplash(float t);
     void PlayOpeningAnimation();
+    // The splash quad's base scale and its transform fitted to the screen.
+    void FitSplashQuad();
     void DriveOpeningClip(float t);
     // One frame of the opening while it runs, in place of the page input.
     void StepOpening(float dt);
@@ -720,6 +722,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<MenuQuad> m_hPauseMarker;
     Ref<ScoreDigitDisplay> m_hScoreDisplay;
     Ref<SceneNode> m_hSkipCard, m_hSkipBox;
+    // The card's first Animator, which plays the dialog's card animations.
+    Ref<ZeruzEngine::Animator> m_hSkipCardAnimator;
     Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hSkipExtras;
     Ref<SceneNode> m_hSettingsFrame, m_hDisplayFrame, m_hExtraFrame;
     Ref<SceneNode> m_hSettingsTooltip, m_hDisplayTooltip, m_hExtraTooltip;
@@ -1096,6 +1100,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void WriteWipeValues(float progress, float clamped);
     void ResetDisplayCamera(bool renderCameraToo);
     void SetWipeShown(bool shown);
+    // The screen quad on, showing its whole picture: no wipe running, no
+    // ramp, not reversed.
+    void ShowWholeWipe();
     void SetWipeFade(float fade);
     void ClearMaskTextures();
     void StartTransitionScreens(int32_t code);
@@ -1109,6 +1116,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t ChooseStartPage();
     // Hides or restores a page's widgets around a transition.
     void SetPageWidgetsShown(int32_t page, bool shown);
+    // Every widget of page p back as built: digits, sprites and texts at
+    // alpha 1, backdrops faded in and untinted, tiles unshaded, without
+    // highlight or tint.
+    void RestorePageWidgets(int32_t p);
+    void ShowChapterScreen(const MenuSongSettings& level);
+    void PrepareSecondSetStart();
+    // The level's preview on the music source from its start, silent, its
+    // length and volume taken from the level.
+    void StartSilentPreview(const MenuSongSettings& song, const Ref<ZeruzEngine::AudioSource>& source);
     void SetPageWidgetAlpha(int32_t page, float alpha);
     void ShowTitleMenuPage();
     void RefreshTitleMenu(int32_t code);

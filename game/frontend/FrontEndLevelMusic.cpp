@@ -7,6 +7,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
+#include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/services/PlatformServices.h"
@@ -231,10 +232,15 @@ void FrontEndController::PrepareLevelStartMusic()
     }
     // The page's preview starts again on the music source, silent; the
     // level start brings it up and the level fades it out.
+    StartSilentPreview(*song, source);
+}
+
+void FrontEndController::StartSilentPreview(const MenuSongSettings& song, const Ref<Z::AudioSource>& source)
+{
     m_PreviewActive = true;
-    m_hPreviewClip = song->m_hPreviewClip;
-    m_fPreviewLength = song->m_fPreviewLength;
-    m_fPreviewVolume = song->m_fPreviewVolume;
+    m_hPreviewClip = song.m_hPreviewClip;
+    m_fPreviewLength = song.m_fPreviewLength;
+    m_fPreviewVolume = song.m_fPreviewVolume;
     source->set_clip(m_hPreviewClip);
     source->Play();
     GameUtil::SetAudioVolume(source, 0.0f);
@@ -362,7 +368,12 @@ void FrontEndController::EngineUpdate()
         return;
     // The platform's answers (sign-in, player changes) come in here, on the
     // main thread, once a frame.
-    PlatformServices::GetInstance().Update();
+    PlatformServices& platform = PlatformServices::GetInstance();
+    platform.Update();
+    // While the platform's own screen holds the player's input the game
+    // takes none.
+    if (Ref<GameInput> input = Services::m_hInput; input != nullptr)
+        input->SetInputEnabled(!platform.IsOverlayActive());
     // With no level runner active the session's frame comes from here: no
     // level, or a level whose runner a crash stopped until the flow starts
     // it again; an active runner drives it itself.

@@ -7,19 +7,25 @@
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/input/HintTracker.h"
+#include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuQuad.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -60,7 +66,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     {
         if (MenuPage* page = m_hPages->get_Item(p).Get(); page != nullptr && page->m_hNode != nullptr && IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
             page->m_hNode->m_hGameObject->SetActive(false);
-        SetPageWidgetAlpha(p, 1.0f);
+        RestorePageWidgets(p);
     }
     m_TargetPage = m_CurrentPage = 0;
     m_fOpeningTime = 0.0f;
@@ -73,33 +79,69 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     m_IdleFadeDone = m_IsIdleFading = false;
     m_fMusicDelay = OpeningLogoTime;
     m_fTitleMusicVolume = 1.0f;
-    SetWipeShown(true);
+    // The screen quad shows the whole title picture over a black menu
+    // scene, the display camera at rest.
+    ShowWholeWipe();
+    if (IsMenuObjectAlive(m_hRenderCamera.Get()))
+        m_hRenderCamera->set_backgroundColor(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
     ResetDisplayCamera(false);
     SetSessionFade(1.0f);
     if (Services::m_hAudio != nullptr)
         Services::m_hAudio->SetGroupScale0(false, 1.0f);
+    Z::Renderer* quad = m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()) ? m_hBackdropQuad->m_hRenderer.Get() : nullptr;
     if (prolog)
     {
+        // The prolog plays on a dark screen: no title picture, no splash,
+        // and the flow's display colours black.
         m_PrologPending = true;
         m_fMusicDelay = std::numeric_limits<float>::max();
         SetWipeShown(false);
+        if (m_hBackdropNode != nullptr && IsMenuObjectAlive(m_hBackdropNode->m_hGameObject.Get()))
+            m_hBackdropNode->m_hGameObject->SetActive(false);
+        m_colourA = m_colourB = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
         return;
     }
     if (atLogo)
     {
         m_fMusicDelay = OpeningLeadTime;
         m_fOpeningTime = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
+        // The splash quad covers the screen in the menu scene's colour and
+        // dissolves over the lead, the title coming through.
+        if (quad != nullptr)
+        {
+            quad->set_enabled(true);
+            if (Ref<Z::Material> m = quad->get_sharedMaterial(); m != nullptr)
+            {
+                m->SetColor(rt::NewString(kSplashColour),
+                            IsMenuObjectAlive(m_hRenderCamera.Get()) ? m_hRenderCamera->get_backgroundColor() : Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+                m->SetFloat(rt::NewString(kSplashAlpha), 1.0f);
+            }
+        }
+        FitSplashQuad();
         if (!m_AwaitSession)
             PlaySoundId(kSndOpeningReady);
     }
     else
     {
+        // From its start the splash alone stands before the title.
+        if (quad != nullptr)
+            quad->set_enabled(false);
         StopSound(FrontEndController::kTitleMusicChannel);
         StopSound(kChOpeningMusic);
         PlaySound(kChOpeningMusic);
     }
     m_fOpeningAnimation = Z::Mathf::Clamp01(m_fOpeningTime / kOpeningClipLength);
     PlayOpeningAnimation();
+}
+
+void FrontEndController::FitSplashQuad()
+{
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    if (m_hBackdropQuad == nullptr || !IsMenuObjectAlive(m_hBackdropQuad->m_hTransform.Get()) || metrics == nullptr)
+        return;
+    m_hBackdropQuad->m_localScale.x = 2.0f * static_cast<float>(metrics->GetRefHalfWidth());
+    m_hBackdropQuad->m_localScale.y = 2.0f * static_cast<float>(metrics->GetRefHalfHeightInt());
+    m_hBackdropQuad->m_hTransform->set_localScale(m_hBackdropQuad->m_localScale);
 }
 
 void FrontEndController::FindOpeningSplash()
@@ -111,6 +153,9 @@ void FrontEndController::FindOpeningSplash()
     Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
     m_hBackdropNode = util->WrapGameObject(holder);
     m_hBackdropQuad = util->FindNode(holder, rt::NewString(kSplashQuadName), true);
+    // The quad stands ready for a start at the logo, hidden until then.
+    if (m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()))
+        m_hBackdropQuad->m_hRenderer->set_enabled(false);
     m_hOpeningAnimator = holder->GetComponent<Z::Animator>();
     // Every other renderer under the holder fades with the reveal.
     Ref<rt::Array<Ref<Z::Renderer>>> renderers = holder->GetComponentsInChildren<Z::Renderer>(true);
@@ -123,9 +168,9 @@ void FrontEndController::PlayOpeningAnimation()
 {
     if (m_hBackdropNode == nullptr || !IsMenuObjectAlive(m_hBackdropNode->m_hGameObject.Get()))
         return;
+    // The splash quad keeps the state its caller gave it: only a start at
+    // the logo shows it.
     m_hBackdropNode->m_hGameObject->SetActive(true);
-    if (m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()))
-        m_hBackdropQuad->m_hRenderer->set_enabled(true);
     ApplyOpeningSplash(m_fOpeningTime);
     if (!IsMenuObjectAlive(m_hOpeningAnimator.Get()))
         return;
@@ -176,6 +221,8 @@ void FrontEndController::ApplyOpeningSplash(float t)
     if (quad != nullptr)
         if (Ref<Z::Material> m = quad->get_sharedMaterial(); m != nullptr)
             m->SetFloat(alpha, m_fSplashDissolve);
+    if (x > 0.0f)
+        FitSplashQuad();
 }
 
 void FrontEndController::AnimateShownTexts(float dt)
@@ -252,6 +299,18 @@ void FrontEndController::StepOpening(float dt)
     {
         m_fSplashDissolve = 0.0f;
         showTitle();
+        // The title's backdrops come in on the opening's ramp.
+        if (title != nullptr && title->m_hLayeredItems != nullptr && m_hOpeningRamp != nullptr)
+        {
+            const Z::Color c = m_hOpeningRamp->Evaluate(Z::Mathf::Clamp01(OpeningFadeTime > 0.0f ? (t - L) / OpeningFadeTime : 1.0f));
+            for (int32_t i = 0; i < title->m_hLayeredItems->get_Count(); ++i)
+                if (LayeredMenuItem* b = title->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
+                    if (Ref<Z::Material> m = b->GetMaterial())
+                    {
+                        m->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), 1.0f);
+                        m->SetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry), c);
+                    }
+        }
     }
     else if (t >= L - OpeningLeadTime)
         showTitle();

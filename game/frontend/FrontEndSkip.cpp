@@ -10,6 +10,7 @@
 #include "game/frontend/MenuBeatClock.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -258,6 +259,10 @@ void FrontEndController::StepSkipClosing(float dt, float w)
     {
         m_fSkipChoiceTime = 0.0f;
         m_SkipCloseRestart = false;
+        // The card leaves the way the choice went.
+        Ref<System::String> leave = m_SkipChoice == kFirstOption ? SkipOutro->CardAnimSkip : SkipOutro->CardAnimContinue;
+        if (IsMenuObjectAlive(m_hSkipCardAnimator.Get()) && leave != nullptr)
+            m_hSkipCardAnimator->CrossFadeInFixedTime(leave.Get(), 0.1f, 0);
     }
     const float c = m_fSkipChoiceTime / dOut;
     m_fSkipMusicVolume = Curve(SkipOutro->MusicVolumeFadeOut, c, 1.0f - Z::Mathf::Clamp01(c));

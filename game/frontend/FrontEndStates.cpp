@@ -17,6 +17,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -385,6 +386,13 @@ void FrontEndController::SetState(int32_t next)
         m_SkipPromptSoundPending = true;
         m_fSkipChoiceClock = 0.0f;
         m_SkipDialogShown = m_SkipTextsShown = false;
+        // The card comes in from its animation's start, or most of the way
+        // in for a dialog seen before; its pose shows in this frame.
+        if (IsMenuObjectAlive(m_hSkipCardAnimator.Get()) && SkipIntro->CardAnim != nullptr)
+        {
+            m_hSkipCardAnimator->Play(SkipIntro->CardAnim.Get(), 0, m_SkipSeenBefore ? 0.4f : 0.0f);
+            m_hSkipCardAnimator->Update(0.0f);
+        }
         const float inTime = m_SkipSeenBefore ? kQuickRevealTime : SkipIntro->DialogTextFadeInTime;
         const float inDelay = m_SkipSeenBefore ? kQuickRevealDelay : SkipIntro->DialogTextFadeInDelayBetween;
         for (int32_t key : {2, 3})

@@ -51,7 +51,11 @@ constexpr int32_t kCampaignLevel = 12, kCampaignScore = 13, kCampaignItems = 14,
 // layer, the one-shots of the returns and of the submenus.
 // Entries 12 and up hold sound ids, not channels: the cues below play by id.
 constexpr int32_t kChWheelA = 3, kChWheelB = 4, kChLockedLayer = 8, kSndReturnToTitle = 28, kSndFromSubmenu = 30,
-                  kSndToSubmenu = 31, kSndToWheel = 33, kSndReturnToMenu = 49, kSndReturnToMenuSpecial = 51;
+                  kSndToSubmenu = 31, kSndToWheel = 33, kSndReturnToMenu = 49, kSndReturnToMenuSpecial = 51, kSndChapterReveal = 52;
+// The chapter screen and its title's and subtitle's item keys.
+constexpr int32_t kChapterScreen = 8, kChapterTitleItem = 31, kChapterSubtitleItem = 32;
+// The text of the first locked overlay.
+constexpr int32_t kLockTextItem = 39;
 // Screens the transitions hide.
 constexpr int32_t kLevelStartScreens[] = {4, 1, 0, 2, 3, 19, 10, 9, 8, 11};
 
@@ -215,6 +219,16 @@ void FrontEndController::SetWipeShown(bool shown)
         m_hWipeRenderer->set_enabled(shown);
 }
 
+void FrontEndController::ShowWholeWipe()
+{
+    SetWipeShown(true);
+    if (m_hTransitionMaterial == nullptr)
+        return;
+    SetWipeProgress(m_hTransitionMaterial.Get(), 1.0f);
+    m_hTransitionMaterial->SetTexture(WipeId(kIdRamp), nullptr);
+    m_hTransitionMaterial->SetFloat(WipeId(kIdReverse), 0.0f);
+}
+
 void FrontEndController::SetWipeFade(float fade)
 {
     if (m_hTransitionMaterial != nullptr)
@@ -295,6 +309,32 @@ void FrontEndController::SetPageWidgetAlpha(int32_t p, float a)
         for (int32_t i = 0; i < page->m_hItemIcons->get_Length(); ++i)
             if (Ref<MenuQuad> q = (*page->m_hItemIcons)[i]; IsMenuObjectAlive(q.Get()))
                 q->SetAlphaA(a);
+}
+
+void FrontEndController::RestorePageWidgets(int32_t p)
+{
+    SetPageWidgetAlpha(p, 1.0f);
+    MenuPage* page = p >= 0 && p < GetPageCount() ? m_hPages->get_Item(p).Get() : nullptr;
+    if (page == nullptr)
+        return;
+    // Backdrops and tiles lose what the transitions' looks gave them.
+    if (page->m_hLayeredItems != nullptr)
+        for (int32_t i = 0; i < page->m_hLayeredItems->get_Count(); ++i)
+            if (LayeredMenuItem* b = page->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
+                if (Ref<Z::Material> m = b->GetMaterial())
+                {
+                    m->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), 1.0f);
+                    m->SetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry), MenuScreens::kClear);
+                }
+    if (page->m_hTiles != nullptr)
+        for (int32_t i = 0; i < page->m_hTiles->get_Count(); ++i)
+            if (MenuTile* tile = page->m_hTiles->get_Item(i).Get(); IsMenuObjectAlive(tile))
+            {
+                tile->SetGlow(1.0f);
+                tile->SetValue(0.0f);
+                tile->SetSwitch(false);
+                tile->SetTint(0.0f, 0.0f, 0.0f, 0.0f);
+            }
 }
 
 MenuTile* FrontEndController::FirstTileOf(int32_t p)
@@ -491,6 +531,81 @@ int32_t FrontEndController::ChooseStartPage()
     return p;
 }
 
+// The second set opens on its first page: a locked one stands under its
+// overlay at rest, in the overlay's tint and with the level's lock text,
+// its emblems as a return starts them and its music muffled.
+void FrontEndController::PrepareSecondSetStart()
+{
+    using namespace MenuScreens;
+    const int32_t p = kLastFirstSetPage + 1;
+    const bool locked = IsPageLocked(p);
+    SetPageLowPass(p, locked);
+    if (!locked)
+        return;
+    const int32_t key = LockedOverlayOf(p);
+    ShowScreen(key, true);
+    Ref<MenuGroup> group = PanelOf(this, key);
+    if (group == nullptr)
+        return;
+    if (Ref<MenuTextLabel> text = LabelOf(this, kLockTextItem); text != nullptr && p < GetPageCount())
+        if (MenuPage* page = m_hPages->get_Item(p).Get(); page != nullptr && IsMenuObjectAlive(page->m_hSettings.Get()) &&
+                                                          page->m_hSettings->m_hLockTextKey != nullptr)
+            text->SetText(page->m_hSettings->m_hLockTextKey);
+    if (!Z::Object::op_Equality(group->m_hColorSource.Get(), nullptr))
+    {
+        const Z::Color tint = group->m_hColorSource->m_tintColor;
+        for (int32_t i = 0; group->m_hQuads != nullptr && i < group->m_hQuads->get_Count(); ++i)
+            if (MenuQuad* q = group->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
+                q->SetColor(tint.r, tint.g, tint.b, tint.a);
+        for (int32_t i = 0; group->m_hLabels != nullptr && i < group->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = group->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+            {
+                const Z::Color c = t->m_overrideColor ? t->m_fixedColor : tint;
+                t->SetColor(c.r, c.g, c.b, c.a);
+            }
+    }
+    for (int32_t i = 0; group->m_hTiles != nullptr && i < group->m_hTiles->get_Count(); ++i)
+        if (MenuTile* tile = group->m_hTiles->get_Item(i).Get(); IsMenuObjectAlive(tile))
+        {
+            if (ReturnToMenu.LockedEmblemAlpha != nullptr && ReturnToMenu.LockedEmblemAlpha->get_length() > 0)
+                tile->SetGlow(ReturnToMenu.LockedEmblemAlpha->Evaluate(0.0f));
+            if (ReturnToMenu.LockedEmblemScaleMultiplied != nullptr && ReturnToMenu.LockedEmblemScaleMultiplied->get_length() > 0)
+                tile->SetScale(ReturnToMenu.LockedEmblemScaleMultiplied->Evaluate(0.0f));
+        }
+    ShowAtRest(group->m_hNode, true);
+}
+
+// The chapter screen of a first start, at its beginning: backdrops and
+// texts out, the level's chapter lines set, every heart shown unfaded;
+// the page waits for the screen's page start.
+void FrontEndController::ShowChapterScreen(const MenuSongSettings& level)
+{
+    using namespace MenuScreens;
+    m_fUnlockQueueLimit = ChapterUnlock != nullptr ? ChapterUnlock->PageStart : 0.0f;
+    ShowScreen(kChapterScreen, true);
+    if (Ref<MenuGroup> panel = PanelOf(this, kChapterScreen); panel != nullptr)
+        SetBackdrops(panel.Get(), 0.0f, nullptr, nullptr);
+    for (int32_t key : {kChapterTitleItem, kChapterSubtitleItem})
+    {
+        if (Ref<MenuQuad> sprite = SpriteOf(this, key))
+            sprite->ResetTransform();
+        if (Ref<MenuTextLabel> text = LabelOf(this, key))
+        {
+            text->SetAlpha(0.0f);
+            text->SetText(key == kChapterTitleItem ? level.m_hChapterTitleKey : level.m_hChapterSubtitleKey);
+        }
+    }
+    if (m_hChapterHearts != nullptr)
+        for (int32_t i = 0; i < m_hChapterHearts->get_Count(); ++i)
+            if (SceneNode* heart = m_hChapterHearts->get_Item(i).Get(); heart != nullptr && IsMenuObjectAlive(heart->m_hRenderer.Get()))
+            {
+                heart->m_hRenderer->set_enabled(true);
+                if (Ref<Z::Material> m = heart->m_hRenderer->get_sharedMaterial())
+                    m->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 0.0f);
+            }
+    PlaySoundId(kSndChapterReveal);
+}
+
 // A copy of the save written on another device and waiting in the cloud
 // joins the save before a title start or a submenu shows what it holds.
 void FrontEndController::MergeCloudSave()
@@ -516,6 +631,8 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_fTransitionDuration = std::max(record.Duration, m_FirstStart ? ReturnWithUnlock.Duration : ReturnToMenu.Duration);
         SetUpMaskWipe(record);
         m_StartPage = ChooseStartPage();
+        if (m_SecondSet)
+            PrepareSecondSetStart();
         if (m_StartPage >= GetPageCount())
         {
             // A remembered page this carousel does not have starts it over
@@ -542,18 +659,32 @@ void FrontEndController::StartTransitionScreens(int32_t code)
                 ShowAtRest(start->m_hNode, true);
             SetPageWidgetsShown(m_StartPage, false);
         }
+        MenuSongSettings* level = m_StartPage < GetPageCount() && m_hPages->get_Item(m_StartPage) != nullptr
+                                      ? m_hPages->get_Item(m_StartPage)->m_hSettings.Get()
+                                      : nullptr;
         if (m_CampaignMode)
-            break;
-        if (m_FirstStart)
         {
-            // The first level opens and the chapter's presentation runs
-            // inside the wipe.
-            save->SetValue(kUnlockProgress, 0);
-            save->SaveAndSync();
-            m_fUnlockQueueTimer = 0.0f;
-            m_UnlockQueuePending = m_UnlockPageRelease = true;
-            m_fUnlockQueueLimit = 0.0f;
+            // A campaign opens under its level's preview, silent until the
+            // level start brings it up.
+            if (level != nullptr && level->m_hPreviewClip != nullptr && IsMenuObjectAlive(m_hMusicSource.Get()))
+                StartSilentPreview(*level, m_hMusicSource);
+            break;
         }
+        if (!m_FirstStart)
+        {
+            ResetReturnTile(m_StartPage, ReturnToMenu);
+            break;
+        }
+        // The first level opens and its presentation runs inside the wipe:
+        // the chapter screen when the level opens a chapter.
+        save->SetValue(kUnlockProgress, 0);
+        save->SaveAndSync();
+        m_fUnlockQueueTimer = 0.0f;
+        m_UnlockQueuePending = m_UnlockPageRelease = true;
+        m_fUnlockQueueLimit = 0.0f;
+        if (level != nullptr && level->OpensChapter())
+            ShowChapterScreen(*level);
+        ResetReturnTile(m_StartPage, ReturnWithUnlock);
         break;
     }
     case 2:
@@ -615,7 +746,11 @@ void FrontEndController::StartTransitionScreens(int32_t code)
     case 8:
         m_ReturnFrames = 0;
         m_SessionIdleFrames = 0;
-        m_fTransitionDuration = m_UnlockQueuePending ? ReturnWithUnlock.Duration : ReturnToMenu.Duration;
+        // A song unlock's return lasts its start and the move to the
+        // unlocked page.
+        m_fTransitionDuration = m_ShowUnlock            ? UnlockTuning.StartTime + UnlockTuning.MoveTime
+                                : m_UnlockQueuePending ? ReturnWithUnlock.Duration
+                                                       : ReturnToMenu.Duration;
         m_fMusicDelay = 0.0f;
         // The level start left the camera at its offset.
         ResetDisplayCamera(false);
@@ -633,7 +768,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         {
             if (MenuPage* page = m_hPages->get_Item(p).Get())
                 SetNodeShown(page->m_hNode, false);
-            SetPageWidgetsShown(p, true);
+            RestorePageWidgets(p);
         }
         m_TargetPage = m_CurrentPage = 0;
         m_fMusicDelay = OpeningLogoTime;
@@ -714,13 +849,17 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
     case 8:
         if (!m_CampaignMode)
             for (int32_t p = 1; p < GetPageCount(); ++p)
-                SetPageWidgetsShown(p, true);
+                RestorePageWidgets(p);
         if (code == 8)
         {
             m_fUnlockQueueTimer = 0.0f;
             m_UnlockQueuePending = m_UnlockPageRelease = false;
             for (int32_t key : kLevelStartScreens)
                 ShowScreen(key, false);
+            // The carousel stands on its page's own background again.
+            if (m_ReturnPage != kSpecialPage && m_CurrentPage >= 0 && m_CurrentPage < GetPageCount())
+                if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && IsMenuObjectAlive(page->m_hSettings.Get()))
+                    SetBackgroundColour(m_CampaignMode || m_UseSecondColours ? page->m_hSettings->m_backgroundColorB : page->m_hSettings->m_backgroundColor);
             if (!m_CampaignMode && m_UseSecondColours && IsMenuObjectAlive(m_hMusicSource.Get()))
                 m_hMusicSource->Stop();
         }

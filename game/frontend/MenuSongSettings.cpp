@@ -38,7 +38,10 @@ void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
         .Field("m_hEndBackdrop", &MenuSongSettings::m_hEndBackdrop)
         .Field("m_hEndFadeCurve", &MenuSongSettings::m_hEndFadeCurve)
         .Field("m_hTitleKey", &MenuSongSettings::m_hTitleKey)
-        .Field("m_hSubtitleKey", &MenuSongSettings::m_hSubtitleKey);
+        .Field("m_hSubtitleKey", &MenuSongSettings::m_hSubtitleKey)
+        .Field("m_hChapterTitleKey", &MenuSongSettings::m_hChapterTitleKey)
+        .Field("m_hChapterSubtitleKey", &MenuSongSettings::m_hChapterSubtitleKey)
+        .Field("m_hLockTextKey", &MenuSongSettings::m_hLockTextKey);
 }
 
 ZERUZ_REGISTER(Game::MenuSongSettings)

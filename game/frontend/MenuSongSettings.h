@@ -72,6 +72,12 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::AnimationCurve> m_hEndFadeCurve;
     // The text keys of the song's title and subtitle.
     rt::Ref<System::String> m_hTitleKey, m_hSubtitleKey;
+    // A level that opens a chapter names the chapter's title (and its
+    // subtitle); a new save's first start presents them.
+    rt::Ref<System::String> m_hChapterTitleKey, m_hChapterSubtitleKey;
+    // The text shown on the level's page while it is locked.
+    rt::Ref<System::String> m_hLockTextKey;
+    bool OpensChapter() const { return m_hChapterTitleKey != nullptr && m_hChapterTitleKey->get_Length() > 0; }
 
     MenuLevelStaging GetStaging(bool start)
     {

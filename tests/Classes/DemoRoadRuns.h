@@ -85,7 +85,7 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
 // reference units a pixel): data/events/frontend-results.events, the
 // presses of frontend-road.events and a left on the pad at 38.55 s.  The
 // title, the first song set's wipe, page 1, its level, the flow's leave at
-// its song's end (1942 to 2034) and the way back to page 2 by tick 2243,
+// its song's end (1942 to 2034) and the way back to page 2 by tick 2297,
 // as far as the cases that judge the road look; page 2 at rest by 2312,
 // the left back to page 1, at rest by 2492; the sound
 // cases hear its whole 60 s, 3600 ticks.  A shot at each tick of
@@ -93,8 +93,8 @@ inline std::string RoadShots(const std::vector<std::pair<int, const char*>>& sho
 // 710 during page 1's level start).
 // `hostOptions` lead the options (the Metal stand-in's switch, for a run
 // set beside the shared one); `frames` is the run's length.
-inline constexpr int kFrontEndRoadJudgedTicks = 2243;
-inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 700, 710, 754, 766, 779, 900, 1200, 1960, 2020, 2122, 2242, 2312, 2492};
+inline constexpr int kFrontEndRoadJudgedTicks = 2297;
+inline constexpr int kFrontEndRoadShots[] = {300, 480, 572, 600, 660, 700, 710, 754, 766, 779, 900, 1200, 1960, 2020, 2176, 2296, 2312, 2492};
 inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int frames = 3600)
 {
     const int judged = std::min(frames, kFrontEndRoadJudgedTicks);
@@ -124,7 +124,7 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 // length, and only the shots before it are asked for.
 inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2400;
 inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086,
-                     kGameResultShot = 2200, kGameResultHiddenShot = 2260, kGameBackShot = 2340;
+                     kGameResultShot = 2200, kGameResultHiddenShot = 2260, kGameBackShot = 2394;
 // Two moments of the level's start fade, about 0.5 s and 1 s into it,
 // and the level just after it, 1.75 s in.
 inline constexpr int kGameStartFadeShots[3] = {1013, 1043, 1088};

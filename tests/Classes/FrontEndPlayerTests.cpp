@@ -313,7 +313,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 }
 
 // The whole road on a pad (the shared one, DemoRoadRuns.h) up to the last
-// frame looked at, 2242 (the way back is logged at about 34.1 s, once the
+// frame looked at, 2296 (the way back is logged at about 34.1 s, once the
 // flow's leave at the song's end has played out): the title's
 // opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both
@@ -321,7 +321,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // A on the carousel's first page starts its level, whose timed actions the
 // later presses are judged on.  The frames: 480 the title (the opening
 // ended at about 7.3 s), 572 the wipe half way (the press of 8.5 s is read
-// in frame 512), 660 the first page, 1200 the level, 2242 the second page
+// in frame 512), 660 the first page, 1200 the level, 2296 the second page
 // (unlocked) after the level (its song ended at about 32.4 s).  In 1920 x 1080
 // reference units on the smallest screen, 320 x 180 pixels, 6 units a
 // pixel about (160, 90): the logo (480 units square about (0, 200)) covers
@@ -435,11 +435,12 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     const uint8_t* p = level.At(40, 87);
     EXPECT_FALSE(std::abs(p[0] - blue.r) <= 2 && std::abs(p[1] - blue.g) <= 2 && std::abs(p[2] - blue.b) <= 2) << "the menu's clear colour";
 
-    // Back from the level (frame 2242, about 37.3 s): the way back from a
+    // Back from the level (frame 2296, about 38.3 s; the way back lasts the
+    // unlock's start and move, 1.4 s): the way back from a
     // level has unlocked and revealed the second page, on black, the
     // title's own cameras still off; page 2 has no best score yet (page
     // 1's row is checked by the road's-end case).
-    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("2242.png"));
+    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("2296.png"));
     ASSERT_TRUE(back.read) << log;
     expectAt(back, "back", {{33, 160, green, 2}, {40, 87, black, 1}, {157, 37, black, 1}, {307, 167, black, 1}});
     EXPECT_FALSE(AnyWhite(back, 210, 44, 250, 56)) << "no best-score row on page 2";

@@ -1020,7 +1020,8 @@ TEST(PlayerBinary, TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade)
 // second (from F + (D - 1) s) hides the counter, which takes half a second
 // (its hide runs at 2 a second), so by hidden.png (tick 2260) the level is
 // shown without it; once the leave is over the level goes ("level
-// complete") and the carousel comes back (back.png, tick 2340) with no
+// complete") and the carousel comes back (back.png, tick 2394, after the
+// way back's 1.4 s of the unlock's start and move) with no
 // counter left over it and its page's picture decoded again.  Before the level's end (level.png, 18.4 s) the
 // count is white.
 TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItBeforeTheCarousel)

@@ -274,7 +274,8 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
 // value 20, the int32 at byte 176; page 1 finished first, unlock progress
 // 1 in value 16 at byte 144) and comes back through its way back from a
 // level, which unlocks page 2 and moves there, the page fading in (frame
-// 2122 half way, 2312 at rest); each page's dot, 80 units (13.3 pixels)
+// 2176 half way, 2312 at rest; the way back lasts the unlock's start and
+// move, 1.4 s); each page's dot, 80 units (13.3 pixels)
 // further right on each page, tells which page stands (page 1's at pixels
 // 20..33.3, page 2's at 33.3..46.7, rows 146.7..160).  Page 2 has no
 // best-score row; the pad's left at 37 s goes back to page 1, whose row
@@ -289,7 +290,7 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     const std::string log = zeruz_test::LogUpToTick(road.log, 2497);
     ASSERT_FALSE(log.empty()) << road.log;
     EXPECT_EQ(road.log.find("Exception"), std::string::npos) << road.log;
-    const std::string result = road.File("1960.png"), hidden = road.File("2020.png"), reveal = road.File("2122.png"), page2 = road.File("2312.png"),
+    const std::string result = road.File("1960.png"), hidden = road.File("2020.png"), reveal = road.File("2176.png"), page2 = road.File("2312.png"),
                       page1 = road.File("2492.png");
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
     ASSERT_EQ(steps.size(), 5u) << log;
@@ -429,10 +430,10 @@ PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, in
 // it.  The driver logs the clock value read and the start.
 TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead)
 {
-    // The front end's road as its other cases see it, to tick 2100.
+    // The front end's road as its other cases see it, to tick 2154.
     zeruz_test::TempDir dir;
     const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::FrontEndRoadMaking());
-    const PausePreviewRun run = PausePreviewOf(zeruz_test::LogUpToTick(road.log, 2100), road.File("out.wav"), road.status);
+    const PausePreviewRun run = PausePreviewOf(zeruz_test::LogUpToTick(road.log, 2154), road.File("out.wav"), road.status);
     ASSERT_TRUE(run.exited && run.previews == 1) << run.log;
     EXPECT_EQ(run.Lead(), 57600);
     const std::string& wav = run.wav;

@@ -752,6 +752,7 @@ public:
         WriteOpeningSplash();
         WriteWheelSigns();
         WriteStateBackdrop();
+        WriteSplashQuad();
     }
 
     // The sign wheel: a round centre, and twelve white signs 100 units
@@ -819,11 +820,12 @@ public:
 
     // The opening's splash in front of the title page: a violet screen with
     // a white mark that the opening's clip carries from left to right over
-    // its 10.367 s; the front end dissolves it as the logo comes.
+    // its 10.367 s; the front end fades both as the logo comes.
     void WriteOpeningSplash()
     {
-        out << "object " << kSplashMaterial << " Material\nname OpeningSplash\nshader " << kShader << "\ntexture _MainTex " << kWhite
-            << "\ncolor _MenuColor 0.35 0.1 0.45 1\nfloat _MenuAlpha 1\n";
+        out << "object " << kSplashTexture << " Texture2D\nname FrontEndSplashScreen\nsize 8 8\nformat 4\nmips 0\nreadable 1\npattern solid 89 26 115 255\n";
+        out << "object " << kSplashMaterial << " Material\nname OpeningSplash\nshader " << kShader << "\ntexture _MainTex " << kSplashTexture
+            << "\ncolor _MenuColor 1 1 1 1\nfloat _MenuAlpha 1\n";
         out << "object " << kSplashMarkMaterial << " Material\nname OpeningMark\nshader " << kShader << "\ntexture _MainTex " << kWhite
             << "\ncolor _MenuColor 1 1 1 1\nfloat _MenuAlpha 1\n";
         // The clip and its controller lie in the scene's shared assets (the
@@ -831,16 +833,29 @@ public:
         shared << "object " << kOpeningClip << " AnimationClip\nname Opening\nsamplerate 60\nrange 0 10.367\nposition SplashMark 0:" << kSplashMarkFrom
                << ",0,-1 10.367:" << -kSplashMarkFrom << ",0,-1\n";
         shared << "object " << kOpeningController << " AnimatorController\nname Opening\nstate Opening " << kOpeningClip << "\n";
-        const int holder = Node("OpeningSplash", m_Stage, "position 0 0 700\n");
+        m_SplashHolder = Node("OpeningSplash", m_Stage, "position 0 0 700\n");
         Component("Animator", "controller 3:" + std::to_string(kOpeningController) + "\n");
         End();
-        Node("SplashQuad", holder, "scale 1920 1080 1\n");
+        Node("SplashScreen", m_SplashHolder, "scale 1920 1080 1\n");
         Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
         Component("MeshRenderer", "material " + std::to_string(kSplashMaterial) + "\n");
         End();
-        Node("SplashMark", holder, "position " + std::to_string(kSplashMarkFrom) + " 0 -1\nscale 120 120 1\n");
+        Node("SplashMark", m_SplashHolder, "position " + std::to_string(kSplashMarkFrom) + " 0 -1\nscale 120 120 1\n");
         Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
         Component("MeshRenderer", "material " + std::to_string(kSplashMarkMaterial) + "\n");
+        End();
+    }
+
+    // The splash quad in front of it all, which a start at the logo shows in
+    // the menu scene's colour and dissolves (written last, so the objects
+    // before it keep their ids).
+    void WriteSplashQuad()
+    {
+        out << "object " << kSplashQuadMaterial << " Material\nname OpeningSplashQuad\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 0 0 0 1\nfloat _MenuAlpha 1\n";
+        Node("SplashQuad", m_SplashHolder, "position 0 0 -2\nscale 1920 1080 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kSplashQuadMaterial) + "\n");
         End();
     }
 
@@ -930,6 +945,7 @@ public:
     static constexpr int kSplashMaterial = 400602, kSplashMarkMaterial = 400603, kOpeningClip = 400604, kOpeningController = 400605;
     // The opening's mark runs from x -600 to 600 units.
     static constexpr int kSplashMarkFrom = -600;
+    static constexpr int kSplashTexture = 400606, kSplashQuadMaterial = 400607;
     static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901;
     // The state backdrop's look and its object with its components.
     static constexpr int kBackdropShader = 401900, kStateBackdropMaterial = 401901, kStateBackdropObject = 401902, kStateBackdropItem = 401906;
@@ -958,6 +974,7 @@ private:
     int m_TitlePage = 0;
     int m_BackdropPanel = 0;
     int m_Stage = 0;
+    int m_SplashHolder = 0;
     int m_SongPages[FE::kSpecialPage] = {};
     // The pause buttons' 600 x 90 quad.
     static constexpr int kPauseButtonMesh = 400700;

@@ -3188,18 +3188,28 @@ TEST_F(TickTest, TheSpecialPagesLevelPlaysAtTheFrontEndsTimeScaleFactor)
 // With no level the front end's engine frame hands the frame to the
 // session: the flow's frame and presentation steps run (the front end's
 // own step among them) once a frame; a level's runner drives them itself.
+// Each frame gives the game its input back unless the platform's own
+// screen holds it (the platform here shows none).
 TEST_F(TickTest, WithNoLevelTheFrontEndsEngineFrameRunsTheFlowsFrameStep)
 {
     Ref<GameFlowController> flow = Make();
     Ref<Game::FrontEndController> fe = FrontEnd();
     flow->m_hFrontEnd = fe;
+    Ref<Game::GameInput> input = rt::New<Game::GameInput>();
+    Game::Services::m_hInput = input;
+    struct Unset
+    {
+        ~Unset() { Game::Services::m_hInput = nullptr; }
+    } unset;
     ASSERT_TRUE(Z::Application::get_isPlaying());
     const float dt = Z::Time::get_deltaTime();
     ASSERT_GT(dt, 0.0f);
     for (int32_t frame = 1; frame <= 3; ++frame)
     {
+        input->SetInputEnabled(false);
         fe->EngineUpdate();
         EXPECT_NEAR(fe->m_fStateTime, frame * dt, 1e-5f) << "frame " << frame;
+        EXPECT_TRUE(input->m_bInputEnabled) << "frame " << frame;
     }
     Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
     flow->m_hRunner = level->AddComponent<Game::LevelRunner>();

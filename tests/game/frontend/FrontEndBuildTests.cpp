@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -36,6 +37,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -915,6 +917,7 @@ protected:
     void SetUp() override
     {
         FrontEndBuildTest::SetUp();
+        BeforeBuild();
         fe->Build();
         ASSERT_TRUE(fe->m_Built);
         // The title's opening, which Build starts, has run its course.
@@ -925,6 +928,23 @@ protected:
     {
         m_Input->m_fRightLeftHoldTime = m_SavedHold;
         FrontEndBuildTest::TearDown();
+    }
+    // What a fixture adds to the scene for the build to find.
+    virtual void BeforeBuild() {}
+    // N hearts for the chapter screen, each a quad with its own material.
+    void AddChapterHearts(int32_t n)
+    {
+        fe->m_hChapterHearts = rt::New<System::Collections::Generic::List<Ref<SceneNode>>>();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Ref<MenuQuad> q = Sprite("Heart" + std::to_string(i), Find(FE::kMenuRootName));
+            Ref<SceneNode> node = rt::New<SceneNode>();
+            node->m_hGameObject = q->get_gameObject();
+            node->m_hTransform = q->get_transform();
+            node->m_hRenderer = q->get_gameObject()->GetComponent<Z::Renderer>();
+            node->m_hRenderer->set_sharedMaterial(rt::New<Z::Material>(node->m_hRenderer->get_sharedMaterial()));
+            fe->m_hChapterHearts->Add(node);
+        }
     }
     float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
     // A cloud folder of its own with the player signed in, the client
@@ -1155,6 +1175,183 @@ TEST_F(FrontEndTransitionTest, ATitleStartOpensOnTheRememberedPageLoweredToAnOpe
         EXPECT_EQ(fe->m_CurrentPage, c.start);
         EXPECT_EQ(fe->m_TargetPage, c.start);
         Page(c.start)->m_hNode->m_hGameObject->SetActive(false);
+    }
+}
+
+// A title start of the second set opens on page 24: locked, it stands
+// under the first overlay at rest with the level's lock text, the
+// overlay's emblems as a return starts them and the page's music
+// muffled; open, the overlay stays away and the music is clear.
+TEST_F(FrontEndTransitionTest, ASecondSetStartShowsItsFirstPageLockedUnderItsOverlayOrOpen)
+{
+    Ref<MenuPage> page = rt::New<MenuPage>();
+    page->m_hSettings = Make("Extra", nullptr)->AddComponent<MenuSongSettings>();
+    page->m_hSettings->m_levelNumber = 124;
+    page->m_hSettings->m_hLockTextKey = Str("LOCKED 24");
+    page->m_hLowPass = page->m_hSettings->get_gameObject()->AddComponent<Z::AudioLowPassFilter>();
+    fe->m_hPages->Add(page);
+    ASSERT_EQ(fe->GetPageCount(), 25);
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    Ref<MenuTile> tile = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    tile->m_hNode->m_hTransformState->m_scale = Z::Vector3(2.0f, 2.0f, 1.0f);
+    fe->ReturnToMenu.LockedEmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 0.75f, 1.0f, 1.0f);
+    Ref<MenuTextLabel> text = MenuScreens::LabelOf(fe.Get(), 39);
+    ASSERT_TRUE(text != nullptr);
+    fe->m_SecondSet = true;
+    struct Case
+    {
+        int32_t progress;
+        bool locked;
+    };
+    for (const Case& c : {Case{5, true}, Case{30, false}})
+    {
+        SCOPED_TRACE(c.progress);
+        save->SetValue(16, c.progress);
+        overlay->m_hNode->m_localPosition.x = 500.0f;
+        overlay->m_hNode->m_hTransform->set_localPosition(overlay->m_hNode->m_localPosition);
+        page->m_hLowPass->set_enabled(!c.locked);
+        text->SetText(Str(""));
+        tile->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, 1.0f));
+        fe->RunTransition(1);
+        EXPECT_EQ(fe->m_StartPage, 24);
+        EXPECT_EQ(fe->IsScreenShown(15), c.locked);
+        EXPECT_EQ(page->m_hLowPass->get_enabled(), c.locked);
+        if (c.locked)
+        {
+            EXPECT_EQ(rt::ToUtf8(text->m_hText.Get()), "LOCKED 24");
+            EXPECT_FLOAT_EQ(overlay->m_hNode->m_hTransform->get_localPosition().x, 0.0f) << "at rest";
+            EXPECT_FLOAT_EQ(tile->get_transform()->get_localScale().x, 1.5f);
+        }
+        fe->ShowScreen(15, false);
+        fe->RunTransition(0);
+    }
+    fe->m_SecondSet = false;
+}
+
+// The end of a return to the carousel puts the display camera on the
+// page's own background: its second colour in a campaign or with second
+// colours on, else its first; the special last page keeps what its level
+// left.  Outside a campaign every song page comes back as built: a
+// backdrop the return faded and tinted and a tile it shaded, lit and
+// tinted lose it all.
+TEST_F(FrontEndTransitionTest, TheEndOfAReturnPutsTheCameraOnItsPagesBackground)
+{
+    const Z::Color first(0.1f, 0.2f, 0.3f, 1.0f), second(0.7f, 0.6f, 0.5f, 1.0f), left(0.9f, 0.9f, 0.9f, 1.0f);
+    Page(3)->m_hSettings->m_backgroundColor = first;
+    Page(3)->m_hSettings->m_backgroundColorB = second;
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(Page(5));
+    Ref<MenuTile> tile = AddTile(Page(5)->m_hNode->m_hGameObject, Page(5)->m_hTiles);
+    Ref<Z::Material> bm = backdrop->GetMaterial(), tm = tile->GetMaterial();
+    const auto id = [](int32_t entry) { return ShaderPropertyIds::Get(entry); };
+    struct Case
+    {
+        bool campaign, secondColours;
+        int32_t returnPage;
+        Z::Color expected;
+    };
+    const Case cases[] = {{false, false, 3, first}, {false, true, 3, second}, {true, false, 3, second}, {false, false, 26, left}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.campaign) + std::to_string(c.secondColours) + " " + std::to_string(c.returnPage));
+        fe->m_CampaignMode = c.campaign;
+        fe->m_UseSecondColours = c.secondColours;
+        fe->m_ReturnPage = c.returnPage;
+        fe->m_CurrentPage = fe->m_TargetPage = 3;
+        fe->m_UnlockQueuePending = fe->m_ShowUnlock = false;
+        fe->RunTransition(8);
+        fe->m_hCamera->set_backgroundColor(left);
+        bm->SetFloat(id(MenuScreens::kFadeEntry), 0.2f);
+        bm->SetColor(id(MenuScreens::kTintEntry), left);
+        tile->SetGlow(0.2f);
+        tile->SetValue(0.6f);
+        tile->SetSwitch(true);
+        tile->SetTint(0.9f, 0.9f, 0.9f, 1.0f);
+        fe->RunTransition(0);
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), c.expected);
+        const bool restored = !c.campaign;
+        EXPECT_FLOAT_EQ(bm->GetFloat(id(MenuScreens::kFadeEntry)), restored ? 1.0f : 0.2f);
+        EXPECT_EQ(bm->GetColor(id(MenuScreens::kTintEntry)), restored ? MenuScreens::kClear : left);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kGlowEntry)), restored ? 1.0f : 0.2f);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kValueEntry)), restored ? 0.0f : 0.6f);
+        EXPECT_FLOAT_EQ(tm->GetFloat(id(MenuRevealShader::kSwitchEntry)), restored ? 0.0f : 1.0f);
+        EXPECT_EQ(tm->GetColor(id(MenuRevealShader::kTintEntry)), restored ? MenuScreens::kClear : left);
+    }
+    fe->m_CampaignMode = fe->m_UseSecondColours = false;
+    fe->m_ReturnPage = -1;
+}
+
+// A title start gives the start page's first tile its return's first
+// look: a plain return's, or on a new save the unlock return's.  A new
+// save whose first level opens a chapter shows the chapter screen at its
+// beginning (texts out with the level's chapter lines, hearts on and
+// unfaded) and holds the page until the screen's page start; without a
+// chapter nothing holds it.
+TEST_F(FrontEndTransitionTest, ATitleStartGivesTheStartTileItsReturnsLookAndANewSavesChapterItsScreen)
+{
+    fe->ReturnToMenu.EmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 1.5f, 1.0f, 1.0f);
+    fe->ReturnWithUnlock.EmblemScaleMultiplied = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.0f);
+    fe->ChapterUnlock->PageStart = 2.5f;
+    Ref<MenuPage> page = Page(1);
+    Ref<MenuTile> tile = AddTile(page->m_hNode->m_hGameObject, page->m_hTiles);
+    ASSERT_EQ(page->m_hTiles->get_Item(0), tile);
+    tile->m_hNode->m_hTransformState->m_scale = Z::Vector3(2.0f, 2.0f, 1.0f);
+    AddChapterHearts(2);
+    Ref<MenuTextLabel> title = MenuScreens::LabelOf(fe.Get(), 31), subtitle = MenuScreens::LabelOf(fe.Get(), 32);
+    ASSERT_TRUE(title != nullptr && subtitle != nullptr);
+    const int32_t fade = ShaderPropertyIds::Get(MenuScreens::kFadeEntry);
+    struct Case
+    {
+        const char* name;
+        int32_t progress;
+        const char* chapter;
+        bool firstStart;
+        float tileScale;
+        bool chapterShown;
+        float limit;
+    };
+    const Case cases[] = {
+        {"a later start", 5, "CHAPTER ONE", false, 1.5f, false, 9.0f},
+        {"a new save without a chapter", -1, "", true, 0.5f, false, 0.0f},
+        {"a new save opening a chapter", -1, "CHAPTER ONE", true, 0.5f, true, 2.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        save->SetValue(16, c.progress);
+        save->SetValue(15, page->m_hSettings->m_levelNumber);
+        page->m_hSettings->m_hChapterTitleKey = Str(c.chapter);
+        page->m_hSettings->m_hChapterSubtitleKey = Str("THE START");
+        fe->m_fUnlockQueueLimit = 9.0f;
+        tile->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, 1.0f));
+        title->SetAlpha(1.0f);
+        subtitle->SetAlpha(1.0f);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            fe->m_hChapterHearts->get_Item(i)->m_hRenderer->set_enabled(false);
+            fe->m_hChapterHearts->get_Item(i)->m_hRenderer->get_sharedMaterial()->SetFloat(fade, 0.7f);
+        }
+        fe->RunTransition(1);
+        EXPECT_EQ(fe->m_FirstStart, c.firstStart);
+        EXPECT_EQ(fe->m_StartPage, 1);
+        EXPECT_FLOAT_EQ(tile->get_transform()->get_localScale().x, 2.0f * c.tileScale);
+        EXPECT_EQ(fe->IsScreenShown(8), c.chapterShown);
+        EXPECT_FLOAT_EQ(fe->m_fUnlockQueueLimit, c.limit);
+        if (c.chapterShown)
+        {
+            EXPECT_EQ(title->GetAlpha(), 0.0f);
+            EXPECT_EQ(subtitle->GetAlpha(), 0.0f);
+            EXPECT_EQ(rt::ToUtf8(title->m_hText.Get()), "CHAPTER ONE");
+            EXPECT_EQ(rt::ToUtf8(subtitle->m_hText.Get()), "THE START");
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                EXPECT_TRUE(fe->m_hChapterHearts->get_Item(i)->m_hRenderer->get_enabled()) << i;
+                EXPECT_EQ(fe->m_hChapterHearts->get_Item(i)->m_hRenderer->get_sharedMaterial()->GetFloat(fade), 0.0f) << i;
+            }
+        }
+        fe->RunTransition(0);
+        EXPECT_FALSE(fe->IsScreenShown(8)) << "the start's end hides the chapter screen";
+        page->m_hNode->m_hGameObject->SetActive(false);
     }
 }
 
@@ -1765,9 +1962,24 @@ TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLog
     session->m_Busy = false;
     fe->m_hSession = session;
     fe->m_AwaitSession = true;
+    // A title backdrop a carousel left tinted: the start restores it, the
+    // logo brings it in on the opening's ramp (red from 0 to 1 over the
+    // opening's fade time).
+    Ref<LayeredMenuItem> backdrop = AddBackdrop(Page(0));
+    backdrop->SetTint(1.0f, 1.0f, 1.0f, 1.0f);
+    backdrop->GetMaterial()->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), 0.3f);
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    ramp->m_hR = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    ramp->m_hG = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 0.5f);
+    ramp->m_hB = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.0f);
+    ramp->m_hA = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    fe->m_hOpeningRamp = ramp;
+    const auto tint = [&] { return backdrop->GetMaterial()->GetColor(ShaderPropertyIds::Get(MenuScreens::kTintEntry)); };
     fe->StartTitleIntro(false, false);
     EXPECT_EQ(fe->m_CurrentPage, 0);
     EXPECT_EQ(fe->m_fOpeningAnimation, 0.0f);
+    EXPECT_EQ(tint(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f)) << "restored";
+    EXPECT_FLOAT_EQ(backdrop->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 1.0f);
     const float dt = 1.0f / 64.0f;
     // Free, free, busy (the count starts over), then five free frames.
     const bool busy[] = {false, false, true, false, false, false, false, false};
@@ -1798,6 +2010,15 @@ TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLog
         EXPECT_NEAR(item->m_fAlphaA, p.alpha, 1e-3f);
         EXPECT_EQ(Page(0)->m_hNode->m_hGameObject->get_activeSelf(), p.titleShown);
         EXPECT_TRUE(fe->m_OpeningPending);
+        if (p.t >= 5.714f)
+        {
+            EXPECT_NEAR(tint().r, std::min(1.0f, (p.t - 5.714f) / 1.5f), 1e-3f);
+            EXPECT_NEAR(tint().g, 0.5f, 1e-5f);
+        }
+        else
+        {
+            EXPECT_EQ(tint(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        }
     }
     fe->UpdateDefaultState(0.11f);
     EXPECT_FALSE(fe->m_OpeningPending);
@@ -1972,6 +2193,92 @@ TEST_F(FrontEndTransitionTest, AStartAtTheLogoPutsTheOpeningClipAtTheLogosLeadOn
     GetDirectorManager().ProcessCommands();
     DestroySingleObject(controller);
     DestroySingleObject(clip);
+}
+
+// The three starts of the title's opening on a splash with its quad and a
+// screen: each shows the whole title picture (wipe at rest, no ramp, not
+// reversed) over a black menu scene with the display camera at rest; a
+// start at the logo covers the screen with the quad in that colour, whole
+// and at twice the screen's half sizes (its base z kept); a start from the
+// beginning hides the quad; the prolog hides the title picture and the
+// splash and turns the flow's display colours black.
+TEST_F(FrontEndTransitionTest, EachOpeningStartSetsTheSplashQuadTheTitlePictureAndTheCameras)
+{
+    Ref<Z::GameObject> holder = Make(FE::kSplashName, nullptr);
+    const auto part = [&](const char* name) {
+        Ref<Z::GameObject> go = Instance("prefabs/quad");
+        go->set_name(Str(name));
+        go->get_transform()->SetParent(holder->get_transform(), false);
+        Ref<Z::Renderer> r = go->GetComponent<Z::Renderer>();
+        r->set_sharedMaterial(rt::New<Z::Material>(r->get_sharedMaterial()));
+        return r;
+    };
+    Ref<Z::Renderer> quad = part(FE::kSplashQuadName);
+    part("SplashScreen");
+    fe->FindOpeningSplash();
+    ASSERT_TRUE(fe->m_hBackdropQuad != nullptr);
+    EXPECT_FALSE(quad->get_enabled()) << "the quad waits hidden for a start at the logo";
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    ASSERT_TRUE(metrics != nullptr);
+    const Z::Color black(0.0f, 0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f, 1.0f);
+    struct Case
+    {
+        const char* name;
+        bool atLogo, prolog;
+        bool quadOn, splashOn, wipeOn;
+        float musicDelay, openingTime;
+    };
+    const Case cases[] = {
+        {"from the start", false, false, false, true, true, 5.714f, 0.0f},
+        {"at the logo", true, false, true, true, true, 0.5f, 5.214f},
+        {"prolog", false, true, true, false, false, std::numeric_limits<float>::max(), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // What a carousel, a wipe and a level left behind.
+        quad->set_enabled(true);
+        quad->get_sharedMaterial()->SetColor(Str(FE::kSplashColour), red);
+        quad->get_sharedMaterial()->SetFloat(Str(FE::kSplashAlpha), 0.25f);
+        fe->m_hBackdropQuad->m_localScale = Z::Vector3(1.0f, 1.0f, 7.0f);
+        quad->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, 7.0f));
+        holder->SetActive(true);
+        fe->m_hRenderCamera->set_backgroundColor(Z::Color(0.2f, 0.4f, 0.6f, 1.0f));
+        fe->m_hCamera->set_orthographicSize(100.0f);
+        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeProgress), 0.5f);
+        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeReverse), 1.0f);
+        fe->m_hTransitionMaterial->SetTexture(Str(FE::kWipeRamp), fe->m_hSceneTexture);
+        fe->m_colourA = fe->m_colourB = red;
+        fe->m_hWipeRenderer->set_enabled(false);
+
+        fe->StartTitleIntro(c.atLogo, c.prolog);
+        EXPECT_EQ(fe->m_hWipeRenderer->get_enabled(), c.wipeOn);
+        EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 1.0f);
+        EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 0.0f);
+        EXPECT_TRUE(fe->m_hTransitionMaterial->GetTexture(Str(FE::kWipeRamp)) == nullptr);
+        EXPECT_EQ(fe->m_hRenderCamera->get_backgroundColor(), black);
+        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), FE::OrthoSizeForScreen());
+        EXPECT_EQ(holder->get_activeSelf(), c.splashOn);
+        EXPECT_EQ(quad->get_enabled(), c.quadOn);
+        EXPECT_FLOAT_EQ(fe->m_fMusicDelay, c.musicDelay);
+        EXPECT_NEAR(fe->m_fOpeningTime, c.openingTime, 1e-5f);
+        EXPECT_EQ(fe->m_colourA, c.prolog ? black : red);
+        EXPECT_EQ(fe->m_colourB, c.prolog ? black : red);
+        if (c.atLogo)
+        {
+            EXPECT_EQ(quad->get_sharedMaterial()->GetColor(Str(FE::kSplashColour)), black);
+            EXPECT_FLOAT_EQ(quad->get_sharedMaterial()->GetFloat(Str(FE::kSplashAlpha)), 1.0f);
+            const Z::Vector3 scale = quad->get_transform()->get_localScale();
+            EXPECT_FLOAT_EQ(scale.x, 2.0f * static_cast<float>(metrics->GetRefHalfWidth()));
+            EXPECT_FLOAT_EQ(scale.y, 2.0f * static_cast<float>(metrics->GetRefHalfHeightInt()));
+            EXPECT_FLOAT_EQ(scale.z, 7.0f);
+            EXPECT_EQ(fe->m_hBackdropQuad->m_localScale, scale);
+        }
+    }
+    fe->m_hOpeningAnimator = nullptr;
+    fe->m_hBackdropNode = nullptr;
+    fe->m_hBackdropQuad = nullptr;
+    fe->m_hSplashRenderers = nullptr;
 }
 
 // A confirmed level's start waits out its transition and the session's
@@ -2634,6 +2941,92 @@ TEST_F(SkipDialogTest, TheSelectionStopsAtTheEndsSwipesMoveItAndEachOptionCloses
         }
         EXPECT_EQ(closedAt, 10);
         EXPECT_FALSE(fe->IsSkipDialogBusy());
+    }
+}
+
+// The skip dialog whose card carries an Animator playing the dialog's
+// three card animations, each a 2 s timeline clip.
+class SkipCardTest : public SkipDialogTest
+{
+protected:
+    void BeforeBuild() override
+    {
+        namespace aa = animationapitest;
+        m_Clip = aa::MakeTimelineClip("CardIn", false, false, 2.0f);
+        m_Controller = aa::ProduceAnimationApiObject<::AnimatorController>();
+        databuilder::ControllerDescription d;
+        databuilder::ControllerStateMachine sm;
+        sm.name = "Base Layer";
+        for (const char* name : {"CardIn", "CardSkip", "CardContinue"})
+        {
+            databuilder::ControllerState state;
+            state.name = name;
+            state.clip = "CardIn";
+            sm.states.push_back(state);
+        }
+        sm.defaultState = "CardIn";
+        d.stateMachines = {sm};
+        aa::LoadOneLayerController(m_Controller, d, m_Clip);
+        m_Rig = CreateGameObjectWithComponents("CardRig", {"Transform", "Animator"});
+        m_Rig->QueryComponent<::Animator>()->SetRuntimeAnimatorController(m_Controller);
+        Ref<Z::Transform> card = Find(FE::kPanelNames[4])->get_transform()->Find(Str("Card"));
+        ASSERT_TRUE(card != nullptr);
+        aa::AnimationApiWrap<Z::Transform>(m_Rig->QueryComponent<::Transform>())->SetParent(card, false);
+    }
+    void TearDown() override
+    {
+        fe->m_hSkipCardAnimator = nullptr;
+        DestroyObject(m_Rig);
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(m_Controller);
+        DestroySingleObject(m_Clip);
+        SkipDialogTest::TearDown();
+    }
+    int32_t Hash(const char* state) { return Z::Animator::StringToHash(Str(state).Get()); }
+    ::AnimationClip* m_Clip = nullptr;
+    ::AnimatorController* m_Controller = nullptr;
+    ::GameObject* m_Rig = nullptr;
+};
+
+// The card comes in from its animation's start on a first showing and
+// from 0.4 of it when seen before; the choice's first closing frame
+// cross-fades it to the skip's or the continue's animation.
+TEST_F(SkipCardTest, TheCardPlaysItsIntroFromWhereTheDialogStartsAndLeavesTheWayTheChoiceWent)
+{
+    ASSERT_TRUE(fe->m_hSkipCardAnimator != nullptr) << "the build finds the card's Animator";
+    fe->SkipIntro->CardAnim = Str("CardIn");
+    fe->SkipOutro->CardAnimSkip = Str("CardSkip");
+    fe->SkipOutro->CardAnimContinue = Str("CardContinue");
+    struct Case
+    {
+        bool seenBefore;
+        float start;
+        int32_t option;
+        const char* leave;
+    };
+    for (const Case& c : {Case{false, 0.0f, 4, "CardSkip"}, Case{true, 0.4f, 5, "CardContinue"}, Case{true, 0.4f, 4, "CardSkip"}})
+    {
+        SCOPED_TRACE(std::string(c.leave) + (c.seenBefore ? " seen before" : " first showing"));
+        fe->SetState(1);
+        Open(c.seenBefore);
+        Z::AnimatorStateInfo now = fe->m_hSkipCardAnimator->GetCurrentAnimatorStateInfo(0);
+        EXPECT_EQ(now.get_shortNameHash(), Hash("CardIn"));
+        EXPECT_NEAR(now.get_normalizedTime(), c.start, 1e-4f);
+        ASSERT_TRUE(UntilOptionsIn());
+        EXPECT_FALSE(fe->m_hSkipCardAnimator->IsInTransition(0));
+        fe->m_Selection = c.option;
+        Step(PauseMenuTest::Press(true, false));
+        ASSERT_EQ(fe->m_SkipChoice, c.option);
+        Step(FE::MenuReadings(), 0.0f);
+        fe->m_hSkipCardAnimator->Update(0.05f);
+        ASSERT_TRUE(fe->m_hSkipCardAnimator->IsInTransition(0));
+        Z::AnimatorStateInfo next;
+        ASSERT_TRUE(fe->m_hSkipCardAnimator->GetAnimatorStateInfo(0, Z::StateInfoIndex::NextState, next));
+        EXPECT_EQ(next.get_shortNameHash(), Hash(c.leave));
+        const Z::AnimatorTransitionInfo fade = fe->m_hSkipCardAnimator->GetAnimatorTransitionInfo(0);
+        EXPECT_NE(fade.m_HasFixedDuration, 0);
+        EXPECT_NEAR(fade.m_Duration, 0.1f, 1e-5f);
+        EXPECT_NEAR(fade.m_NormalizedTime, 0.5f, 0.05f) << "0.05 s into a 0.1 s fade";
     }
 }
 
@@ -3345,16 +3738,7 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     ASSERT_TRUE(fe->IsScreenShown(8));
     fe->ChapterUnlock->Duration = 2.0f;
     fe->ChapterUnlock->PerHeartScaleBeat = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
-    fe->m_hChapterHearts = rt::New<System::Collections::Generic::List<Ref<SceneNode>>>();
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        Ref<MenuQuad> q = Sprite("Heart" + std::to_string(i), Find(FE::kMenuRootName));
-        Ref<SceneNode> node = rt::New<SceneNode>();
-        node->m_hGameObject = q->get_gameObject();
-        node->m_hTransform = q->get_transform();
-        node->m_hRenderer = q->get_gameObject()->GetComponent<Z::Renderer>();
-        fe->m_hChapterHearts->Add(node);
-    }
+    AddChapterHearts(4);
     fe->m_UnlockQueuePending = true;
     fe->m_fUnlockQueueLimit = 100.0f;
     fe->m_fUnlockQueueTimer = 0.0f;
@@ -3466,9 +3850,12 @@ TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAnd
     fe->m_ReturnPage = -1;
     fe->m_ShowUnlock = true;
     fe->m_UnlockQueuePending = false;
+    fe->UnlockTuning.MoveTime = 0.5f;
     fe->RunTransition(8);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 1.5f) << "the unlock's start and its move";
     int32_t checked = 0;
-    for (int32_t frame = 0; frame < 14 && fe->m_TransitionKind == 8; ++frame)
+    float reached = 0.0f;
+    for (int32_t frame = 0; frame < 24 && fe->m_TransitionKind == 8; ++frame)
     {
         fe->UpdateDefaultState(0.125f);
         if (fe->m_SessionIdleFrames < 5 || fe->m_TransitionKind != 8)
@@ -3478,9 +3865,12 @@ TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAnd
         EXPECT_NEAR(backdrop->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry)), 0.5f * x, 1e-5f);
         EXPECT_TRUE(channels->IsChannelPlaying(channel));
         EXPECT_NEAR(channels->GetChannelVolume(channel), 0.25f + 0.75f * x, 1e-5f);
+        reached = std::max(reached, x);
         ++checked;
     }
-    EXPECT_GE(checked, 4);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_FLOAT_EQ(reached, 1.0f) << "the start runs its whole length inside the return";
+    EXPECT_EQ(checked, 12);
 
     channels->StopAll();
     factory->m_hSoundChannels = saved;
