@@ -142,11 +142,10 @@ public:
     // "OnAnimatorIK" with the layer, then the behaviours' "OnStateIK" of it.
     void SendOnAnimatorIK(int layer);
     // Whether IK pass i runs: a layer i with its IK pass set in a controller
-    // playable, or pass 0 when the playable-IK flag is set.
+    // playable, or pass 0 when a playable of the last pose pass asked for IK.
     bool IsIKPassActive(int pass) const;
     // The passes the evaluation pass sends "OnAnimatorIK" for.
     int GetIKPassCount() const;
-    void SetPlayableIK(bool on) { m_PlayableIK = on; }
     const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
 
     // The recorder: mode 0 none, 1 playback, 2 recording.  Recording keeps
