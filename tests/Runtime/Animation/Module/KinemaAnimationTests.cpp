@@ -428,6 +428,12 @@ TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
     range.boundClass = TypeOf<Light>();
     range.bindingKind = kBindFloat;
     set.AddStreamRequest(range);
+    animation::StreamRequest reference;
+    reference.name = "Lamp";
+    reference.propertyName = "m_Cookie";
+    reference.boundClass = TypeOf<Light>();
+    reference.bindingKind = kBindScriptObjectReference;
+    set.AddStreamRequest(reference);
     AnimationClip* clip = set.GetHiddenClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetHideFlags(), 61u);
@@ -436,6 +442,14 @@ TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
     ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
     EXPECT_EQ(clip->GetFloatCurves()[0].attribute, "m_Range");
     EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
+    // An object-reference request gets an object-reference curve of its own.
+    ASSERT_EQ(clip->GetPPtrCurves().size(), 1u);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].path, "Lamp");
+    EXPECT_EQ(clip->GetPPtrCurves()[0].attribute, "m_Cookie");
+    EXPECT_EQ(clip->GetPPtrCurves()[0].classID, TypeOf<Light>());
+    ASSERT_EQ(clip->GetPPtrCurves()[0].curve.size(), 2u);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[0].time, 0.0f);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[1].time, 1.0f);
     EXPECT_EQ(set.GetHiddenClip(), clip) << "built once while the requests stay";
 }
 
