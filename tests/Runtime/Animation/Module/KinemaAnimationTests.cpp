@@ -417,23 +417,26 @@ TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
 {
     animation::StreamBindingSet set;
     EXPECT_EQ(set.GetHiddenClip(), nullptr);
-    animation::StreamRequest position;
-    position.name = "Hips";
-    position.boundClass = TypeOf<Transform>();
-    position.bindingKind = animation::kStreamPosition;
-    set.AddStreamRequest(position);
-    animation::StreamRequest range;
-    range.name = "Lamp";
-    range.propertyName = "m_Range";
-    range.boundClass = TypeOf<Light>();
-    range.bindingKind = kBindFloat;
-    set.AddStreamRequest(range);
-    animation::StreamRequest reference;
-    reference.name = "Lamp";
-    reference.propertyName = "m_Cookie";
-    reference.boundClass = TypeOf<Light>();
-    reference.bindingKind = kBindScriptObjectReference;
-    set.AddStreamRequest(reference);
+    const struct
+    {
+        const char* name;
+        const char* property;
+        const RuntimeTypeRecord* type;
+        int32_t kind;
+    } requests[] = {
+        {"Hips", "", TypeOf<Transform>(), animation::kStreamPosition},
+        {"Lamp", "m_Range", TypeOf<Light>(), kBindFloat},
+        {"Lamp", "m_Cookie", TypeOf<Light>(), kBindScriptObjectReference},
+    };
+    for (const auto& q : requests)
+    {
+        animation::StreamRequest r;
+        r.name = q.name;
+        r.propertyName = q.property;
+        r.boundClass = q.type;
+        r.bindingKind = q.kind;
+        set.AddStreamRequest(r);
+    }
     AnimationClip* clip = set.GetHiddenClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetHideFlags(), 61u);
