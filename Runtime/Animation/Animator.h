@@ -210,6 +210,10 @@ public:
     int SetTrigger(int32_t id);
     int ResetTrigger(int32_t id);
     int GetFloat(int32_t id, float& value) const;
+    // With fromEvaluation, the value the animator's curves gave a
+    // curve-driven parameter in the last evaluation: 8 without such curves,
+    // 4 when none drives this id.
+    int GetFloat(int32_t id, float& value, bool fromEvaluation);
     int GetBool(int32_t id, bool& value) const;
     // The text a status code selects (2, 4 and 16 only), naming the
     // parameter; empty for every other code.
