@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimatedValueWriters.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Math/AnimationCurveKeys.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 struct FloatCurve;
-
-class IAnimatedPropertyEvaluator
-{
-public:
-    virtual ~IAnimatedPropertyEvaluator() = default;
-    virtual void Evaluate(void* objectData, float time) = 0;
-};
 
 class AnimatedPropertyEvaluator : public IAnimatedPropertyEvaluator
 {

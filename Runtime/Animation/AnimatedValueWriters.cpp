@@ -11,9 +11,15 @@ void WriteFieldValue(const FieldAccessor& accessor, void* objectData, float valu
     switch (accessor.typeCode)
     {
     case kFieldTypeFloat:
-    case kFieldTypeDouble:
         std::memcpy(at, &value, sizeof(float));
         break;
+    case kFieldTypeDouble:
+    {
+        // A float's bits in half of a double would read back as another number.
+        const double wide = value;
+        std::memcpy(at, &wide, sizeof(double));
+        break;
+    }
     case kFieldTypeBool:
         *at = (value < -0.001f || value > 0.001f) ? 1 : 0;
         break;

@@ -31,7 +31,7 @@ struct FieldAccessor
 // the last field is a bool or a floating-point number.
 bool ResolveFieldPath(const char* path, ScriptingObjectPtr object, FieldAccessor& accessor);
 
-// Floats as 32-bit floats at the offset; bools true beyond +-0.001; other
+// Floats in their own width at the offset; bools true beyond +-0.001; other
 // types are not written.
 void WriteFieldValue(const FieldAccessor& accessor, void* objectData, float value);
 

@@ -193,17 +193,18 @@ void ComputeLegacyBlendWeights(AnimationState* const* states, size_t count, cons
     int32_t previousLayer = count > 0 ? states[0]->GetLayer() : 0;
     for (size_t i = 0; i < count; ++i)
     {
+        // Every layer change in the list opens a group, also at a state that
+        // does not drive this curve: a lower layer never joins a higher
+        // one's group because a state between them animates something else.
         const int32_t layer = states[i]->GetLayer();
+        if (layer != previousLayer)
+            ++g;
+        previousLayer = layer;
         if (contributes[i])
         {
-            // The comparison is with the state just before in the list, even
-            // one that does not drive this curve.
-            if (layer != previousLayer)
-                ++g;
             sums[g] += states[i]->GetWeight();
             groups[i] = g;
         }
-        previousLayer = layer;
     }
     float factors[Animation::kMaxActiveStates + 1];
     std::vector<float> bigFactors;

@@ -172,6 +172,7 @@ public:
     uint32_t GetRuntimeConstantSize() const { return m_MuscleClipSize; }
     const AnimationClipBindingConstant& GetBindingConstant() const { return m_ClipBindingConstant; }
     const std::vector<FloatCurve>& GetFloatCurves() const { return m_FloatCurves; }
+    const std::vector<PPtrCurve>& GetPPtrCurves() const { return m_PPtrCurves; }
     bool HasGenericRootTransform() const { return m_HasGenericRootTransform; }
     bool HasMotionFloatCurves() const { return m_HasMotionFloatCurves; }
 

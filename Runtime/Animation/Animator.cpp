@@ -919,8 +919,14 @@ void Animator::EvaluateOutputs(bool rootPass)
             entries[count++] = {root, o->GetWeight()};
     }
     if (count == 0)
+    {
+        if (!rootPass)
+            m_PlayableIK = false;
         return;
+    }
     const bool direct = count == 1 && entries[0].weight == 1.0f;
+    // The playables that asked for IK in this pose pass, over all outputs.
+    bool playableIK = false;
     AnimationNodeResult& final = *m_Result;
     if (rootPass || !direct)
     {
@@ -959,7 +965,10 @@ void Animator::EvaluateOutputs(bool rootPass)
         if (rootPass)
             root.EvaluateRootPass(m_EvaluationConstant, input, output);
         else
+        {
             root.EvaluatePosePass(m_EvaluationConstant, input, output);
+            playableIK = playableIK || output.playableIK;
+        }
         if (!direct)
         {
             kinema::BlendValues(*m_DefaultValues, *target.m_Values, *target.m_ValueMask, false, *final.m_Values, *final.m_ValueMask,
@@ -971,7 +980,12 @@ void Animator::EvaluateOutputs(bool rootPass)
     if (rootPass)
         ComputeRootMotion(final.m_Motion);
     else if (m_Humanoid)
+    {
+        // Only a humanoid's playables raise the flag; it opens IK pass 0
+        // for the scripts.
+        m_PlayableIK = playableIK;
         RetargetHumanPose();
+    }
 }
 
 void Animator::WriteTransforms()

@@ -142,11 +142,10 @@ public:
     // "OnAnimatorIK" with the layer, then the behaviours' "OnStateIK" of it.
     void SendOnAnimatorIK(int layer);
     // Whether IK pass i runs: a layer i with its IK pass set in a controller
-    // playable, or pass 0 when the playable-IK flag is set.
+    // playable, or pass 0 when a playable of the last pose pass asked for IK.
     bool IsIKPassActive(int pass) const;
     // The passes the evaluation pass sends "OnAnimatorIK" for.
     int GetIKPassCount() const;
-    void SetPlayableIK(bool on) { m_PlayableIK = on; }
     const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
 
     // The recorder: mode 0 none, 1 playback, 2 recording.  Recording keeps
@@ -211,6 +210,10 @@ public:
     int SetTrigger(int32_t id);
     int ResetTrigger(int32_t id);
     int GetFloat(int32_t id, float& value) const;
+    // With fromEvaluation, the value the animator's curves gave a
+    // curve-driven parameter in the last evaluation: 8 without such curves,
+    // 4 when none drives this id.
+    int GetFloat(int32_t id, float& value, bool fromEvaluation);
     int GetBool(int32_t id, bool& value) const;
     // The text a status code selects (2, 4 and 16 only), naming the
     // parameter; empty for every other code.

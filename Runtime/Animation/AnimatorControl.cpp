@@ -6,7 +6,9 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/kinema/animationnoderesult.h"
 #include "Runtime/Animation/kinema/avatarconstant.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Strings/Format.h"
@@ -72,6 +74,26 @@ int Animator::GetFloat(int32_t id, float& value) const
     const int status = first ? first->GetFloat(static_cast<uint32_t>(id), read) : 0;
     value = status == kParameterOK ? read : 0.0f;
     return status;
+}
+
+int Animator::GetFloat(int32_t id, float& value, bool fromEvaluation)
+{
+    if (!fromEvaluation)
+        return static_cast<const Animator&>(*this).GetFloat(id, value);
+    value = 0.0f;
+    EnsureBound();
+    if (m_ParameterCurveEntries.empty())
+        return kParameterControllerInvalid;
+    for (const AnimationGenericBindingEntry& e : m_ParameterCurveEntries)
+    {
+        if (e.pathHash != static_cast<uint32_t>(id))
+            continue;
+        const kinema::ValueArray* values = m_Result != nullptr ? m_Result->m_Values : nullptr;
+        if (values != nullptr && e.index < values->m_FloatCount)
+            value = values->m_FloatValues[e.index];
+        return kParameterOK;
+    }
+    return kParameterDoesNotExist;
 }
 
 int Animator::GetBool(int32_t id, bool& value) const

@@ -166,17 +166,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         }
         else
         {
-            size_t reserveLimit = static_cast<size_t>(-1);
-            if constexpr (TransferFunction::IsReading())
-            {
-                // Stored records take at most this many bytes of memory per
-                // stored byte.
-                constexpr size_t kMemoryPerStoredByte = 8;
-                CachedReader& cache = transfer.GetCachedReader();
-                const size_t at = cache.GetPosition();
-                reserveLimit = cache.GetRangeEnd() > at ? (cache.GetRangeEnd() - at) * kMemoryPerStoredByte : 0;
-            }
-            transfer.Transfer(*EnsureController(reserveLimit), "m_Controller");
+            transfer.Transfer(*EnsureController(kinema::StoredBlobReserveLimit(transfer)), "m_Controller");
         }
         if constexpr (TransferFunction::IsReading())
             m_TOS.clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Animation/kinema/transferallocator.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -55,12 +56,14 @@ void Avatar::SetAsset(kinema::AvatarConstant* constant, uint32_t byteSize)
     m_AvatarSize = byteSize;
 }
 
-kinema::AvatarConstant* Avatar::EnsureAsset()
+kinema::AvatarConstant* Avatar::EnsureAsset(size_t reserveLimit)
 {
     if (m_Avatar == nullptr)
     {
-        if (m_AvatarSize != 0)
-            m_Allocator.Reserve(m_AvatarSize);
+        // A short reserve only adds chunks.
+        const size_t reserve = m_AvatarSize < reserveLimit ? m_AvatarSize : reserveLimit;
+        if (reserve != 0)
+            m_Allocator.Reserve(reserve);
         m_Avatar = new (m_Allocator.Allocate(sizeof(kinema::AvatarConstant), 16)) kinema::AvatarConstant();
     }
     return m_Avatar;
@@ -101,7 +104,7 @@ void Avatar::Transfer(TransferFunction& transfer)
             transfer.Transfer(shape, "m_Avatar");
         }
         else
-            transfer.Transfer(*EnsureAsset(), "m_Avatar");
+            transfer.Transfer(*EnsureAsset(kinema::StoredBlobReserveLimit(transfer)), "m_Avatar");
         transfer.Transfer(m_TOS, "m_TOS");
     }
 }

@@ -3,6 +3,7 @@
 // animators that use it, told "OnDidModifyAvatar" on load, awake and
 // destruction.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -41,7 +42,9 @@ public:
 
 private:
     void NotifyUsers();
-    kinema::AvatarConstant* EnsureAsset();
+    // Reserves the stored size, at most reserveLimit bytes, before the first
+    // record.
+    kinema::AvatarConstant* EnsureAsset(size_t reserveLimit);
 
     kinema::memory::ChainedAllocator m_Allocator;
     kinema::AvatarConstant* m_Avatar = nullptr;

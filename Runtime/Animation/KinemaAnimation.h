@@ -39,7 +39,7 @@ public:
     // Null unless the object given as clip is an animation clip.
     IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object* clip, ScriptingObjectPtr object);
     // Destroys and frees the object, then clears the pointer.
-    void DestroyModuleObject(IAnimatedPropertyEvaluator** object);
+    void DestroyModuleObject(IAnimatedPropertyEvaluator** object) override;
     void Cleanup() {}
 };
 

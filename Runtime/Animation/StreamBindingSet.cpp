@@ -113,6 +113,24 @@ void StreamBindingSet::BuildStreamBindingClip(AnimationClip& clip)
             case kBindFloatToEnum:
                 clip.AddFloatCurve(StreamTwoKeyCurve(0.0f, 1.0f), r.name, r.boundClass, r.propertyName, r.scriptInstanceID);
                 break;
+            case kBindScriptObjectReference:
+            {
+                // Two keys, as the other kinds have; the references themselves
+                // are never played.
+                PPtrCurve curve;
+                curve.path = r.name;
+                curve.attribute = r.propertyName;
+                curve.classID = r.boundClass;
+                curve.script.m_InstanceID = r.scriptInstanceID;
+                for (float time : {0.0f, 1.0f})
+                {
+                    PPtrKeyframe key;
+                    key.time = time;
+                    curve.curve.push_back(key);
+                }
+                clip.AddPPtrCurve(curve);
+                break;
+            }
             default:
                 break;
         }

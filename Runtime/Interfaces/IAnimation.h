@@ -10,6 +10,15 @@ class IAnimationBinding;
 class Object;
 class Transform;
 
+// Drives fields of one managed object from a clip's curves; the module makes
+// them for playables that carry a managed object.
+class IAnimatedPropertyEvaluator
+{
+public:
+    virtual ~IAnimatedPropertyEvaluator() = default;
+    virtual void Evaluate(void* objectData, float time) = 0;
+};
+
 class IAnimation
 {
 public:
@@ -37,6 +46,14 @@ public:
     {
         (void)animator, (void)node;
         return nullptr;
+    }
+    // Destroys and frees an object the module made, then clears the pointer.
+    virtual void DestroyModuleObject(IAnimatedPropertyEvaluator** object)
+    {
+        if (object == nullptr)
+            return;
+        delete *object;
+        *object = nullptr;
     }
 };
 

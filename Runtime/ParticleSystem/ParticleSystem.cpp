@@ -3907,8 +3907,19 @@ void BeginUpdateAll()
     // The first system this frame that emits into each sub-emitter: a
     // second is told, once per frame and shared system, and takes its turn.
     std::unordered_map<ParticleSystem*, ParticleSystem*> spawner;
+    bool physicsSynced = false;
     for (ParticleSystem* system : updates)
     {
+        // Jobs query the physics scene without synchronising it themselves:
+        // Transform changes since the last step reach it before the first.
+        const ParticleSystemModules& modules = system->GetModules();
+        if (!physicsSynced && ((modules.m_CollisionModule.enabled && modules.m_CollisionModule.type == CollisionModule::kWorld) ||
+                                  modules.m_TriggerModule.enabled))
+        {
+            physicsSynced = true;
+            if (IPhysics* physics = GetPhysicsModuleInterface())
+                physics->SyncTransforms();
+        }
         for (const ParticleSubEmitterLink& link : system->GetSubEmitterLinks())
         {
             auto placed = spawner.try_emplace(link.system, system);

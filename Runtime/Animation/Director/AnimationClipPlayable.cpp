@@ -98,6 +98,41 @@ void ClipPlayableComposeBody(const kinema::ClipMuscleConstant& muscle, const kin
 }
 }  // namespace
 
+namespace
+{
+// The clip's human pose at this sample: the loop pose's difference added in
+// proportion to the time through the cycle, an additive clip's reference pose
+// taken off (its own stored reference, else the pose at its start), then
+// mirrored.  The reference goes before the mirror: taking a mirrored
+// reference off a mirrored pose is the same difference.
+void ClipPlayableHumanPose(const kinema::ClipMuscleConstant& muscle, const float* values, bool additive, bool mirror, float normalizedTime,
+                           kinema::HumanPose& pose)
+{
+    kinema::HumanPoseFromValues(muscle, values, pose);
+    if (muscle.m_LoopTime && muscle.m_LoopBlend)
+    {
+        kinema::HumanPose delta;
+        kinema::HumanPoseConstruct(delta);
+        kinema::human::HumanPoseWeight(delta, muscle.m_DeltaPose, normalizedTime);
+        kinema::human::HumanPoseAdd(pose, pose, delta);
+    }
+    if (additive)
+    {
+        kinema::HumanPose reference;
+        kinema::HumanPoseConstruct(reference);
+        const float* stored = muscle.m_ValueArrayReferencePose.Get();
+        const uint64_t curves = muscle.m_Clip.IsNull() ? 0 : muscle.m_Clip->TotalCurveCount();
+        if (stored != nullptr && muscle.m_ValueArrayReferencePoseCount >= curves)
+            kinema::HumanPoseFromValues(muscle, stored, reference);
+        else if (!muscle.m_ValueArrayDelta.IsNull())
+            kinema::HumanPoseFromStartDeltas(muscle, muscle.m_ValueArrayDelta.Get(), reference);
+        kinema::human::HumanPoseSub(pose, pose, reference);
+    }
+    if (mirror)
+        kinema::human::HumanPoseMirror(pose);
+}
+}  // namespace
+
 AnimationClipTime ComputeAnimationClipTime(const kinema::ClipMuscleConstant& constant, float normalizedTime, bool reverse, float cycleOffset,
                                            float speed)
 {
@@ -255,11 +290,7 @@ void AnimationClipPlayable::EvaluateRootPass(const AnimationEvaluationConstant& 
     }
     EvaluateRootMotion(constant, input, time, previous, result);
     if (input.evaluateValues && constant.humanoid && result.m_HumanPose != nullptr && m_HasMuscleCurves)
-    {
-        kinema::HumanPoseFromValues(*m_MuscleConstant, m_ClipOutput->m_Values, *result.m_HumanPose);
-        if (m_Mirror)
-            kinema::human::HumanPoseMirror(*result.m_HumanPose);
-    }
+        ClipPlayableHumanPose(*m_MuscleConstant, m_ClipOutput->m_Values, input.additive, m_Mirror, m_LastNormalizedTime, *result.m_HumanPose);
     m_RootPassDone = true;
 }
 

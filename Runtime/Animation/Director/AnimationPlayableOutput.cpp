@@ -6,6 +6,7 @@
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Crc32.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
 {
@@ -31,7 +32,10 @@ void AnimationPlayableOutput::OnBeforeDestroy()
 
 ScriptingClassPtr AnimationPlayableOutput::GetPlayableOutputType() const
 {
-    // The animation module registers no managed output class of its own.
+    // Scripts see the output through the animation module's own value class;
+    // a domain without the module has only the core one.
+    if (ScriptingClassPtr klass = GetScriptingClass("ZeruzEngine.AnimationModule.dll", "ZeruzEngine.Animations", "AnimationPlayableOutput"))
+        return klass;
     return PlayableOutput::GetPlayableOutputType();
 }
 

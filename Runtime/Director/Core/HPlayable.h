@@ -15,7 +15,7 @@
 class Playable;
 class PlayableGraph;
 class PlayableOutput;
-class AnimatedPropertyEvaluator;
+class IAnimatedPropertyEvaluator;
 class Object;
 struct FrameInfo;
 struct PlayableVisit;
@@ -185,7 +185,9 @@ public:
     void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
     int16_t GetScriptCallbackIndex() const { return m_ScriptCallbackIndex; }
     ScriptingObjectPtr GetManagedObject() const { return m_ManagedObject.target; }
-    void SetAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* evaluator) { m_PropertyEvaluator = evaluator; }
+    // The playable owns the evaluator and deletes it through the animation
+    // module when it is destroyed.
+    void SetAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator* evaluator) { m_PropertyEvaluator = evaluator; }
 
     // Script calls of the managed object (nothing without one).
     void CallScript(int callback, const FrameInfo* info, double localDelta, void* playerData);
@@ -193,6 +195,7 @@ public:
 private:
     void MarkTopologyChanged();
     void ReleaseManagedObject();
+    void DestroyPropertyEvaluator();
 
     PlayablePortBlock* m_Ports = nullptr;
 
@@ -219,7 +222,7 @@ private:
     uint32_t m_Flags = kPlayableTopologyChanged;
     int32_t m_TimeWrapMode = kStopAtDuration;
     int32_t m_Kind = 0;
-    AnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+    IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     ScriptingGCHandle m_ManagedObject;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
@@ -32,6 +33,7 @@ Playable::Playable(ScriptingClassPtr klass, ScriptingObjectPtr object, int kind)
 
 Playable::~Playable()
 {
+    DestroyPropertyEvaluator();
     DirectorManager& manager = GetDirectorManager();
     manager.GetPortBlockPool().Release(m_Ports);
     m_Ports = nullptr;
@@ -97,8 +99,9 @@ void Playable::PrepareFrame(const PlayableVisit& visit)
 {
     if (m_ScriptCallbackIndex == 0)
         return;
-    // The evaluator belongs to the animation module, which drives it through
-    // its own interface once one is installed.
+    // The script sees its fields as the clip has them at the current time.
+    if (m_PropertyEvaluator != nullptr)
+        m_PropertyEvaluator->Evaluate(m_ManagedObject.target, float(m_Time));
     CallScript(kScriptPrepareFrame, visit.info, visit.localDelta, nullptr);
 }
 
@@ -151,11 +154,20 @@ void Playable::OnDestroy()
         m_Flags = (m_Flags | kPlayableGraphStopNotified) & ~kPlayableGraphStartNotified;
     }
     CallScript(kScriptOnPlayableDestroy, nullptr, 0.0, nullptr);
-    // The evaluator is the animation module's; it is gone with the module's
-    // objects once that module deletes what it made.
-    m_PropertyEvaluator = nullptr;
+    DestroyPropertyEvaluator();
     if (m_ManagedObject.HasTarget())
         ReleaseManagedObject();
+}
+
+void Playable::DestroyPropertyEvaluator()
+{
+    if (m_PropertyEvaluator == nullptr)
+        return;
+    // The module made it and frees it; without the module it is freed here.
+    if (IAnimation* animation = GetAnimationInterface())
+        animation->DestroyModuleObject(&m_PropertyEvaluator);
+    delete m_PropertyEvaluator;
+    m_PropertyEvaluator = nullptr;
 }
 
 void Playable::ReleaseManagedObject()

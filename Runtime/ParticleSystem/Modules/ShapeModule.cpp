@@ -75,9 +75,15 @@ void ShapeModule::Reset()
     m_MeshMaterialIndex = 0;
     m_MeshNormalOffset = 0.0f;
     m_MeshSpawn.Reset(0.0f);
+    // The source is forgotten with the sizes, so the next pass samples it
+    // again rather than use tables whose total was just cleared.
     totalSize = 0.0f;
     verticesPerPrimitive = 3;
     cachedBoundsCenter = cachedBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+    cachedMeshID = 0;
+    cachedMaterialIndex = 0;
+    cachedUseMeshMaterialIndex = cachedUseMeshColors = false;
+    ReleaseEmissionData();
     m_UseMeshMaterialIndex = false;
     m_UseMeshColors = true;
     m_TextureClipChannel = 3;
@@ -90,6 +96,7 @@ void ShapeModule::Reset()
     sphericalDirectionAmount = 0.0f;
     randomPositionAmount = 0.0f;
     alignToDirection = false;
+    cachedTextureID = 0;
     radiusPhase = radiusPhasePrevious = arcPhase = arcPhasePrevious = meshSpawnPhase = meshSpawnPhasePrevious = 0.0f;
     meshEmittedCount = 0;
 }

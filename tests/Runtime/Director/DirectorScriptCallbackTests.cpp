@@ -2,6 +2,7 @@
 // the managed runtime and domain up.
 #include <gtest/gtest.h>
 
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -64,13 +65,92 @@ TEST(DirectorScriptCallbacks, TableEntriesPerClass)
     EXPECT_GT(director.LookupScriptCallbacks(rt::ClassOf<OnlyCreate>()), 0);
 }
 
-TEST(DirectorScriptCallbacks, AScriptedPlayableTakesItsGraphOffTheJobs)
+// A graph on the scaled clock, 0.1 s a frame, whose output plays root.
+PlayableGraph* ScaledGraphWithRoot(const char* name, directortest::RecordingPlayable*& root)
 {
     directortest::UseFixedDelta(0.1f);
-    PlayableGraph* graph = CreateGraph("scripted");
+    PlayableGraph* graph = CreateGraph(name);
     graph->SetUpdateMode(kUpdateByScaledTime);
-    directortest::RecordingPlayable* root = directortest::AddPlayable(*graph);
+    root = directortest::AddPlayable(*graph);
     directortest::AddOutput(*graph, root);
+    return graph;
+}
+
+// Records what the playable hands its evaluator and when it goes.
+struct EvaluatorLog
+{
+    int evaluations = 0;
+    void* object = nullptr;
+    float time = -1.0f;
+    bool deleted = false;
+    int moduleDeletes = 0;
+};
+EvaluatorLog g_EvaluatorLog;
+
+class RecordingEvaluator : public IAnimatedPropertyEvaluator
+{
+public:
+    ~RecordingEvaluator() override { g_EvaluatorLog.deleted = true; }
+    void Evaluate(void* objectData, float time) override
+    {
+        ++g_EvaluatorLog.evaluations;
+        g_EvaluatorLog.object = objectData;
+        g_EvaluatorLog.time = time;
+    }
+};
+
+class CountingAnimationModule : public IAnimation
+{
+public:
+    void RegisterCustomBinding(const RuntimeTypeRecord*, int, IAnimationBinding*) override {}
+    void DestroyModuleObject(IAnimatedPropertyEvaluator** object) override
+    {
+        ++g_EvaluatorLog.moduleDeletes;
+        IAnimation::DestroyModuleObject(object);
+    }
+};
+
+TEST(DirectorScriptCallbacks, AScriptedPlayablesEvaluatorDrivesItsObjectBeforePrepareFrameAndDiesWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool withModule;
+        int moduleDeletes;
+    } cases[] = {{"through the module", true, 1}, {"without the module", false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_EvaluatorLog = EvaluatorLog();
+        CountingAnimationModule module;
+        IAnimation* previous = GetAnimationInterface();
+        SetAnimationInterface(c.withModule ? &module : nullptr);
+        directortest::RecordingPlayable* root = nullptr;
+        PlayableGraph* graph = ScaledGraphWithRoot("evaluated", root);
+        Playable* scripted = ZERUZ_NEW(Playable, kMemDirector, rt::ClassOf<InheritsCreate>(), nullptr, 0);
+        scripted->SetAnimatedPropertyEvaluator(new RecordingEvaluator());
+        graph->AddPlayable(scripted);
+        ASSERT_TRUE(Connect(scripted, 0, root, -1));
+        graph->Play();
+        GetDirectorManager().ProcessCommands();
+        directortest::Frame();
+        directortest::Frame();
+        EXPECT_EQ(g_EvaluatorLog.evaluations, 2);
+        EXPECT_EQ(g_EvaluatorLog.object, static_cast<void*>(scripted->GetManagedObject()));
+        EXPECT_NEAR(g_EvaluatorLog.time, scripted->GetTime(), 1e-6) << "the time after the advance";
+        EXPECT_NEAR(g_EvaluatorLog.time, 0.2f, 1e-5f);
+        EXPECT_FALSE(g_EvaluatorLog.deleted);
+        directortest::DestroyNow(graph);
+        EXPECT_TRUE(g_EvaluatorLog.deleted);
+        EXPECT_EQ(g_EvaluatorLog.moduleDeletes, c.moduleDeletes);
+        SetAnimationInterface(previous);
+    }
+}
+
+TEST(DirectorScriptCallbacks, AScriptedPlayableTakesItsGraphOffTheJobs)
+{
+    directortest::RecordingPlayable* root = nullptr;
+    PlayableGraph* graph = ScaledGraphWithRoot("scripted", root);
     Playable* scripted = ZERUZ_NEW(Playable, kMemDirector, rt::ClassOf<InheritsCreate>(), nullptr, 0);
     EXPECT_NE(scripted->GetManagedObject(), nullptr);
     EXPECT_FALSE(scripted->CanEvaluateInJob());

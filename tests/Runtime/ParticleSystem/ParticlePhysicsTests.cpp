@@ -177,6 +177,42 @@ TEST_F(ParticlePhysicsTest, WorldCollisionBouncesOffAStaticCollider)
     EXPECT_GT(ps.position[1][0], 0.6f);
 }
 
+// The physics world is not stepped here, so only the particle frame's own
+// synchronisation can bring a collider moved by its Transform into the
+// scene, and only while the physics settings ask for it: a box moved under
+// the falling particle stops it with automatic synchronisation, and stays
+// where the scene last had it without.
+TEST_F(ParticlePhysicsTest, WorldCollisionSeesCollidersMovedSinceTheLastStep)
+{
+    struct Case
+    {
+        bool autoSync;
+        bool hits;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.autoSync);
+        ResetWorld();
+        GetPhysicsManager().SetAutoSimulation(false);
+        GetPhysicsManager().SetAutoSyncTransforms(c.autoSync);
+        GameObject* ground = MakeGameObject("Ground", Vector3f(100.0f, 0.0f, 0.0f));
+        BoxCollider* box = Add<BoxCollider>(*ground);
+        box->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.0f, -5.0f, 0.0f));
+        Frame();
+        ground->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        bool hit = false;
+        for (int f = 2; f <= 20; ++f)
+        {
+            Frame();
+            hit = hit || !system->GetParticles().collisionEvents.empty();
+        }
+        EXPECT_EQ(hit, c.hits);
+        GetPhysicsManager().SetAutoSimulation(true);
+        GetPhysicsManager().SetAutoSyncTransforms(false);
+    }
+}
+
 // A system of the hail's kind that emits burst particles and nothing else
 // when the hail's particles meet the event type.
 ParticleSystem* BurstSubEmitter(ParticleSystem& parent, int32_t type, float burst)

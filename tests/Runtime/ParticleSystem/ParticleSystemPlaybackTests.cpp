@@ -3081,6 +3081,38 @@ TEST(ParticlePlayback, ShapeMeshPlacement)
 
 // The four messages and their repeat rules, a mesh with no positions and a
 // mesh deleted while referenced.
+// A reset puts the shape's settings back and forgets the source it had
+// sampled: set up again on the same mesh, the two triangles of areas 1 and 3
+// share the particles by area as before, not all on one corner.
+TEST(ParticlePlayback, AResetShapeSamplesItsMeshAgain)
+{
+    MeshPtr pair(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0), Vector3f(2, 3, 0)},
+                               {{{0, 1, 2, 3, 4, 5}, kPrimitiveTriangles}}));
+    ParticleSystemPtr system(MakeMeshEmitter(pair.get(), kMeshTriangle));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round == 1)
+        {
+            system->Reset();
+            ShapeModule& shape = system->GetModules().m_ShapeModule;
+            EXPECT_EQ(shape.m_Mesh.m_InstanceID, pair->GetInstanceID()) << "the reference stays";
+            shape.type = kShapeMesh;
+            shape.placementMode = kMeshTriangle;
+            system->Clear();
+        }
+        system->Emit(800);
+        size_t first = 0, corner = 0;
+        for (const Vector3f& p : ParticlePositions(*system))
+        {
+            first += p.x <= 1.0f + 1e-5f && p.x + p.y * 0.5f <= 1.0f + 1e-5f ? 1 : 0;
+            corner += p.x == 0.0f && p.y == 0.0f ? 1 : 0;
+        }
+        EXPECT_NEAR(double(first) / 800.0, 0.25, 0.05);
+        EXPECT_LT(corner, 10u);
+    }
+}
+
 TEST(ParticlePlayback, ShapeMeshMessages)
 {
     const char* kReadWrite = "Mesh Unreadable requires Read/Write Enabled to be set in the importer to work on the particle system shape module";

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
@@ -37,6 +38,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -322,6 +324,26 @@ TEST(AnimationApi, TypedPlayableValuesCheckTheirHandles)
     GetDirectorManager().ProcessCommands();
     EXPECT_FALSE(ZP::PlayableHandle(handle).IsValid());
     EXPECT_EQ(apitest::Thrown([&] { ZA::AnimationClipPlayable stale(handle); }), "");
+}
+
+// Scripts see an animation output through the module's own value class,
+// and only through it.
+TEST(AnimationApi, AnAnimationOutputIsOfTheModulesOutputClass)
+{
+    namespace ZA = ZE::Animations;
+    ASSERT_TRUE(IsCoreScriptingClassesBuilt());
+    PlayableGraph* graph = CreateGraph("outputs");
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(*graph, "out");
+    ASSERT_NE(output, nullptr);
+    const ScriptingClassPtr own = rt::ClassOf<ZA::AnimationPlayableOutput>();
+    const ScriptingClassPtr core = GetCoreScriptingClasses().PlayableOutput;
+    ASSERT_NE(own, core);
+    EXPECT_EQ(output->GetPlayableOutputType(), own);
+    EXPECT_TRUE(output->IsPlayableOutputType(own));
+    EXPECT_FALSE(output->IsPlayableOutputType(core));
+    EXPECT_FALSE(output->IsPlayableOutputType(rt::ClassOf<ZA::AnimationClipPlayable>()));
+    DestroyGraph(graph->GetHandle());
+    GetDirectorManager().ProcessCommands();
 }
 
 std::string g_OverrideDirtyCalls;

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -467,13 +468,27 @@ TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
     EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:2",
                                "OnStateIK:2"}));
 
-    // The playable-IK flag adds pass 0 for the script alone: layer 0 has no
-    // IK pass for its behaviours.
-    a->SetPlayableIK(true);
+    // Clip playables that ask for IK add pass 0 from the next pose pass on,
+    // for the script alone: layer 0 has no IK pass for its behaviours.  The
+    // flag is the pose pass's own: when they stop asking, pass 0 goes.
+    auto askForIK = [&](bool on) {
+        dynamic_array<AnimationClipPlayable*> clips(kMemTempAlloc);
+        a->GetControllerPlayable()->CollectClipPlayables(clips);
+        ASSERT_FALSE(clips.empty());
+        for (AnimationClipPlayable* clip : clips)
+            clip->SetApplyPlayableIK(on);
+    };
+    const std::vector<std::string> withoutPass0{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:2", "OnStateIK:2"};
+    const std::vector<std::string> withPass0{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:0",
+        "OnStateIK:0", "OnAnimatorIK:2", "OnStateIK:2"};
+    askForIK(true);
     g_MoveAndIK.clear();
     clock.Step();
-    EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:0",
-                               "OnStateIK:0", "OnAnimatorIK:2", "OnStateIK:2"}));
+    EXPECT_EQ(g_MoveAndIK, withPass0);
+    askForIK(false);
+    g_MoveAndIK.clear();
+    clock.Step();
+    EXPECT_EQ(g_MoveAndIK, withoutPass0);
 
     behaviourtest::ResetWorld();
     clock.director.ProcessCommands();

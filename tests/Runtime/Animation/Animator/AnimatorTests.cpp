@@ -669,6 +669,19 @@ TEST(AnimatorParameterCurves, ACurveOnAParameterDrivesIt)
     EXPECT_EQ(animator->GetControllerPlayable()->GetFloat(id, value), kParameterOK);
     EXPECT_NEAR(value, 0.5f, 1e-5f);
     EXPECT_EQ(animator->GetControllerPlayable()->SetFloat(id, 9.0f), kParameterIsControlledByCurve);
+    // The animator's own read of the curve's value in the last evaluation.
+    struct Read
+    {
+        uint32_t id;
+        int status;
+        float value;
+    } reads[] = {{id, kParameterOK, 0.5f}, {databuilder::ControllerNameID("Missing"), kParameterDoesNotExist, 0.0f}};
+    for (const Read& r : reads)
+    {
+        value = -1.0f;
+        EXPECT_EQ(animator->GetFloat(int32_t(r.id), value, true), r.status) << r.id;
+        EXPECT_NEAR(value, r.value, 1e-5f) << r.id;
+    }
     DestroySingleObject(animator);
     DestroySingleObject(t);
     DestroySingleObject(go);
@@ -758,6 +771,9 @@ TEST_F(AnimatorTest, ParameterSettersAnswerWithTheirStatus)
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(animator->GetFloat(speed, value), kParameterOK);
     EXPECT_EQ(value, 2.5f);
+    // No curve drives any parameter of this animator.
+    EXPECT_EQ(animator->GetFloat(speed, value, true), kParameterControllerInvalid);
+    EXPECT_EQ(value, 0.0f);
 }
 
 TEST_F(AnimatorTest, LayersSpeedAndJumps)

@@ -5,24 +5,45 @@
 
 namespace
 {
-TEST(AnimatedValueWriters, BoolFieldsHaveADeadZone)
+// Each field type receives the value in its own width; the neighbouring
+// fields stay as they were.
+TEST(AnimatedValueWriters, FieldsReceiveTheValueInTheirOwnType)
 {
     struct Fields
     {
-        float f = 0.0f;
+        float f = -1.0f;
         bool b = true;
-    } fields;
-    const animation::FieldAccessor asBool{animation::kFieldTypeBool, uint32_t(offsetof(Fields, b)), 0};
-    const animation::FieldAccessor asFloat{animation::kFieldTypeFloat, uint32_t(offsetof(Fields, f)), 0};
-    const animation::FieldAccessor asInt{8, uint32_t(offsetof(Fields, f)), 0};
-    animation::WriteFieldValue(asBool, &fields, 0.0005f);
-    EXPECT_FALSE(fields.b);
-    animation::WriteFieldValue(asBool, &fields, -0.002f);
-    EXPECT_TRUE(fields.b);
-    animation::WriteFieldValue(asFloat, &fields, 2.5f);
-    EXPECT_EQ(fields.f, 2.5f);
-    animation::WriteFieldValue(asInt, &fields, 7.0f);
-    EXPECT_EQ(fields.f, 2.5f) << "other types are not written";
+        double d = -1.0;
+        float guard = -1.0f;
+    };
+    struct Case
+    {
+        const char* label;
+        uint32_t typeCode;
+        size_t offset;
+        float value;
+        float f;
+        bool b;
+        double d;
+    };
+    const Case cases[] = {
+        {"bool below the dead zone", animation::kFieldTypeBool, offsetof(Fields, b), 0.0005f, -1.0f, false, -1.0},
+        {"bool beyond it, negative", animation::kFieldTypeBool, offsetof(Fields, b), -0.002f, -1.0f, true, -1.0},
+        {"bool at the edge", animation::kFieldTypeBool, offsetof(Fields, b), 0.001f, -1.0f, false, -1.0},
+        {"float", animation::kFieldTypeFloat, offsetof(Fields, f), 2.5f, 2.5f, true, -1.0},
+        {"double", animation::kFieldTypeDouble, offsetof(Fields, d), 2.5f, -1.0f, true, 2.5},
+        {"double, a value with no short form", animation::kFieldTypeDouble, offsetof(Fields, d), 0.1f, -1.0f, true, double(0.1f)},
+        {"int is not written", 8, offsetof(Fields, f), 7.0f, -1.0f, true, -1.0},
+    };
+    for (const Case& c : cases)
+    {
+        Fields fields;
+        animation::WriteFieldValue(animation::FieldAccessor{c.typeCode, uint32_t(c.offset), 0}, &fields, c.value);
+        EXPECT_EQ(fields.f, c.f) << c.label;
+        EXPECT_EQ(fields.b, c.b) << c.label;
+        EXPECT_EQ(fields.d, c.d) << c.label;
+        EXPECT_EQ(fields.guard, -1.0f) << c.label;
+    }
 }
 
 // A parent with a child; one system per change kind, all interested in both.

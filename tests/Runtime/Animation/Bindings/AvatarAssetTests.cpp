@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Animation/Avatar.h"
@@ -142,6 +143,49 @@ TEST(AvatarAsset, HumanAvatarRoundTripsAndRepairsItsIndexArray)
         // Human node ids 100, 101, 102 are avatar nodes 0, 1, 2.
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(rc.m_HumanSkeletonIndexArray[i], i);
+        DestroySingleObject(r);
+    }
+    DestroySingleObject(a);
+}
+
+// What a read leaves behind comes from the bytes alone: a stored size far
+// beyond what the stream holds reserves no more than the stream can fill,
+// and a table read again keeps no entry of its own (the map's reader
+// empties it).
+TEST(AvatarAsset, AReadAvatarHoldsOnlyWhatItsBytesGive)
+{
+    Avatar* a = ProduceAvatarObject<Avatar>();
+    a->GetTOS()[7u] = core::string("Hips");
+    std::vector<uint8_t> bytes = WriteAvatar(*a);
+    // The empty name's length, then the stored size.
+    const uint32_t stored = 64u * 1024u * 1024u;
+    std::memcpy(bytes.data() + 4, &stored, 4);
+    enum Reader
+    {
+        kStreamed,
+        kSafe,
+    };
+    const struct
+    {
+        const char* label;
+        Reader reader;
+    } cases[] = {{"streamed", kStreamed}, {"safe", kSafe}};
+    for (const auto& c : cases)
+    {
+        Avatar* r = ProduceAvatarObject<Avatar>();
+        r->GetTOS()[9u] = core::string("stale");
+        if (c.reader == kStreamed)
+            StreamedReadAvatar(*r, bytes);
+        else
+            SafeReadAvatar(*r, *a, bytes);
+        ASSERT_NE(r->GetAsset(), nullptr) << c.label;
+        EXPECT_EQ(r->GetAvatarSize(), stored) << c.label;
+        ASSERT_NE(r->GetAllocator().FirstChunk(), nullptr) << c.label;
+        EXPECT_LT(r->GetAllocator().FirstChunk()->size, 64u * 1024u) << c.label;
+        EXPECT_EQ(r->GetAsset()->m_RootMotionBoneIndex, -1) << c.label;
+        EXPECT_EQ(r->GetTOS().size(), 1u) << c.label;
+        EXPECT_EQ(r->GetTOS().count(9u), 0u) << c.label;
+        EXPECT_STREQ(r->GetTOS()[7u].c_str(), "Hips") << c.label;
         DestroySingleObject(r);
     }
     DestroySingleObject(a);

@@ -31,6 +31,26 @@ std::vector<std::string> ClipPlayableTestFired(const AnimationEventRecord& recor
     record.clip->FireEvents(range, &ClipPlayableTestRecord, &fired);
     return fired;
 }
+
+// One clip playable moved from 0 to 0.5 s and evaluated with the input given.
+void EvaluateClipAtHalfASecond(Rig& rig, AnimationClip* clip, bool mirror, const AnimationEvaluationInput& input)
+{
+    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+    p->SetClip(clip);
+    p->SetMirror(mirror);
+    p->SetTime(0.0);
+    p->SetTime(0.5);
+    rig.Evaluate(*p, &input);
+}
+
+AnimationEvaluationInput HumanClipInput(bool additive, bool humanoidPass)
+{
+    AnimationEvaluationInput input;
+    input.evaluateValues = true;
+    input.evaluateHumanoid = humanoidPass;
+    input.additive = additive;
+    return input;
+}
 }  // namespace
 
 TEST(AnimationClipPlayable, ClipTimeWrapsClampsAndMirrors)
@@ -247,14 +267,10 @@ TEST(AnimationClipPlayable, GenericRootTransformCurvesGiveTheRootMotion)
     rig.constant.rootPositionIndex = 1;
     rig.constant.hasRootMotion = true;
     AnimationClip* clip = rig.MakeClip({}, 2.0f, false, {{0, {0.0f, 2.0f}}}, {}, 2);
-    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
-    p->SetClip(clip);
-    p->SetTime(0.0);
-    p->SetTime(0.5);
     AnimationEvaluationInput input;
     input.evaluateHumanoid = true;
     input.applyRootMotion = true;
-    rig.Evaluate(*p, &input);
+    EvaluateClipAtHalfASecond(rig, clip, false, input);
     kinema::RootMotionRecord motion;
     kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
     EXPECT_EQ(motion.deltaT.z, 0.0f);
@@ -287,16 +303,7 @@ TEST(AnimationClipPlayable, HumanBodyTransformComesFromTheRootMotion)
                                             {"RootT.y", {1.0f, 2.0f}},
                                             {"RootT.z", {0.0f, 2.0f}},
                                             {"LeftFootT.x", {0.1f, 0.1f}}});
-        AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
-        p->SetClip(clip);
-        p->SetMirror(c.mirror);
-        p->SetTime(0.0);
-        p->SetTime(0.5);
-        AnimationEvaluationInput input;
-        input.evaluateValues = true;
-        input.evaluateHumanoid = true;
-        input.additive = c.additive;
-        rig.Evaluate(*p, &input);
+        EvaluateClipAtHalfASecond(rig, clip, c.mirror, HumanClipInput(c.additive, true));
 
         const kinema::HumanPose& pose = *rig.result->m_HumanPose;
         EXPECT_NEAR(pose.m_RootX.t.x, c.body.x, 1e-4f) << c.name;
@@ -314,3 +321,42 @@ TEST(AnimationClipPlayable, HumanBodyTransformComesFromTheRootMotion)
         EXPECT_NEAR(rig.result->m_HumanPoseBase->m_RootX.t.y, c.body.y, 1e-4f) << c.name;
     }
 }
+
+// The clip's muscles at a quarter of the way through: 0.2 to 0.6 on
+// "Spine Front-Back" (kept when mirrored) and on "Spine Left-Right" (its sign
+// flips when mirrored).  An additive clip takes its start pose off; a loop
+// pose adds the start-to-stop difference by the time through the cycle.
+TEST(AnimationClipPlayable, HumanMusclesTakeTheLoopPoseAdditiveReferenceAndMirror)
+{
+    struct Case
+    {
+        const char* name;
+        bool loopBlend;
+        bool additive;
+        bool mirror;
+        float frontBack;
+        float leftRight;
+    } cases[] = {
+        {"as sampled", false, false, false, 0.3f, 0.3f},
+        {"additive: less the start pose", false, true, false, 0.1f, 0.1f},
+        {"loop pose: less a quarter of stop minus start", true, false, false, 0.2f, 0.2f},
+        {"mirrored additive: the difference mirrored", false, true, true, 0.1f, -0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig(0, 0, true);
+        AnimationClip* clip = rig.MakeClip({}, 2.0f, c.loopBlend, {}, {{"Spine Front-Back", {0.2f, 0.6f}}, {"Spine Left-Right", {0.2f, 0.6f}}});
+        if (c.loopBlend)
+        {
+            clip->GetSettings().loopBlend = true;
+            clip->BuildRuntimeClip();
+        }
+        EvaluateClipAtHalfASecond(rig, clip, c.mirror, HumanClipInput(c.additive, false));
+        ASSERT_NE(rig.result->m_HumanPose, nullptr) << c.name;
+        const kinema::HumanPose& pose = *rig.result->m_HumanPose;
+        EXPECT_NEAR(pose.m_DoFArray[0], c.frontBack, 1e-5f) << c.name;
+        EXPECT_NEAR(pose.m_DoFArray[1], c.leftRight, 1e-5f) << c.name;
+        EXPECT_EQ(pose.m_DoFArray[2], 0.0f) << c.name;
+    }
+}
+

@@ -41,9 +41,12 @@ TEST(LegacyBlendTests, WeightsAreNormalisedPerLayerGroup)
         {"one layer", {{0, 0.3f, 1.0f}, {0, 0.3f, 3.0f}}, 2.0f},
         {"partial upper layer", {{1, 0.6f, 10.0f}, {0, 1.0f, 0.0f}}, 6.0f},
         {"full upper layer", {{1, 1.5f, 10.0f}, {0, 1.0f, 0.0f}}, 10.0f},
-        // Sorted A (layer 2), B (layer 1, another curve), C (layer 1): the
-        // group follows B's layer, so C shares A's: 1/3 and 2/3.
-        {"grouping follows the list", {{2, 0.5f, 3.0f}, {1, 1.0f, NAN}, {1, 1.0f, 6.0f}}, 5.0f},
+        // Sorted A (layer 2), B (layer 1, another curve), C (layer 1): B
+        // opens layer 1's group though it drives another curve, so C gets
+        // what A leaves: 1/2 each, not C's 2/3 over A in one group.
+        {"a state of another curve opens its layer's group", {{2, 0.5f, 3.0f}, {1, 1.0f, NAN}, {1, 1.0f, 6.0f}}, 4.5f},
+        // The same without B: the layers still take turns.
+        {"lower layer after a partial one", {{2, 0.5f, 3.0f}, {1, 1.0f, 6.0f}}, 4.5f},
     };
     for (const BlendCase& c : cases)
     {

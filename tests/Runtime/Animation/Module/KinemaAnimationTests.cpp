@@ -417,17 +417,26 @@ TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
 {
     animation::StreamBindingSet set;
     EXPECT_EQ(set.GetHiddenClip(), nullptr);
-    animation::StreamRequest position;
-    position.name = "Hips";
-    position.boundClass = TypeOf<Transform>();
-    position.bindingKind = animation::kStreamPosition;
-    set.AddStreamRequest(position);
-    animation::StreamRequest range;
-    range.name = "Lamp";
-    range.propertyName = "m_Range";
-    range.boundClass = TypeOf<Light>();
-    range.bindingKind = kBindFloat;
-    set.AddStreamRequest(range);
+    const struct
+    {
+        const char* name;
+        const char* property;
+        const RuntimeTypeRecord* type;
+        int32_t kind;
+    } requests[] = {
+        {"Hips", "", TypeOf<Transform>(), animation::kStreamPosition},
+        {"Lamp", "m_Range", TypeOf<Light>(), kBindFloat},
+        {"Lamp", "m_Cookie", TypeOf<Light>(), kBindScriptObjectReference},
+    };
+    for (const auto& q : requests)
+    {
+        animation::StreamRequest r;
+        r.name = q.name;
+        r.propertyName = q.property;
+        r.boundClass = q.type;
+        r.bindingKind = q.kind;
+        set.AddStreamRequest(r);
+    }
     AnimationClip* clip = set.GetHiddenClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetHideFlags(), 61u);
@@ -436,6 +445,14 @@ TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
     ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
     EXPECT_EQ(clip->GetFloatCurves()[0].attribute, "m_Range");
     EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
+    // An object-reference request gets an object-reference curve of its own.
+    ASSERT_EQ(clip->GetPPtrCurves().size(), 1u);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].path, "Lamp");
+    EXPECT_EQ(clip->GetPPtrCurves()[0].attribute, "m_Cookie");
+    EXPECT_EQ(clip->GetPPtrCurves()[0].classID, TypeOf<Light>());
+    ASSERT_EQ(clip->GetPPtrCurves()[0].curve.size(), 2u);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[0].time, 0.0f);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[1].time, 1.0f);
     EXPECT_EQ(set.GetHiddenClip(), clip) << "built once while the requests stay";
 }
 
