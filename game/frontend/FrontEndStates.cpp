@@ -17,6 +17,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -353,6 +354,19 @@ void FrontEndController::SetState(int32_t next)
         }
         break;
     }
+    case 3:
+        // Back from a level the view takes the background of the level it
+        // returns to: the next one when it unlocked it, the campaign's own
+        // page in a campaign.
+        if (m_ReturnPage != kSpecialPage)
+        {
+            const int32_t page = m_UnlockNext ? m_CurrentPage + 1 : m_CampaignMode && m_ReturnPage != -1 ? m_ReturnPage : m_CurrentPage;
+            MenuPage* shown = page >= 0 && page < GetPageCount() ? m_hPages->get_Item(page).Get() : nullptr;
+            if (shown != nullptr && shown->m_hSettings != nullptr)
+                SetBackgroundColour(!m_CampaignMode && !m_UseSecondColours ? shown->m_hSettings->m_backgroundColor
+                                                                            : shown->m_hSettings->m_backgroundColorB);
+        }
+        break;
     case 4:
     {
         ShowScreen(2, true);
@@ -445,8 +459,18 @@ void FrontEndController::ResetToTitle()
         audio->SetGroupScale0(false, 0.0f);
     if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr)
         channels->StopAll();
+    // The menus' own sources fall silent too: every page's music and the
+    // six menu sources that hold a clip.
+    for (int32_t i = 0; i < GetPageCount(); ++i)
+        if (MenuPage* page = m_hPages->get_Item(i).Get(); page != nullptr && IsMenuObjectAlive(page->m_hPreviewSource.Get()))
+            page->m_hPreviewSource->Stop();
+    for (Z::AudioSource* source : {m_hMusicSource.Get(), m_hPageCueSourceA.Get(), m_hPageCueSourceB.Get(), m_hAuxSource1.Get(), m_hLevelSource.Get(),
+                                   m_hUnlockSource.Get()})
+        if (IsMenuObjectAlive(source) && source->get_clip() != nullptr)
+            source->Stop();
     if (audio != nullptr)
         audio->SetGroupScale0(false, 1.0f);
+    EnableCompanion();
     Ref<GameSessionState> session = Session();
     m_AwaitSession = session != nullptr && session->HasPendingWork();
     StartTitleIntro(true, false);
