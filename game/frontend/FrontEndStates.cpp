@@ -559,6 +559,11 @@ void FrontEndController::Update(float deltaTime)
         if (!(session != nullptr && (session->IsLoading() || session->IsInLevel())))
             SetState(1);
         break;
+    case 5:
+        // The loading screen chosen on entry keeps its widgets moving.
+        if (Ref<MenuGroup> loading = MenuScreens::PanelOf(this, m_LoadingScreen); loading != nullptr)
+            loading->Animate(deltaTime, 0.0f, 0.0f, 1.0f);
+        break;
     case 4:
         if (m_CampaignMode && m_CurrentPage == kLastFirstSetPage && !(session != nullptr && (session->IsResultsHeld() || session->IsExitHeld())) &&
             StepResults(deltaTime))

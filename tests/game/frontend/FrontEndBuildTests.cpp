@@ -5232,6 +5232,33 @@ TEST_F(FrontEndTransitionTest, ThePlatformsScreenHoldsTheTitleMusicWhichStartsOv
     EndCloud(root);
 }
 
+// In state 5 the loading screen chosen on entry (screen 3 without the
+// alternate loading screen) runs its widgets every frame: a backdrop layer
+// scrolling 2 texture widths a second has moved half a width after a
+// quarter second.
+TEST_F(FrontEndTransitionTest, TheLoadingScreenKeepsItsWidgetsMovingWhileItShows)
+{
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 3);
+    ASSERT_NE(panel, nullptr);
+    Ref<Z::GameObject> back = Instance("prefabs/quad");
+    back->get_transform()->SetParent(panel->m_hNode->m_hGameObject->get_transform(), false);
+    Ref<LayeredMenuItem> backdrop = back->AddComponent<LayeredMenuItem>();
+    Ref<MenuTextureLayer> layer = rt::New<MenuTextureLayer>();
+    layer->m_width = 3840;
+    layer->m_height = 2160;
+    layer->m_scrollSpeed = Z::Vector2(2.0f, 0.0f);
+    backdrop->m_hLayers->Add(layer);
+    backdrop->Init();
+    panel->m_hLayeredItems->Add(backdrop);
+    fe->m_State = 0;
+    fe->SetState(5);
+    ASSERT_EQ(fe->m_LoadingScreen, 3);
+    const float before = (*backdrop->m_layerST)[0].z;
+    fe->Update(0.25f);
+    EXPECT_NEAR((*backdrop->m_layerST)[0].z, before + 0.5f, 1e-5f);
+    fe->SetState(0);
+}
+
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
