@@ -147,6 +147,7 @@ void FrontEndController::SetState(int32_t next)
     switch (old)
     {
     case 1:
+        SetCurrentPageShown(false);
         break;
     case 2:
         if (next == 7)
@@ -284,12 +285,11 @@ void FrontEndController::SetState(int32_t next)
         // back (the states over a level switched it off) on the title page
         // or while a wipe to or from it runs.
         SetWipeShown(m_CurrentPage == 0 || (m_TransitionKind >= 1 && m_TransitionKind <= 4));
-        // Back from a level the song page it was started from shows again
-        // (the level start hid it).
-        if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
-            if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && page->m_hNode != nullptr)
-                if (IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
-                    page->m_hNode->m_hGameObject->SetActive(true);
+        // Back in the carousel its page shows again, except in a campaign,
+        // which goes on to its next level, and while the return to the
+        // title's opening (transition 9) or the opening itself has it.
+        if (!m_OpeningPending && m_TransitionKind != 9)
+            SetCurrentPageShown(!m_CampaignMode);
         if (m_OpeningPending && m_PrologMusic)
         {
             m_fOpeningClock = 0.0f;
@@ -442,6 +442,14 @@ void FrontEndController::SetState(int32_t next)
     m_PreviousState = old;
     m_State = next;
     m_fStateTime = m_fRepeatTime = m_fSelectionTime = 0.0f;
+}
+
+void FrontEndController::SetCurrentPageShown(bool shown)
+{
+    if (m_CurrentPage >= 0 && m_CurrentPage < GetPageCount())
+        if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && page->m_hNode != nullptr)
+            if (IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
+                page->m_hNode->m_hGameObject->SetActive(shown);
 }
 
 bool FrontEndController::IsResetBlocked()

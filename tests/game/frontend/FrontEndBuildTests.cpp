@@ -5259,6 +5259,43 @@ TEST_F(FrontEndTransitionTest, TheLoadingScreenKeepsItsWidgetsMovingWhileItShows
     fe->SetState(0);
 }
 
+// Leaving the carousel hides its current page; coming back shows it
+// again, except in a campaign (hidden) and while the return to the title's
+// opening (transition 9) or the opening itself has it (left as it is).
+TEST_F(FrontEndTransitionTest, TheCarouselsPageHidesAsItIsLeftAndShowsOnTheReturnOutsideACampaign)
+{
+    fe->m_CurrentPage = fe->m_TargetPage = 3;
+    Ref<Z::GameObject> node = Page(3)->m_hNode->m_hGameObject;
+    node->SetActive(true);
+    fe->m_State = 1;
+    fe->SetState(7);
+    EXPECT_FALSE(node->get_activeSelf()) << "left for the settings";
+    const struct
+    {
+        const char* what;
+        bool campaign, opening;
+        int32_t kind;
+        bool before, after;
+    } cases[] = {{"back", false, false, 0, false, true},
+                 {"in a campaign", true, false, 0, true, false},
+                 {"returning to the opening", false, false, 9, false, false},
+                 {"with the opening pending", false, true, 0, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fe->m_State = 0;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_OpeningPending = c.opening;
+        fe->m_PrologMusic = false;
+        fe->m_TransitionKind = c.kind;
+        node->SetActive(c.before);
+        fe->SetState(1);
+        EXPECT_EQ(node->get_activeSelf(), c.after);
+    }
+    fe->m_CampaignMode = fe->m_OpeningPending = false;
+    fe->m_TransitionKind = 0;
+}
+
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
