@@ -12,6 +12,7 @@
 #include "game/menu/MenuDigitCounter.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -139,7 +140,18 @@ FrontEndController::BeatSource FrontEndController::StepTitleMusic()
     Ref<SoundChannelManager> channels = MusicChannels();
     const bool channel = channels != nullptr && m_ChTitleMusic >= 0;
     auto playing = [&] { return channel && channels->IsChannelPlaying(m_ChTitleMusic) && channels->GetChannelTime(m_ChTitleMusic) >= 0.0f; };
-    if (channel)
+    if (channel && PlatformServices::GetInstance().IsPresentingPlatformUI())
+    {
+        // The platform's own screen covers the title: its music stops and
+        // starts over once the screen has gone.
+        if (playing())
+        {
+            m_fTitleMusicTime = 0.0f;
+            m_TitleMusicHeld = true;
+            channels->StopChannel(m_ChTitleMusic);
+        }
+    }
+    else if (channel)
     {
         if (m_TitleMusicHeld && !playing())
         {

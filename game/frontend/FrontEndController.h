@@ -1149,6 +1149,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void ShowUnlockDialog();
     void EndCampaign();
     bool IsResetBlocked();
+    // The current page's object shown or hidden (a page without one, none).
+    void SetCurrentPageShown(bool shown);
     void ResetToTitle();
     void StartTitleIntro(bool atLogo, bool prolog);
     void ResetTitleMenu();

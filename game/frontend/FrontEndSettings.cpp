@@ -881,6 +881,33 @@ void FrontEndController::AnimateSubmenuIn(int32_t screen, float t)
     const Z::Color overlay = Ramp(m_hSubmenuOverlayRamp, t, kClear);
     SetBackdrops(PanelOf(this, screen).Get(), bg, &overlay, nullptr);
     const float a = Curve(SettingsBasics->GoToSubmenuTextAlpha, t, Z::Mathf::Clamp01(t));
+    if (m_Submenu == 7)
+    {
+        // The third page comes in whole: its sprites and texts on the text
+        // curve, the selected entry swelling in on the transition's scale,
+        // the others at rest on the selection curve's start.
+        if (MenuGroup* panel = PanelOf(this, 7).Get())
+        {
+            for (int32_t i = 0; panel->m_hQuads != nullptr && i < panel->m_hQuads->get_Count(); ++i)
+                if (MenuQuad* q = panel->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
+                    q->SetAlphaA(a);
+            for (int32_t i = 0; panel->m_hLabels != nullptr && i < panel->m_hLabels->get_Count(); ++i)
+                if (MenuTextLabel* l = panel->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(l))
+                    l->SetAlpha(a);
+        }
+        for (int32_t i = 0; i < m_ExtraSettingsKeys->get_Count(); ++i)
+        {
+            const int32_t key = m_ExtraSettingsKeys->get_Item(i);
+            const float scale = key == m_Selection ? Curve(SettingsBasics->ButtonTransitionInScale, t, 1.0f) : Curve(SettingsBasics->ButtonSelectionScale, 0.0f, 1.0f);
+            if (Ref<MenuQuad> sprite = SpriteOf(this, key))
+                sprite->SetScale(scale);
+            if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
+                for (int32_t c = 0; c < entry->Count(); ++c)
+                    if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, entry->ValueAt(c)))
+                        cs->SetScale(scale);
+        }
+        return;
+    }
     if (m_Submenu != 5)
         return;
     // Rows appear one after the other from the first.

@@ -18,6 +18,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -147,6 +148,7 @@ void FrontEndController::SetState(int32_t next)
     switch (old)
     {
     case 1:
+        SetCurrentPageShown(false);
         break;
     case 2:
         if (next == 7)
@@ -284,12 +286,11 @@ void FrontEndController::SetState(int32_t next)
         // back (the states over a level switched it off) on the title page
         // or while a wipe to or from it runs.
         SetWipeShown(m_CurrentPage == 0 || (m_TransitionKind >= 1 && m_TransitionKind <= 4));
-        // Back from a level the song page it was started from shows again
-        // (the level start hid it).
-        if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
-            if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && page->m_hNode != nullptr)
-                if (IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
-                    page->m_hNode->m_hGameObject->SetActive(true);
+        // Back in the carousel its page shows again, except in a campaign,
+        // which goes on to its next level, and while the return to the
+        // title's opening (transition 9) or the opening itself has it.
+        if (!m_OpeningPending && m_TransitionKind != 9)
+            SetCurrentPageShown(!m_CampaignMode);
         if (m_OpeningPending && m_PrologMusic)
         {
             m_fOpeningClock = 0.0f;
@@ -354,6 +355,19 @@ void FrontEndController::SetState(int32_t next)
         }
         break;
     }
+    case 3:
+        // Back from a level the view takes the background of the level it
+        // returns to: the next one when it unlocked it, the campaign's own
+        // page in a campaign.
+        if (m_ReturnPage != kSpecialPage)
+        {
+            const int32_t page = m_UnlockNext ? m_CurrentPage + 1 : m_CampaignMode && m_ReturnPage != -1 ? m_ReturnPage : m_CurrentPage;
+            MenuPage* shown = page >= 0 && page < GetPageCount() ? m_hPages->get_Item(page).Get() : nullptr;
+            if (shown != nullptr && shown->m_hSettings != nullptr)
+                SetBackgroundColour(!m_CampaignMode && !m_UseSecondColours ? shown->m_hSettings->m_backgroundColor
+                                                                            : shown->m_hSettings->m_backgroundColorB);
+        }
+        break;
     case 4:
     {
         ShowScreen(2, true);
@@ -438,6 +452,14 @@ void FrontEndController::SetState(int32_t next)
     m_fStateTime = m_fRepeatTime = m_fSelectionTime = 0.0f;
 }
 
+void FrontEndController::SetCurrentPageShown(bool shown)
+{
+    if (m_CurrentPage >= 0 && m_CurrentPage < GetPageCount())
+        if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && page->m_hNode != nullptr)
+            if (IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
+                page->m_hNode->m_hGameObject->SetActive(shown);
+}
+
 bool FrontEndController::IsResetBlocked()
 {
     return IsTransitionRunning() || m_OpeningPending || m_IdleHold || m_TargetPage != m_CurrentPage || m_EdgeNudge || m_PageMoveSnap ||
@@ -453,8 +475,18 @@ void FrontEndController::ResetToTitle()
         audio->SetGroupScale0(false, 0.0f);
     if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr)
         channels->StopAll();
+    // The menus' own sources fall silent too: every page's music and the
+    // six menu sources that hold a clip.
+    for (int32_t i = 0; i < GetPageCount(); ++i)
+        if (MenuPage* page = m_hPages->get_Item(i).Get(); page != nullptr && IsMenuObjectAlive(page->m_hPreviewSource.Get()))
+            page->m_hPreviewSource->Stop();
+    for (Z::AudioSource* source : {m_hMusicSource.Get(), m_hPageCueSourceA.Get(), m_hPageCueSourceB.Get(), m_hAuxSource1.Get(), m_hLevelSource.Get(),
+                                   m_hUnlockSource.Get()})
+        if (IsMenuObjectAlive(source) && source->get_clip() != nullptr)
+            source->Stop();
     if (audio != nullptr)
         audio->SetGroupScale0(false, 1.0f);
+    EnableCompanion();
     Ref<GameSessionState> session = Session();
     m_AwaitSession = session != nullptr && session->HasPendingWork();
     StartTitleIntro(true, false);
@@ -542,6 +574,11 @@ void FrontEndController::Update(float deltaTime)
         // over the level still playing out.
         if (!(session != nullptr && (session->IsLoading() || session->IsInLevel())))
             SetState(1);
+        break;
+    case 5:
+        // The loading screen chosen on entry keeps its widgets moving.
+        if (Ref<MenuGroup> loading = MenuScreens::PanelOf(this, m_LoadingScreen); loading != nullptr)
+            loading->Animate(deltaTime, 0.0f, 0.0f, 1.0f);
         break;
     case 4:
         if (m_CampaignMode && m_CurrentPage == kLastFirstSetPage && !(session != nullptr && (session->IsResultsHeld() || session->IsExitHeld())) &&

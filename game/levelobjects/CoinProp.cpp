@@ -46,7 +46,7 @@ void CoinSharedState::Update(Ref<LevelRunner> runner)
     Ref<GameSessionState> session = runner->GetSession();
     s_hPlayer = session != nullptr ? session->GetPlayer() : Ref<Character>();
     if (s_hPlayer != nullptr)
-        s_vTarget = LevelProp::TargetOf(s_hPlayer.Get());
+        s_vTarget = LevelProp::CarryAnchorOf(s_hPlayer.Get());
     CoinAnim* idle = tunables->Anim(CoinTunables::kIdle);
     const float u = runner->GetBeatPulse(1.0f / idle->m_fDuration);
     s_fIdleHeight = LevelProp::Evaluate(idle->Height, u, 0.0f);

@@ -208,11 +208,23 @@ bool LevelProp::StepWindow(float levelTime)
         m_bExpired = true;
         SetTriggerEnabled(false);
         m_fTimeSinceEnd = levelTime - m_fEndTime;
+        // An end found long after it passed (a seek) shows no fade.
+        if (m_fTimeSinceEnd < 0.25f && m_hAnimator != nullptr && m_hAnimator->get_enabled())
+        {
+            m_hAnimator->CrossFade(StateHash(kExpireStates, 0), 0.25f, 0, -std::numeric_limits<float>::infinity());
+            m_hAnimator->CrossFade(StateHash(kExpireStates, 1), 0.25f, 1, 0.0f);
+        }
         return false;
     }
     if (levelTime >= m_fStartTime && !m_bVisible && !m_bCollected)
     {
         SetVisible(true);
+        if (m_hAnimator != nullptr)
+        {
+            m_hAnimator->set_enabled(true);
+            PlayStates(kAppearStates);
+            m_hAnimator->Update(Z::Mathf::Epsilon);
+        }
         return true;
     }
     return false;
@@ -336,7 +348,16 @@ void LevelProp::Reset()
     if (m_iKind != 2 && m_hPlaceholder != nullptr)
         m_hPlaceholder->m_hTransformState->ApplyTo(m_hPlaceholder->m_hTransform);
     if (m_hAnimator != nullptr)
+    {
+        // Posed in its idle states before it stops, so it waits for its
+        // window in its resting look.
+        if (m_hPlaceholder != nullptr && m_hPlaceholder->m_hGameObject != nullptr && m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
+        {
+            PlayStates(kIdleStates);
+            m_hAnimator->Update(Z::Mathf::Epsilon);
+        }
         m_hAnimator->set_enabled(false);
+    }
     SetTriggerEnabled(false);
     // Its zone fires again once its window shows it: a run started over
     // can take the prop a stopped run took.
@@ -467,6 +488,45 @@ void LevelProp::FireCollected()
         Collected->Invoke();
 }
 
+int32_t LevelProp::StateHash(int32_t set, int32_t layer)
+{
+    if (!s_bStateHashesMade)
+    {
+        s_bStateHashesMade = true;
+        for (int32_t i = 0; i < kStateSets; ++i)
+            for (int32_t l = 0; l < 2; ++l)
+                s_StateHashes[i][l] = Z::Animator::StringToHash(rt::NewString(kStateNames[i][l]));
+    }
+    return s_StateHashes[set][layer];
+}
+
+void LevelProp::PlayStates(int32_t set)
+{
+    m_hAnimator->Play(StateHash(set, 0), 0);
+    m_hAnimator->Play(StateHash(set, 1), 1, 0.0f);
+}
+
+Z::Vector3 LevelProp::CarryAnchorOf(Character* player)
+{
+    // The model's second anchor is where the character carries things; a
+    // model without one carries them at its first.
+    Ref<CharacterModel> model = player != nullptr ? player->GetModel() : nullptr;
+    return model != nullptr && model->m_hAnchor2 != nullptr ? player->GetModelAnchor2Position() : TargetOf(player);
+}
+
+Z::Vector3 LevelProp::ValuedTargetOf(Character* player)
+{
+    if (player == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 up = player->GetRootNode() != nullptr ? player->GetRootNode()->m_hTransform->get_up() : Z::Vector3(0.0f, 1.0f, 0.0f);
+    return CarryAnchorOf(player) + up * 0.5f;
+}
+
+Z::Vector3 LevelProp::FlightTargetOf(Character* player)
+{
+    return m_iKind == 3 ? ValuedTargetOf(player) : TargetOf(player);
+}
+
 Z::Vector3 LevelProp::TargetOf(Character* player)
 {
     if (player == nullptr)
@@ -498,6 +558,8 @@ void LevelProp::SetHeld(bool held)
         return;
     m_bHeld = true;
     m_fHoldTime = 0.0f;
+    if (m_hAnimator != nullptr && !m_bExpired)
+        PlayStates(kHeldStates);
     if (HeldChanged != nullptr)
         HeldChanged->Invoke(true);
 }
@@ -613,6 +675,8 @@ void LevelProp::Collect()
         return;
     m_bCollected = !(m_iKind == 0 && m_bRecollectable);
     FireCollected();
+    if (m_hAnimator != nullptr && !m_bExpired)
+        PlayStates(kCollectStates);
     if (!IsPickupKind())
         return;
     SetTriggerEnabled(false);
@@ -658,11 +722,7 @@ bool LevelProp::Update(float delta, float levelTime)
     if (!m_bAttracting && !m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
         return true;
     if (StepWindow(levelTime))
-    {
         SetTriggerEnabled(true);
-        if (m_hAnimator != nullptr)
-            m_hAnimator->set_enabled(true);
-    }
     ApplyHeightOffset();
     const float unscaled = GameSessionState::GetUnscaledDeltaTime();
     // A held target counts the time it is held, in unscaled time.
@@ -677,9 +737,16 @@ bool LevelProp::Update(float delta, float levelTime)
     const float o = HeightOffsetInPlaceholder();
     if (IsPickupKind())
     {
+        // The box rises with the prop it stands for.
+        if (m_bHasHeightOffset && m_hTriggerNode != nullptr)
+        {
+            Z::Vector3 p = m_hTriggerNode->m_localPosition;
+            p.y += o;
+            m_hTriggerNode->m_hTransform->set_localPosition(p);
+        }
         if (m_bCollected)
         {
-            PlaceAt(TargetOf(player.Get()));
+            PlaceAt(FlightTargetOf(player.Get()));
             // It rides with the player, turned as the player's root.
             if (player != nullptr && player->GetRootNode() != nullptr)
             {
@@ -714,7 +781,7 @@ bool LevelProp::Update(float delta, float levelTime)
             {
                 m_fAttractTime += unscaled;
                 const float u = Z::Mathf::Clamp01(m_fAttractTime / m_fAttractDuration);
-                PlaceAt(Z::Vector3::Lerp(GetPosition(), TargetOf(player.Get()), u));
+                PlaceAt(Z::Vector3::Lerp(GetPosition(), FlightTargetOf(player.Get()), u));
                 m_hPlaceholder->m_hTransform->set_localScale(Z::Vector3::Lerp(m_hPlaceholder->m_hTransformState->m_scale, Z::Vector3(1.0f, 1.0f, 1.0f), u));
                 // The height offset fades out over the flight.
                 if (collect != nullptr)

@@ -198,6 +198,23 @@ struct LevelProp : System::Object
     static inline int32_t s_ReactionHashes[kReactionTables][3];
     static inline int32_t s_ReactionLengths[kReactionTables];
     static void InitReactions();
+    // The prop's own animator states, a pair each (layer 0, layer 1): idle
+    // while waiting, appear when shown, held by the pointer, collected and
+    // expired.
+    enum AnimatorStates : int32_t
+    {
+        kIdleStates,
+        kAppearStates,
+        kHeldStates,
+        kCollectStates,
+        kExpireStates,
+        kStateSets
+    };
+    static constexpr const char* kStateNames[kStateSets][2] = {
+        {"Idle", "IdleOverlay"}, {"Appear", "AppearOverlay"}, {"Held", "HeldOverlay"}, {"Collect", "CollectOverlay"}, {"Expire", "ExpireOverlay"}};
+    static inline int32_t s_StateHashes[kStateSets][2];
+    static inline bool s_bStateHashesMade;
+    static int32_t StateHash(int32_t set, int32_t layer);
     // The state a kind-1 pickup plays on the player's model: the table of
     // the first matching row (its counter advanced), whether the level
     // hears of it (the ride-mode rows) and whether the character's default
@@ -254,9 +271,16 @@ struct LevelProp : System::Object
     void add_HeldChanged(Ref<HeldHandler> h) { ZeruzEngine::Delegates::ExchangeField(HeldChanged, h.Get(), true); }
     void add_Collected(Ref<CollectedHandler> h) { ZeruzEngine::Delegates::ExchangeField(Collected, h.Get(), true); }
 
-    // Where pickups fly to and sit once collected: the player's model
-    // anchor, or its root without a model.
+    // Where pickups (all but the valued ones) fly to and sit once
+    // collected: the player's model anchor, or its root without a model.
     static ZeruzEngine::Vector3 TargetOf(Character* player);
+    // Where the player carries things (coins fly to it and sit on it).
+    static ZeruzEngine::Vector3 CarryAnchorOf(Character* player);
+    // A valued pickup's place instead: half a metre above the player's
+    // carry anchor, along its root's up.
+    static ZeruzEngine::Vector3 ValuedTargetOf(Character* player);
+    // The kind's target: the valued one for kind 3.
+    ZeruzEngine::Vector3 FlightTargetOf(Character* player);
     // The placeholder moved onto a world point, in its parent's space when
     // it has a parent.
     void PlaceAt(ZeruzEngine::Vector3 world);
@@ -268,6 +292,9 @@ struct LevelProp : System::Object
 
 protected:
     void FireCollected();
+    // The set's two states played on the animator: layer 0 where it
+    // stands, layer 1 from its start.
+    void PlayStates(int32_t set);
     // What collecting a pickup plays on the player.
     void ReactOnCollect(Character* player);
     // The set-up every prop with a placeholder shares: kind, runner, the

@@ -1490,6 +1490,23 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 }
 }  // namespace
 
+// The first 22 s of a weave run's capture on the level's clock: from the
+// song's first click after the level's start (the title's own clicks come
+// before it).
+static void WeaveLevelSamples(zeruz_test::TempDir& dir, const zeruz_test::SharedRun& song, std::vector<double>* out)
+{
+    std::vector<double>& left = *out;
+    left = LeftSamples(dir, song.File("out.wav"));
+    const double dsp = zeruz_test::LevelStartDsp(song.log);
+    ASSERT_GT(dsp, 0.0) << song.log;
+    size_t start = static_cast<size_t>(dsp * 48000.0);
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_GT(left.size(), start + size_t(48000 * 22)) << song.log;
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
+    left.resize(48000 * 22);
+}
+
 // The score HUD's sounds in the song level's capture, played through the
 // flow: each of the four timed actions (moments 3.5 s and every 4 s),
 // pressed on its moment, is judged perfect and plays the perfect tone
@@ -1505,15 +1522,8 @@ TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
     const zeruz_test::SharedRun song = SongWeaveRun();
     const std::string& log = song.log;
     ASSERT_TRUE(song.Succeeded()) << log;
-    std::vector<double> left = LeftSamples(dir, song.File("out.wav"));
-    const double dsp = zeruz_test::LevelStartDsp(log);
-    ASSERT_GT(dsp, 0.0) << log;
-    size_t start = static_cast<size_t>(dsp * 48000.0);
-    while (start < left.size() && std::fabs(left[start]) <= 0.3)
-        ++start;
-    ASSERT_GT(left.size(), start + size_t(48000 * 22)) << log;
-    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
-    left.resize(48000 * 22);
+    std::vector<double> left;
+    ASSERT_NO_FATAL_FAILURE(WeaveLevelSamples(dir, song, &left));
     const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.05);
     ASSERT_EQ(perfect.size(), 4u) << log;
     for (size_t k = 0; k < perfect.size(); ++k)
@@ -1525,6 +1535,46 @@ TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
     ASSERT_EQ(result.size(), 1u) << log;
     EXPECT_NEAR(result[0].first, 20.0, 0.1);
     EXPECT_NEAR(result[0].second, 0.4, 0.02);
+}
+
+// The row's collect sound in the song level's capture: the row plays the
+// props' collect sound from the game's sound table once, as the rider
+// touches its first bar, at the rider's body.  Its tone (2860 Hz, 0.15 s,
+// a tenth of full scale as the clip is described; the channel's distance
+// roll-off to the listener lowers it, so the run is taken at a quarter
+// of the clip's strength) is heard once, starting within the second in
+// which the level's probe first reports the row collected, and for no
+// longer than the clip.  The crate breaks at its first hit, so the
+// breakable's hit sound (3300 Hz) is never heard.
+TEST(PlayerBinary, TheSongLevelsRowSoundsItsCollectOnce)
+{
+    zeruz_test::TempDir dir;
+    const zeruz_test::SharedRun song = SongWeaveRun();
+    ASSERT_TRUE(song.Succeeded()) << song.log;
+    // The row is the seventh prop: after the five coins and the crate.
+    constexpr size_t kRow = 6;
+    int collectedBy = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(song.log, Game::kLevelProbeLogPrefix))
+    {
+        int second = 0, count = 0;
+        char shown[32] = {}, collected[32] = {};
+        if (std::sscanf(line.c_str(), "props second %d count=%d shown=%31s collected=%31s", &second, &count, shown, collected) == 4 &&
+            std::strlen(collected) > kRow && collected[kRow] == '1')
+        {
+            collectedBy = second;
+            break;
+        }
+    }
+    ASSERT_GT(collectedBy, 0) << song.log;
+    std::vector<double> left;
+    ASSERT_NO_FATAL_FAILURE(WeaveLevelSamples(dir, song, &left));
+    const auto collect = ToneRuns(left, 48000.0, 2860.0, 0.05);
+    ASSERT_EQ(collect.size(), 1u) << song.log;
+    EXPECT_GT(collect[0].first, double(collectedBy - 1) - 0.02);
+    EXPECT_LE(collect[0].first, double(collectedBy) + 0.02);
+    EXPECT_GE(collect[0].second, 0.05);
+    EXPECT_LE(collect[0].second, 0.16);
+    EXPECT_TRUE(ToneRuns(left, 48000.0, 3300.0, 0.05).empty());
 }
 
 // The crate on the centre line at track time 5 (2.5, 1, 25) with its hit

@@ -96,6 +96,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
   PlayerBinary.TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow
   PlayerBinary.EveryCollectedCoinAndPickupReachesTheScoreSystemOnce
   PlayerBinary.TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
+# The row's collect sound, heard in the same run.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-weave
+  PlayerBinary.TheSongLevelsRowSoundsItsCollectOnce)
 # The restart road's failing player (bin/DemoWeaveRestartRoad): the
 # flow's restart at the checkpoint, the pad hit again and the seek compared
 # with the other player's straight run.

@@ -6,6 +6,8 @@
 // Widgets that show a texture offset or an alpha carry a quad renderer.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdio>
 
 #include <algorithm>
@@ -911,6 +913,34 @@ static_assert(BusySession::rt_IsManagedClass);
 
 // The transitions on the built front end: its real cameras, camera node
 // and the screen quad's material instance.
+// A sound stage whose channels stand in for those of the fixture's own
+// object factory (so the built scene keeps its scene helpers); they stop
+// and give way again when it goes.
+class StageChannels
+{
+public:
+    StageChannels() : m_Factory(Services::m_hObjectFactory), m_Stage(std::make_unique<actortest::ActorSoundStage>())
+    {
+        // The stage's channels, taken while its own factory still holds them.
+        Ref<SoundChannelManager> channels = m_Stage->Channels();
+        Services::m_hObjectFactory = m_Factory;
+        m_Saved = m_Factory->m_hSoundChannels;
+        m_Factory->m_hSoundChannels = channels;
+    }
+    ~StageChannels()
+    {
+        m_Factory->m_hSoundChannels->StopAll();
+        m_Factory->m_hSoundChannels = m_Saved;
+    }
+    actortest::ActorSoundStage& Stage() { return *m_Stage; }
+    Ref<SoundChannelManager> Channels() { return m_Factory->m_hSoundChannels; }
+
+private:
+    Ref<ObjectFactory> m_Factory;
+    std::unique_ptr<actortest::ActorSoundStage> m_Stage;
+    Ref<SoundChannelManager> m_Saved;
+};
+
 class FrontEndTransitionTest : public FrontEndBuildTest
 {
 protected:
@@ -3830,13 +3860,9 @@ TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
 // the start's channel volume.
 TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAndRaisesTheUnlockChannel)
 {
-    Ref<ObjectFactory> factory = Services::m_hObjectFactory;
-    auto stage = std::make_unique<actortest::ActorSoundStage>();
+    std::optional<StageChannels> stage(std::in_place);
     Ref<SoundChannelManager> channels = stage->Channels();
-    Services::m_hObjectFactory = factory;
-    Ref<SoundChannelManager> saved = factory->m_hSoundChannels;
-    factory->m_hSoundChannels = channels;
-    stage->Define(906, "UnlockLayer", 2.0f);
+    stage->Stage().Define(906, "UnlockLayer", 2.0f);
     const int32_t channel = (*fe->m_Sounds)[10] = channels->AddChannelForSound(906);
     Ref<BusySession> session = rt::New<BusySession>();
     session->m_Busy = false;
@@ -3872,8 +3898,6 @@ TEST_F(FrontEndTransitionTest, AReturnWithTheSongUnlockFadesPageOnesBackdropsAnd
     EXPECT_FLOAT_EQ(reached, 1.0f) << "the start runs its whole length inside the return";
     EXPECT_EQ(checked, 12);
 
-    channels->StopAll();
-    factory->m_hSoundChannels = saved;
     stage.reset();
     fe->m_ShowUnlock = false;
     fe->m_TransitionKind = 0;
@@ -4995,6 +5019,56 @@ protected:
     bool ChoiceShown(int32_t c) { return fe->m_hChoiceSprites->get_Item(c)->get_gameObject()->get_activeSelf(); }
 };
 
+// The third page's entry animation: every sprite and text of its screen
+// on the text curve, the selected entry (and its choices) swelling in on
+// the transition's scale, every other entry at the selection curve's
+// start.
+TEST_F(ExtraSettingsTest, TheThirdPageComesInOnTheTextCurveWithItsSelectedEntrySwellingIn)
+{
+    EnterExtra();
+    fe->SettingsBasics->GoToSubmenuTextAlpha = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->SettingsBasics->ButtonTransitionInScale = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.5f);
+    fe->SettingsBasics->ButtonSelectionScale = Z::AnimationCurve::Linear(0.0f, 0.8f, 1.0f, 1.0f);
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 7);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->m_hQuads->get_Count(), 0);
+    ASSERT_GT(panel->m_hLabels->get_Count(), 0);
+    const int32_t selected = fe->m_Selection, other = fe->m_ExtraSettingsKeys->get_Item(1);
+    ASSERT_NE(selected, other);
+    // The sprites at their recorded scale first: the entry animation
+    // scales from it.
+    auto sprites = [&](int32_t key) {
+        std::vector<Ref<MenuQuad>> all{MenuScreens::SpriteOf(fe.Get(), key)};
+        Ref<OptionSelector> entry = MenuScreens::SettingsEntryOf(fe.Get(), key);
+        for (int32_t c = 0; entry != nullptr && c < entry->Count(); ++c)
+            if (Ref<MenuQuad> cs = MenuScreens::SettingsLookup(fe->m_hChoiceSprites, entry->ValueAt(c)))
+                all.push_back(cs);
+        return all;
+    };
+    std::vector<std::pair<Ref<MenuQuad>, float>> rest;
+    for (int32_t key : {selected, other})
+        for (Ref<MenuQuad> q : sprites(key))
+        {
+            ASSERT_NE(q, nullptr) << key;
+            q->SetScale(1.0f);
+            rest.push_back({q, q->GetLocalScale().x});
+        }
+    fe->AnimateSubmenuIn(7, 0.25f);
+    for (int32_t i = 0; i < panel->m_hQuads->get_Count(); ++i)
+    {
+        EXPECT_FLOAT_EQ(panel->m_hQuads->get_Item(i)->m_fAlphaA, 0.25f) << i;
+    }
+    for (int32_t i = 0; i < panel->m_hLabels->get_Count(); ++i)
+    {
+        EXPECT_FLOAT_EQ(panel->m_hLabels->get_Item(i)->GetAlpha(), 0.25f) << i;
+    }
+    const size_t selectedCount = sprites(selected).size();
+    for (size_t i = 0; i < rest.size(); ++i)
+    {
+        EXPECT_NEAR(rest[i].first->GetLocalScale().x, rest[i].second * (i < selectedCount ? 0.75f : 0.8f), 1e-5f) << i;
+    }
+}
+
 TEST_F(ExtraSettingsTest, TheGripEntryIsDroppedAndHoldingUpMovesAtMostEveryFifthOfASecond)
 {
     EnterExtra();
@@ -5463,6 +5537,153 @@ TEST_F(SessionReactionTest, TheTitleOpeningCoversTheScreenAndTheReturnUncoversIt
         plain->SetFadeLevel(c.first);
         EXPECT_FLOAT_EQ(plain->GetFadeLevel(), c.second) << c.first;
     }
+}
+
+// Back from a level without results (state 3), the view takes the
+// background of the level it returns to: the next page's when the level
+// unlocked it, in a campaign the campaign's page (the current one without
+// a page of its own), else the current page's; its first colour outside a
+// campaign while the second colours are off, its second otherwise.  The
+// special last page keeps the view's colour.
+TEST_F(FrontEndTransitionTest, AReturnWithoutResultsTakesTheBackgroundOfThePageItReturnsTo)
+{
+    for (int32_t p = 2; p <= 5; ++p)
+    {
+        Page(p)->m_hSettings->m_backgroundColor = Z::Color(0.1f * static_cast<float>(p), 0.0f, 0.0f, 1.0f);
+        Page(p)->m_hSettings->m_backgroundColorB = Z::Color(0.0f, 0.1f * static_cast<float>(p), 0.0f, 1.0f);
+    }
+    const Z::Color untouched(0.9f, 0.9f, 0.9f, 1.0f);
+    const struct
+    {
+        bool unlockNext, campaign, secondColours;
+        int32_t returnPage, page;
+        bool second;
+    } cases[] = {
+        {false, false, false, -1, 3, false}, {false, false, true, -1, 3, true}, {true, false, false, -1, 4, false},
+        {false, true, false, 5, 5, true},    {false, true, false, -1, 3, true}, {false, true, false, 26, -1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "unlock " << c.unlockNext << " campaign " << c.campaign << " second " << c.secondColours << " return "
+                                        << c.returnPage);
+        fe->m_State = 0;
+        fe->m_CurrentPage = fe->m_TargetPage = 3;
+        fe->m_UnlockNext = c.unlockNext;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_UseSecondColours = c.secondColours;
+        fe->m_ReturnPage = c.returnPage;
+        fe->m_hCamera->set_backgroundColor(untouched);
+        fe->SetState(3);
+        const Z::Color want = c.page < 0 ? untouched : c.second ? Page(c.page)->m_hSettings->m_backgroundColorB : Page(c.page)->m_hSettings->m_backgroundColor;
+        EXPECT_EQ(fe->m_hCamera->get_backgroundColor(), want);
+    }
+    fe->m_UnlockNext = fe->m_CampaignMode = fe->m_UseSecondColours = false;
+    fe->m_ReturnPage = -1;
+}
+
+// While the platform's own screen covers the title, the title music
+// stops, held; once the screen has gone it starts over from its start
+// (a title music merely cut off would come back where it stood).
+TEST_F(FrontEndTransitionTest, ThePlatformsScreenHoldsTheTitleMusicWhichStartsOverOnceItHasGone)
+{
+    const std::string root = SignedInCloud("T.fe-4", "Cy", "token-4");
+    ASSERT_NE(root, "");
+    PlatformServices& platform = PlatformServices::GetInstance();
+    platform.Start();
+    std::optional<StageChannels> stage(std::in_place);
+    Ref<SoundChannelManager> channels = stage->Channels();
+    stage->Stage().Define(906, "TitleMusic", 20.0f);
+    fe->m_ChTitleMusic = channels->AddChannelForSound(906);
+    fe->m_CurrentPage = fe->m_TargetPage = 0;
+    fe->m_TitleMusicHeld = false;
+    ASSERT_TRUE(channels->PlayChannel(fe->m_ChTitleMusic, false, false));
+    ASSERT_TRUE(channels->SetChannelTime(fe->m_ChTitleMusic, 5.0f));
+    const struct
+    {
+        const char* what;
+        bool presenting, playing, held;
+        float time;
+    } frames[] = {{"playing", false, true, false, 5.0f},
+                  {"covered", true, false, true, 0.0f},
+                  {"still covered", true, false, true, 0.0f},
+                  {"uncovered", false, true, false, 0.0f}};
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.what);
+        social::Client::Get().SetPresenting(f.presenting);
+        ASSERT_EQ(platform.IsPresentingPlatformUI(), f.presenting);
+        fe->StepTitleMusic();
+        EXPECT_EQ(channels->IsChannelPlaying(fe->m_ChTitleMusic), f.playing);
+        EXPECT_EQ(fe->m_TitleMusicHeld, f.held);
+        EXPECT_NEAR(fe->m_fTitleMusicTime, f.time, 0.05f);
+    }
+    social::Client::Get().SetPresenting(false);
+    stage.reset();
+    EndCloud(root);
+}
+
+// In state 5 the loading screen chosen on entry (screen 3 without the
+// alternate loading screen) runs its widgets every frame: a backdrop layer
+// scrolling 2 texture widths a second has moved half a width after a
+// quarter second.
+TEST_F(FrontEndTransitionTest, TheLoadingScreenKeepsItsWidgetsMovingWhileItShows)
+{
+    Ref<MenuGroup> panel = MenuScreens::PanelOf(fe.Get(), 3);
+    ASSERT_NE(panel, nullptr);
+    Ref<Z::GameObject> back = Instance("prefabs/quad");
+    back->get_transform()->SetParent(panel->m_hNode->m_hGameObject->get_transform(), false);
+    Ref<LayeredMenuItem> backdrop = back->AddComponent<LayeredMenuItem>();
+    Ref<MenuTextureLayer> layer = rt::New<MenuTextureLayer>();
+    layer->m_width = 3840;
+    layer->m_height = 2160;
+    layer->m_scrollSpeed = Z::Vector2(2.0f, 0.0f);
+    backdrop->m_hLayers->Add(layer);
+    backdrop->Init();
+    panel->m_hLayeredItems->Add(backdrop);
+    fe->m_State = 0;
+    fe->SetState(5);
+    ASSERT_EQ(fe->m_LoadingScreen, 3);
+    const float before = (*backdrop->m_layerST)[0].z;
+    fe->Update(0.25f);
+    EXPECT_NEAR((*backdrop->m_layerST)[0].z, before + 0.5f, 1e-5f);
+    fe->SetState(0);
+}
+
+// Leaving the carousel hides its current page; coming back shows it
+// again, except in a campaign (hidden) and while the return to the title's
+// opening (transition 9) or the opening itself has it (left as it is).
+TEST_F(FrontEndTransitionTest, TheCarouselsPageHidesAsItIsLeftAndShowsOnTheReturnOutsideACampaign)
+{
+    fe->m_CurrentPage = fe->m_TargetPage = 3;
+    Ref<Z::GameObject> node = Page(3)->m_hNode->m_hGameObject;
+    node->SetActive(true);
+    fe->m_State = 1;
+    fe->SetState(7);
+    EXPECT_FALSE(node->get_activeSelf()) << "left for the settings";
+    const struct
+    {
+        const char* what;
+        bool campaign, opening;
+        int32_t kind;
+        bool before, after;
+    } cases[] = {{"back", false, false, 0, false, true},
+                 {"in a campaign", true, false, 0, true, false},
+                 {"returning to the opening", false, false, 9, false, false},
+                 {"with the opening pending", false, true, 0, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fe->m_State = 0;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_OpeningPending = c.opening;
+        fe->m_PrologMusic = false;
+        fe->m_TransitionKind = c.kind;
+        node->SetActive(c.before);
+        fe->SetState(1);
+        EXPECT_EQ(node->get_activeSelf(), c.after);
+    }
+    fe->m_CampaignMode = fe->m_OpeningPending = false;
+    fe->m_TransitionKind = 0;
 }
 
 }  // namespace

@@ -228,20 +228,25 @@ TEST_F(FrontEndStateTest, TheSkipDialogShowsItsTextsAtOnceFromTheSecondShowing)
 
 // A reset waits for the page move to end, happens only in states 1, 7, 8
 // and 10, and never while a level runs: then the session is asked to
-// leave the level instead.
+// leave the level instead.  It wakes the companion behaviour.
 TEST_F(FrontEndStateTest, AResetWaitsForMotionToEndAndNeverHappensWhileALevelRuns)
 {
+    Ref<MenuSongSettings> companion = Child("Companion")->AddComponent<MenuSongSettings>();
+    companion->set_enabled(false);
+    fe->m_hCompanion = companion;
     fe->m_ResetRequested = true;
     fe->m_TargetPage = 2;
     fe->Update(0.1f);
     EXPECT_TRUE(fe->m_ResetRequested);
     EXPECT_FALSE(fe->m_OpeningPending);
+    EXPECT_FALSE(companion->get_enabled());
     fe->m_TargetPage = 1;
     fe->Update(0.1f);
     EXPECT_FALSE(fe->m_ResetRequested);
     EXPECT_EQ(fe->GetState(), 1);
     EXPECT_EQ(fe->m_PreviousState, 0);
     EXPECT_TRUE(fe->m_OpeningPending);
+    EXPECT_TRUE(companion->get_enabled());
 
     // The pause menu (2) and the skip dialog (6) hold it back.
     for (int32_t state : {2, 6})

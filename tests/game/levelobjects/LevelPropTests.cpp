@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/camera/GameCamera.h"
 #include "game/flow/GameSessionState.h"
@@ -1356,6 +1357,93 @@ TEST_F(CoinWorld, APickupsRecordTimesItsFlightCollectAndExpiryAndAHeldTargetCoun
     target->Collect();
     Step(target, 0.016f, 0.1f, 0.8f);
     EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.35f) << "no longer targetable once collected";
+}
+
+// Where a pickup flies and rides once collected, for a rider leaning 30
+// degrees whose model's first anchor stands 1 above its root and whose
+// second (the carry anchor) 2 above and 0.5 ahead: a pickup and a coin
+// at the first and the carry anchor, a valued pickup half a metre above
+// the carry anchor along the root's up (above the first anchor for a
+// model without a second).  Halfway through the flight (u = 0.5) the
+// pickup stands halfway from where it was.
+TEST_F(CoinWorld, AValuedPickupRidesHalfAMetreAboveTheCarryAnchorAndTheOthersAtTheirAnchors)
+{
+    LevelProp::s_hAnimsKind1 = nullptr;
+    LevelProp::s_hAnimsKind3 = nullptr;
+    Ref<Player> rider = Rider();
+    const Z::Quaternion lean = Z::Quaternion::Euler(0.0f, 0.0f, 30.0f);
+    rider->GetRootNode()->m_hTransform->set_rotation(lean);
+    Ref<Z::GameObject> modelObject = rt::New<Z::GameObject>(rt::NewString("Model"));
+    m_Objects.push_back(modelObject);
+    Ref<CharacterModel> model = modelObject->AddComponent<CharacterModel>();
+    Ref<Z::GameObject> first = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    Ref<Z::GameObject> second = rt::New<Z::GameObject>(rt::NewString("Carry"));
+    m_Objects.push_back(first);
+    m_Objects.push_back(second);
+    first->get_transform()->set_position(Z::Vector3(0.0f, 1.0f, 0.0f));
+    second->get_transform()->set_position(Z::Vector3(0.0f, 2.0f, 0.5f));
+    model->m_hAnchor = first->get_transform();
+    rider->m_hModel = model;
+    const Z::Vector3 up = lean * Z::Vector3(0.0f, 1.0f, 0.0f);
+    const Z::Vector3 anchor(0.0f, 1.0f, 0.0f), carry(0.0f, 2.0f, 0.5f);
+    const struct
+    {
+        int32_t kind;
+        bool carryAnchor;
+        Z::Vector3 target;
+    } cases[] = {{1, true, anchor},
+                 {3, true, carry + up * 0.5f},
+                 {3, false, anchor + up * 0.5f},
+                 {4, true, carry},
+                 {4, false, anchor}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.carryAnchor ? " with" : " without") << " a carry anchor");
+        model->m_hAnchor2 = c.carryAnchor ? second->get_transform() : Ref<Z::Transform>();
+        const Z::Vector3 start(3.0f, 0.0f, 10.0f);
+        Ref<LevelProp> p = c.kind == 4 ? Ref<LevelProp>(Coin(Placeholder(start, 10, 1200))) : WindowedProp(c.kind, start, 10, 1200);
+        Step(p, 0.016f, 0.016f, 0.5f);
+        ASSERT_TRUE(p->IsVisible());
+        p->OnTriggered();
+        ASSERT_TRUE(p->IsAttracting());
+        const float a = p->m_fAttractDuration;
+        Step(p, 0.016f, a / 2.0f, 0.52f);
+        const Z::Vector3 half = Z::Vector3::Lerp(start, c.target, 0.5f);
+        EXPECT_LT(Z::Vector3::Distance(p->GetPosition(), half), 1e-4f) << "halfway";
+        Step(p, 0.016f, a, 0.54f);
+        ASSERT_TRUE(p->IsCollected());
+        Step(p, 0.016f, 0.016f, 0.56f);
+        EXPECT_LT(Z::Vector3::Distance(p->GetPosition(), c.target), 1e-4f) << "riding";
+    }
+    rider->m_hModel = nullptr;
+}
+
+// A pickup's trigger box rises with its height offset, in the
+// placeholder's units (0.6 m over a placeholder scaled 2 up: 0.3), and
+// keeps its place along z; a reset takes the offset back.
+TEST_F(CoinWorld, AHeightOffsetRaisesThePickupsTriggerBoxInThePlaceholdersUnits)
+{
+    LevelProp::s_hAnimsKind1 = nullptr;
+    Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+    placeholder->get_transform()->set_localScale(Z::Vector3(1.0f, 2.0f, 1.0f));
+    Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
+    config->m_iStartFrame = 10;
+    config->m_iEndFrame = 1200;
+    Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+    look->get_transform()->SetParent(placeholder->get_transform(), false);
+    Ref<LevelProp> p = rt::New<LevelProp>(1, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+    p->Begin();
+    Ref<Z::Transform> box = p->m_hTriggerNode->m_hTransform;
+    const Z::Vector3 rest = box->get_localPosition();
+    EXPECT_FLOAT_EQ(rest.z, -5.0f) << "the box reaches 10 ahead";
+    p->SetHeightOffset(0.6f);
+    Step(p, 0.016f, 0.016f, 0.5f);
+    EXPECT_FLOAT_EQ(box->get_localPosition().y, rest.y + 0.3f);
+    EXPECT_FLOAT_EQ(box->get_localPosition().z, rest.z);
+    EXPECT_FLOAT_EQ(look->get_transform()->get_localPosition().y, 0.3f) << "with the instance";
+    p->Reset();
+    Step(p, 0.016f, 0.016f, 0.6f);
+    EXPECT_FLOAT_EQ(box->get_localPosition().y, rest.y);
 }
 
 TEST_F(CoinWorld, BeginTakesThePropsSoundIdsFromTheGamesSoundTable)
