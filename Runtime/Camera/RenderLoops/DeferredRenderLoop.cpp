@@ -827,9 +827,11 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     const uint32_t excluded = lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u;
     loop.layers = BuildDeferredLayerStencilMap(drawnLayers & excluded);
 
+    RenderSettingsWriteAmbient();
     device.SetFrontFaceFlip(false);
     BindDeferredGBuffer(*camera, targets);
     device.SetViewMatrix(context.worldToCamera);
+    camera->InvokeCameraEvent(kEventBeforeGBuffer, context.nodes);
     RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
     if (GetForwardLightingHooks().beforeRendering != nullptr)
         GetForwardLightingHooks().beforeRendering();
@@ -862,6 +864,7 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         DeferredGBufferScratch* scratch = static_cast<DeferredGBufferScratch*>(command);
         ZERUZ_DELETE(scratch, kDeferredLoopLabel);
     }
+    camera->InvokeCameraEvent(kEventAfterGBuffer, context.nodes);
 
     PublishDeferredTargets(targets);
     DrawForwardObjectsIntoDepthCopy(context, targets.depthCopy, leftOver, lights);
@@ -880,19 +883,34 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         LoadFullScreenOrthoMatrices(device);
+        // Buffers of the lighting events see the light buffer's own binding
+        // made after them, as each light's pass is.
+        camera->InvokeCameraEvent(kEventBeforeLighting, context.nodes);
         BindDeferredLightBuffer(targets);
         RenderDeferredLights(device, *material, context, loop.layers, hdr, mapping, DeferredLightPassOptions());
+        GfxStencilState lightsOff;
+        device.SetStencilState(device.CreateStencilState(lightsOff), 0);
+        camera->InvokeCameraEvent(kEventAfterLighting, context.nodes);
         if (!hdr)
         {
             // The light buffer decoded into the camera target where there
             // is geometry; the rest keeps the camera's clear.
             BindDeferredCameraTarget(targets, true, *camera);
             RenderSettingsWriteGlobalFloat("_StencilNonBackground", 128.0f);
+            camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
             if (material->SetPass(1, GetDefaultPassContext(), 0) != -1)
             {
                 SetQuadStates(device, StencilEqual(kDeferredStencilGeometry, 0, 0), kDeferredStencilGeometry);
                 DrawDeferredQuad(device, mapping.rays);
             }
+            camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
+        }
+        else
+        {
+            // An HDR camera's lights went straight into its target: its
+            // final-pass events run back to back.
+            camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
+            camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
         }
         device.SetWireframe(wireframe);
     }

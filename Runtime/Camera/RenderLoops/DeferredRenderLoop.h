@@ -27,6 +27,17 @@ struct SharedLightData;
 struct VisibleLights;
 class RenderTexture;
 
+// The camera events that frame the deferred paths' steps.
+enum DeferredCameraEvent : int
+{
+    kEventBeforeGBuffer = 4,
+    kEventAfterGBuffer = 5,
+    kEventBeforeLighting = 6,
+    kEventAfterLighting = 7,
+    kEventBeforeFinalPass = 8,
+    kEventAfterFinalPass = 9,
+};
+
 // Stencil bits of the G-buffer and the light pass.
 enum DeferredStencilBits : uint32_t
 {

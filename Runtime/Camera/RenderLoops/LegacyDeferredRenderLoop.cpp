@@ -164,6 +164,7 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     const DeferredLayerStencilMap layers =
         BuildDeferredLayerStencilMap(lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u);
 
+    RenderSettingsWriteAmbient();
     device.SetViewMatrix(context.worldToCamera);
     RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
     if (GetForwardLightingHooks().beforeRendering != nullptr)
@@ -177,8 +178,10 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     LegacyObjectPass base;
     base.layers = &layers;
     base.stencil = device.CreateStencilState(baseStencil);
+    camera->InvokeCameraEvent(kEventBeforeGBuffer, context.nodes);
     DrawLegacyObjects(device, context, objects, drawn, base);
     device.SetFrontFaceFlip(false);
+    camera->InvokeCameraEvent(kEventAfterGBuffer, context.nodes);
 
     DrawForwardObjectsIntoDepthCopy(context, CopyDeferredDepth(*target), leftOver, lights);
     PublishLegacyNormalsTarget(normals);
@@ -197,10 +200,12 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
         options.pass = hdr ? 1 : 0;
         options.beforeFirstLight = &LightBufferOnFirstLight::Bind;
         options.userData = &lightBuffer;
+        camera->InvokeCameraEvent(kEventBeforeLighting, context.nodes);
         RenderDeferredLights(device, *material, context, layers, hdr, mapping, options);
         device.SetStencilState(device.CreateStencilState(off), 0);
         if (lightBuffer.buffer == nullptr)
             lightBuffer.buffer = MakeFakeLegacyLightBuffer(hdr);
+        camera->InvokeCameraEvent(kEventAfterLighting, context.nodes);
         device.SetWireframe(wireframe);
     }
     PublishLegacyLightBuffer(lightBuffer.buffer, hdr);
@@ -213,7 +218,9 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     device.SetViewMatrix(context.worldToCamera);
     LegacyObjectPass finalPass;
     finalPass.lightMode = kPrePassFinalMode;
+    camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
     DrawLegacyObjects(device, context, objects, drawn, finalPass);
+    camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
     device.SetStencilState(device.CreateStencilState(off), 0);
     if ((camera->GetDepthTextureMode() & kCameraDepthNormalsTexture) != 0)
     {

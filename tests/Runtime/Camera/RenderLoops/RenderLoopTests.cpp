@@ -365,6 +365,17 @@ protected:
         SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
         return lambert;
     }
+    // PrepareLambertDeferred with the light pre-pass path's lighting shader
+    // too, for tests that draw through both deferred paths.
+    Shader* PrepareBothDeferredPaths()
+    {
+        Shader* lambert = PrepareLambertDeferred();
+        Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+        if (lambert == nullptr || prePass == nullptr)
+            return nullptr;
+        SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+        return lambert;
+    }
     // The lit scene of the deferred paths' tests: a big Lambert quad, a small
     // blue one in front whose material disables the pass named, a lit quad
     // on layer 5 which the point light skips, an unlit quad and a
@@ -2105,6 +2116,177 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDyna
     DestroySingleObject(settings);
     SetManagerPtrInContext(kBuildSettings, nullptr);
     DestroySingleObject(build);
+}
+
+// Command buffers at the deferred steps' camera events run in the order of
+// the steps, inside the opaque events 10 and 11: the G-buffer (4, 5), the
+// lights (6, 7) and the final pass (8, 9), which an HDR camera has none of,
+// so its 8 and 9 run back to back after the lights; the light pre-pass path
+// frames its base pass, lights and final pass the same way.
+TEST_F(RenderLoopOnGles, DeferredPathsRunTheirStepsCameraEventsInOrder)
+{
+    Shader* lambert = PrepareBothDeferredPaths();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 2, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    InstallCameraCommandBufferHooks();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    for (int event : {10, 4, 5, 6, 7, 8, 9, 11})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordCameraEvent, event);
+        AddCameraCommandBuffer(cameraID, event, b);
+        b->Release();
+    }
+    struct Case
+    {
+        int path;
+        bool hdr;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {3, false, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {3, true, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {2, false, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {1, false, {10, 11}},
+    };
+    const Vector3f probe(0, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + (c.hdr ? " HDR" : ""));
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
+        m_Camera.camera->SetHDR(c.hdr);
+        CameraEventTrace().clear();
+        const std::vector<RGBA8> pixels = RenderPathPixels(c.path, &probe, 1);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
+        EXPECT_EQ(CameraEventTrace(), c.order);
+        EXPECT_GT(pixels[0].r, 40) << "the lit quad";
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+}
+
+// The seven harmonics vectors as the device holds them when a buffer of the
+// event before the reflections runs.
+std::vector<ShaderVector4f>& SHBeforeReflections()
+{
+    static std::vector<ShaderVector4f> s_Vectors;
+    return s_Vectors;
+}
+const char* const kRenderLoopTestSHNames[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+void RecordSHBeforeReflections(int, void*)
+{
+    SHBeforeReflections().clear();
+    for (const char* name : kRenderLoopTestSHNames)
+        SHBeforeReflections().push_back(GetGfxDevice().GetBuiltinValues().GetVector(FastPropertyName(name).BuiltinIndex()));
+}
+
+// The deferred reflections light by the scene's ambient probe: when the
+// buffers of the event before them run, the harmonics vectors hold the
+// render settings' effective ambient probe, not what was there before.
+TEST_F(RenderLoopOnGles, DeferredReflectionsLightByTheScenesAmbientProbe)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    Shader* reflections = Pack(Source("Internal-DeferredReflections.shader"));
+    ASSERT_TRUE(lambert != nullptr && reflections != nullptr);
+    SetRenderLoopTestBuiltinShader(1, reflections->GetInstanceID(), 1);
+    RenderSettings* settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->m_AmbientMode = 3;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.3f, 0.6f, 0.9f, 1.0f);
+    settings->ComputeEffectiveAmbientProbe();
+    MakeCamera();
+    InstallCameraCommandBufferHooks();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+    b->AddIssuePluginEvent(&RecordSHBeforeReflections, 21);
+    AddCameraCommandBuffer(cameraID, 21, b);
+    b->Release();
+    for (const char* name : kRenderLoopTestSHNames)
+        m_Device->GetBuiltinValues().GetVector(FastPropertyName(name).BuiltinIndex()) = ShaderVector4f{-7, -7, -7, -7};
+    SHBeforeReflections().clear();
+    const Vector3f probe(0, 0, 0);
+    RenderPathPixels(3, &probe, 1);
+    float expected[7][4];
+    settings->m_EffectiveAmbientProbe.GetShaderConstants(expected);
+    ASSERT_EQ(SHBeforeReflections().size(), 7u) << "the reflections' event did not run";
+    EXPECT_GT(expected[0][3], 0.0f);
+    for (int i = 0; i < 7; ++i)
+    {
+        const ShaderVector4f& v = SHBeforeReflections()[size_t(i)];
+        EXPECT_EQ((std::vector<float>{v.x, v.y, v.z, v.w}), (std::vector<float>{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}))
+            << kRenderLoopTestSHNames[i];
+    }
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    CleanupDeferredShading();
+    CleanupDeferredReflections();
+    ResetRenderLoopTestGraphicsSettings();
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+}
+
+// Both deferred paths hand their shaders the render settings' ambient
+// colour as "zeruz_Ambient": as it is in a gamma-space project, each of red,
+// green and blue through the sRGB curve in a linear one (below 0.04045 a
+// straight line, above 1 the 2.2 power), alpha as it is.
+TEST_F(RenderLoopOnGles, DeferredPathsWriteTheAmbientColourInTheProjectsColourSpace)
+{
+    Shader* lambert = PrepareBothDeferredPaths();
+    ASSERT_NE(lambert, nullptr);
+    RenderSettings* settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 2, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const float red = std::pow((0.5f + 0.055f) / 1.055f, 2.4f), green = 0.02f / 12.92f, blue = std::pow(1.5f, 2.2f);
+    struct Case
+    {
+        int path;
+        int colourSpace;
+        ColorRGBAf ambient;
+    };
+    const Case cases[] = {{3, 0, ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f)},
+                          {3, 1, ColorRGBAf(red, green, blue, 0.25f)},
+                          {2, 0, ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f)},
+                          {2, 1, ColorRGBAf(red, green, blue, 0.25f)}};
+    const int slot = FastPropertyName("zeruz_Ambient").BuiltinIndex();
+    const int savedColourSpace = SetRenderLoopTestColourSpace(0);
+    const Vector3f probe(0, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + " colour space " + std::to_string(c.colourSpace));
+        SetRenderLoopTestColourSpace(c.colourSpace);
+        m_Device->GetBuiltinValues().GetVector(slot) = ShaderVector4f{-1, -1, -1, -1};
+        RenderPathPixels(c.path, &probe, 1);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
+        const ShaderVector4f v = m_Device->GetBuiltinValues().GetVector(slot);
+        EXPECT_FLOAT_EQ(v.x, c.ambient.r);
+        EXPECT_FLOAT_EQ(v.y, c.ambient.g);
+        EXPECT_FLOAT_EQ(v.z, c.ambient.b);
+        EXPECT_FLOAT_EQ(v.w, c.ambient.a);
+    }
+    SetRenderLoopTestColourSpace(savedColourSpace);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
 }
 
 // A first light that mixes baked lighting in kind 1 (a mixed light baking
