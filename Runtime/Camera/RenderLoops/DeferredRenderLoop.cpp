@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
@@ -30,6 +31,9 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -182,7 +186,25 @@ struct DeferredGBufferLoop
     std::vector<uint8_t> skip;
     DeferredLayerStencilMap layers;
     bool dynamicBatching = true;
+    // With deferred reflections the probes are composited in screen space
+    // afterwards: the objects carry none of their own.
+    bool reflections = false;
 };
+
+// Both probe slots of an object drawn under deferred reflections: the black
+// cube, decoded as an unencoded texture.
+ReflectionProbePair DeferredReflectionsObjectProbes()
+{
+    ReflectionProbePair pair;
+    const DecodeValues plain = GetTextureDecodeValues(0, false);
+    Texture* black = GetBlackCubeTexture();
+    for (ReflectionProbeSlot& slot : pair.probe)
+    {
+        slot.textureID = black != nullptr ? static_cast<int32_t>(black->GetTextureID(false)) : 0;
+        std::copy(plain.v, plain.v + 4, slot.hdr);
+    }
+    return pair;
+}
 
 struct DeferredGBufferScratch : public GfxDeviceAsyncCommand
 {
@@ -211,6 +233,12 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     std::vector<uint8_t> blocks;
     const ShaderTagID deferredTag = PassTypeTagIDs[kDeferredLightMode];
     const int globalBits = device->GetGlobalStencilBits();
+    const ForwardReflectionProbeHooks& probeHooks = GetForwardReflectionProbeHooks();
+    const bool objectProbes = !loop.reflections && probeHooks.choose != nullptr && probeHooks.write != nullptr;
+    if (loop.reflections && probeHooks.write != nullptr)
+        probeHooks.write(*device, DeferredReflectionsObjectProbes());
+    ReflectionProbePair lastProbes, nodeProbes;
+    bool probesWritten = false;
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         if ((loop.skip[i] & 1u) != 0)
@@ -236,6 +264,16 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
             // Each object sets up its own pass: its ambient and stencil
             // reference are its own.
             batch.Flush(0);
+            if (objectProbes)
+            {
+                probeHooks.choose(*loop.context, o.nodeIndex, nodeProbes);
+                if (!probesWritten || std::memcmp(&nodeProbes, &lastProbes, sizeof(nodeProbes)) != 0)
+                {
+                    probeHooks.write(*device, nodeProbes);
+                    lastProbes = nodeProbes;
+                    probesWritten = true;
+                }
+            }
             WriteDeferredObjectTransform(batch, node, passContext.keywords);
             WriteDeferredObjectAmbient(*device, batch, node, ambient, passContext.keywords);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
@@ -804,6 +842,8 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     DeferredGBufferLoop loop;
     loop.context = &context;
     loop.objects = opaque;
+    Material* reflectionsMaterial = DeferredReflectionsMaterial();
+    loop.reflections = reflectionsMaterial != nullptr;
     SortDeferredObjects(context, loop.objects);
 
     // The split: what the G-buffer cannot hold is drawn forward; with a
@@ -870,7 +910,6 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     DrawForwardObjectsIntoDepthCopy(context, targets.depthCopy, leftOver, lights);
     const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
     // The probes' reflections go into the light buffer before the lights.
-    Material* reflectionsMaterial = DeferredReflectionsMaterial();
     RenderTexture* reflections = nullptr;
     if (reflectionsMaterial != nullptr)
     {

@@ -37,6 +37,7 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
@@ -2235,6 +2236,73 @@ TEST_F(RenderLoopOnGles, DeferredReflectionsLightByTheScenesAmbientProbe)
     ResetRenderLoopTestGraphicsSettings();
     SetManagerPtrInContext(kRenderSettings, nullptr);
     DestroySingleObject(settings);
+}
+
+// The probe pairs the G-buffer pass asked to be written; a node's own pair
+// carries its index + 1 in the first probe's decode x.
+std::vector<ReflectionProbePair>& WrittenProbePairs()
+{
+    static std::vector<ReflectionProbePair> s_Pairs;
+    return s_Pairs;
+}
+void ChooseNodeNamedProbes(const RenderLoopContext&, uint32_t nodeIndex, ReflectionProbePair& out)
+{
+    out = ReflectionProbePair{};
+    out.probe[0].hdr[0] = static_cast<float>(nodeIndex + 1);
+}
+void RecordProbePair(GfxDevice&, const ReflectionProbePair& pair)
+{
+    WrittenProbePairs().push_back(pair);
+}
+
+// Without deferred reflections each object drawn into the G-buffer takes
+// its own reflection probes, as it would forward; with them the probes are
+// composited afterwards, so the objects carry none: both slots are the black
+// cube, decoded as an unencoded texture, written once.
+TEST_F(RenderLoopOnGles, GBufferObjectsTakeTheirOwnProbesUnlessTheReflectionsAreDeferred)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    Shader* reflections = Pack(Source("Internal-DeferredReflections.shader"));
+    ASSERT_TRUE(lambert != nullptr && reflections != nullptr);
+    MakeCamera();
+    const uint32_t left = AddLitQuad(Vector3f(-1.5f, 0, 0), 1.5f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    const uint32_t right = AddLitQuad(Vector3f(1.5f, 0, 0), 1.5f, MakeMaterial(lambert, 0.2f, 0.6f, 0.8f));
+    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+    GiveRenderLoopTestLights(*m_Data, lights);
+    const ForwardReflectionProbeHooks saved = GetForwardReflectionProbeHooks();
+    GetForwardReflectionProbeHooks().choose = &ChooseNodeNamedProbes;
+    GetForwardReflectionProbeHooks().write = &RecordProbePair;
+    const Vector3f probes[] = {{-1.5f, 0, 0}, {1.5f, 0, 0}};
+
+    WrittenProbePairs().clear();
+    std::vector<RGBA8> pixels = RenderPathPixels(3, probes, 2);
+    std::vector<float> named;
+    for (const ReflectionProbePair& p : WrittenProbePairs())
+        named.push_back(p.probe[0].hdr[0]);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<float>{float(std::min(left, right) + 1), float(std::max(left, right) + 1)}));
+    EXPECT_GT(pixels[0].r, 40);
+
+    SetRenderLoopTestBuiltinShader(1, reflections->GetInstanceID(), 1);
+    WrittenProbePairs().clear();
+    pixels = RenderPathPixels(3, probes, 2);
+    ASSERT_EQ(WrittenProbePairs().size(), 1u);
+    const ReflectionProbePair& pair = WrittenProbePairs()[0];
+    // The black cube is made at graphics start-up, which this host skips.
+    Texture* black = GetBlackCubeTexture();
+    const int32_t blackID = black != nullptr ? static_cast<int32_t>(black->GetTextureID(false)) : 0;
+    for (const ReflectionProbeSlot& slot : pair.probe)
+    {
+        EXPECT_EQ(slot.textureID, blackID);
+        EXPECT_EQ((std::vector<float>(slot.hdr, slot.hdr + 4)), (std::vector<float>{1, 1, 0, 0}));
+    }
+    EXPECT_GT(pixels[1].b, 40);
+
+    GetForwardReflectionProbeHooks() = saved;
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    ResetRenderLoopTestGraphicsSettings();
 }
 
 // Both deferred paths hand their shaders the render settings' ambient
