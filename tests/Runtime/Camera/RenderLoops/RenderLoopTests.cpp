@@ -2271,7 +2271,8 @@ void RecordProbePair(GfxDevice&, const ReflectionProbePair& pair)
 // Without deferred reflections each object drawn into the G-buffer takes
 // its own reflection probes, as it would forward; with them the probes are
 // composited afterwards, so the objects carry none: both slots are the black
-// cube, decoded as an unencoded texture, written once.
+// cube, decoded as an unencoded texture, written once.  The light pre-pass
+// path's base pass takes each object's own too.
 TEST_F(RenderLoopOnGles, GBufferObjectsTakeTheirOwnProbesUnlessTheReflectionsAreDeferred)
 {
     Shader* lambert = PrepareLambertDeferred();
@@ -2310,9 +2311,23 @@ TEST_F(RenderLoopOnGles, GBufferObjectsTakeTheirOwnProbesUnlessTheReflectionsAre
     }
     EXPECT_GT(pixels[1].b, 40);
 
+    // The light pre-pass path's base pass takes each object's own probes.
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_NE(prePass, nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    WrittenProbePairs().clear();
+    RenderPathPixels(2, probes, 2);
+    ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 2);
+    named.clear();
+    for (const ReflectionProbePair& p : WrittenProbePairs())
+        named.push_back(p.probe[0].hdr[0]);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<float>{float(std::min(left, right) + 1), float(std::max(left, right) + 1)}));
+
     GetForwardReflectionProbeHooks() = saved;
     GetLightCullingHooks().releaseSharedData(*m_Data);
     CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
     ResetRenderLoopTestGraphicsSettings();
 }
 
