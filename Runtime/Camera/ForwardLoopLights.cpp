@@ -55,11 +55,8 @@ int32_t& ForwardLoopProbeHint(int32_t instanceID)
     return g_ForwardLoopProbeHints.emplace(instanceID, last != g_ForwardLoopLastProbeHints.end() ? last->second : -1).first->second;
 }
 
-void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& block)
+bool ForwardLoopSampleProbes(const RenderNode& node, LightProbeSampleResult& result)
 {
-    if (block.probeMode != 3 && block.probeMode != 4)
-        return;
-    LightProbeSampleResult result;
     if (node.lightProbeValid != 0)
     {
         // Sampled when the node was prepared, from its renderer's own hint.
@@ -67,17 +64,38 @@ void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& blo
         result.valid = true;
         for (int i = 0; i < 4; ++i)
             result.weights.w[i] = node.lightProbeWeights[i];
+        return true;
     }
-    else
-    {
-        // Nodes made without the culling's probe context walk here.
-        if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, ForwardLoopProbeHint(node.instanceID), result))
-            return;
-    }
+    // Nodes made without the culling's probe context walk here.
+    return g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, ForwardLoopProbeHint(node.instanceID), result);
+}
+
+void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& block)
+{
+    if (block.probeMode != 3 && block.probeMode != 4)
+        return;
+    LightProbeSampleResult result;
+    if (!ForwardLoopSampleProbes(node, result))
+        return;
     float sh[27];
     g_ForwardLoopProbes.InterpolateSH(result, kLightProbeCombined, sh);
     for (int i = 0; i < 27; ++i)
         block.sh[i] += sh[i];
+}
+
+// The probes' shadow-mask occlusion of a node lit by the probes at it (the
+// probe modes that interpolate): the probes' stored channels, blended.
+void ForwardLoopProbesOcclusion(const RenderNode& node, float out[4])
+{
+    for (int c = 0; c < 4; ++c)
+        out[c] = 1.0f;
+    static const SphericalHarmonicsL2 s_NoAmbient;
+    g_ForwardLoopProbes.Init(GetLightmapSettingsPtr(), s_NoAmbient);
+    const int mode = GetRendererProbeMode(g_ForwardLoopProbes.flags, node, false);
+    LightProbeSampleResult result;
+    if ((mode != 3 && mode != 4) || !ForwardLoopSampleProbes(node, result))
+        return;
+    g_ForwardLoopProbes.InterpolateOcclusion(result, out);
 }
 
 void ForwardLoopSetupObjectLightmaps(GfxDevice&, const RenderNode& node, ShaderKeywordSet& keywords)
@@ -321,6 +339,7 @@ void InstallForwardLoopLights()
     hooks.setupPassLights = &ForwardLoopSetupPassLights;
     hooks.setupAddLight = &ForwardLoopSetupAddLight;
     hooks.setupObjectLightmaps = &ForwardLoopSetupObjectLightmaps;
+    hooks.probesOcclusion = &ForwardLoopProbesOcclusion;
     hooks.beginShadows = [](RenderLoopContext& context, CullResults& results, bool opaque) -> void* {
         return BeginForwardLoopShadows(context, results, opaque);
     };

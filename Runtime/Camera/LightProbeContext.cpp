@@ -110,6 +110,31 @@ void LightProbeContext::InterpolateOcclusion(const LightProbeSampleResult& resul
         out[c] = written[c] ? sum[c] : 1.0f;
 }
 
+float LightProbeContext::InterpolateLightOcclusion(const LightProbeSampleResult& result, int32_t lightIndex) const
+{
+    if (lightIndex < 0 || occlusion == nullptr || occlusion->empty() || data == nullptr)
+        return 1.0f;
+    auto of = [&](int32_t probe) {
+        if (probe < 0 || size_t(probe) >= occlusion->size())
+            return 1.0f;
+        const LightProbeOcclusion& o = (*occlusion)[size_t(probe)];
+        for (int slot = 0; slot < 4; ++slot)
+            if (o.m_ProbeOcclusionLightIndex[slot] == lightIndex)
+                return o.m_Occlusion[slot];
+        return 1.0f;
+    };
+    if (!result.valid)
+        return of(result.singleProbe);
+    if (result.cell < 0 || result.cell >= data->GetCellCount())
+        return 1.0f;
+    const Tetrahedron& cell = data->m_Tetrahedralization.m_Tetrahedra[size_t(result.cell)];
+    const int corners = cell.indices[3] < 0 ? 3 : 4;
+    float sum = 0.0f;
+    for (int i = 0; i < corners; ++i)
+        sum += result.weights.w[i] * of(cell.indices[i]);
+    return sum;
+}
+
 void EvaluateProbeSH(const float sh[27], const Vector3f& n, float rgb[3])
 {
     const float basis[9] = {0.2820948f, -0.48860252f * n.y, 0.48860252f * n.z, -0.48860252f * n.x, 1.0925485f * n.x * n.y,

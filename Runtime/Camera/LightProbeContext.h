@@ -40,6 +40,11 @@ struct LightProbeContext
     bool GetTetrahedronWeights(const Vector3f& position, int32_t& hint, LightProbeSampleResult& result) const;
     void InterpolateSH(const LightProbeSampleResult& result, int kind, float out[27]) const;
     void InterpolateOcclusion(const LightProbeSampleResult& result, float out[4]) const;
+    // How much of one light (by its baked light index) reaches the sample:
+    // each probe's stored occlusion for that light, 1 where the probe does
+    // not list it, blended by the weights; 1 for a negative index or
+    // without occlusion data.
+    float InterpolateLightOcclusion(const LightProbeSampleResult& result, int32_t lightIndex) const;
 };
 
 // The SH of a unit direction n: the sum over the 27 coefficients times the

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/LODFade.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 
 namespace
 {
@@ -125,6 +126,11 @@ void ObjectProbeVolumeState::Begin(BuiltinValueStore& store)
     ObjectLightingSet(store, sizeSlot, 1, 1, 1, 0);
     ObjectLightingSet(store, paramsSlot, 0, 1, 1, 0);
     store.GetMatrix(matrixSlot).SetIdentity();
+    // Shaders that sample the volume still find a 3D texture.
+    static const int textureSlot = ObjectLightingTexture("zeruz_ProbeVolumeSH");
+    TextureValue& t = store.GetTexture(textureSlot);
+    t.textureId = static_cast<int32_t>(GetDefaultTextureID(3).m_ID);
+    t.textureDimension = 3;
 }
 
 void ObjectProbeVolumeState::Set(BuiltinValueStore& store, const ProbeVolumeRecord& v, int probeUsage, bool valid)

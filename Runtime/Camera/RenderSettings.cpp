@@ -411,6 +411,14 @@ ZERUZ_IMPLEMENT_TRANSFER(RenderSettings)
 
 RenderSettings* GetRenderSettings() { return dynamic_cast<RenderSettings*>(GetManagerPtrFromContext(kRenderSettings)); }
 
+void RenderSettingsWriteAmbient()
+{
+    const RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return;
+    RenderSettingsSetGlobalVector("zeruz_Ambient", RenderSettingsInLinearSpace(settings->GetAmbientSkyColor()));
+}
+
 namespace
 {
 void (*s_RenderSettingsStartUpStep)() = nullptr;

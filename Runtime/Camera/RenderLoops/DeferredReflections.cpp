@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
@@ -145,6 +146,16 @@ RenderTexture* RenderDeferredReflections(GfxDevice& device, Material& material, 
     device.SetFrontFaceFlip(false);
     PassApplyContext passContext = GetDefaultPassContext();
     passContext.keywords.Enable(CreateShaderKeyword("LIGHTPROBE_SH"));
+    // The probes' passes light by the scene's ambient probe, not by the
+    // harmonics the last object drawn left behind.
+    SphericalHarmonicsL2 ambient;
+    if (const RenderSettings* settings = GetRenderSettings())
+        ambient = settings->m_EffectiveAmbientProbe;
+    float sh[7][4];
+    ambient.GetShaderConstants(sh);
+    static const char* const kSHNames[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+    for (int i = 0; i < 7; ++i)
+        RenderSettingsWriteGlobalVector(kSHNames[i], sh[i][0], sh[i][1], sh[i][2], sh[i][3]);
     camera->InvokeCameraEvent(kEventBeforeReflections, context.nodes);
 
     Matrix4x4f cameraToWorld;

@@ -14,12 +14,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
@@ -30,8 +32,12 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -182,7 +188,25 @@ struct DeferredGBufferLoop
     std::vector<uint8_t> skip;
     DeferredLayerStencilMap layers;
     bool dynamicBatching = true;
+    // With deferred reflections the probes are composited in screen space
+    // afterwards: the objects carry none of their own.
+    bool reflections = false;
 };
+
+// Both probe slots of an object drawn under deferred reflections: the black
+// cube, decoded as an unencoded texture.
+ReflectionProbePair DeferredReflectionsObjectProbes()
+{
+    ReflectionProbePair pair;
+    const DecodeValues plain = GetTextureDecodeValues(0, false);
+    Texture* black = GetBlackCubeTexture();
+    for (ReflectionProbeSlot& slot : pair.probe)
+    {
+        slot.textureID = black != nullptr ? static_cast<int32_t>(black->GetTextureID(false)) : 0;
+        std::copy(plain.v, plain.v + 4, slot.hdr);
+    }
+    return pair;
+}
 
 struct DeferredGBufferScratch : public GfxDeviceAsyncCommand
 {
@@ -211,6 +235,24 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
     std::vector<uint8_t> blocks;
     const ShaderTagID deferredTag = PassTypeTagIDs[kDeferredLightMode];
     const int globalBits = device->GetGlobalStencilBits();
+    const ForwardReflectionProbeHooks& probeHooks = GetForwardReflectionProbeHooks();
+    const bool objectProbes = !loop.reflections && probeHooks.choose != nullptr && probeHooks.write != nullptr;
+    if (loop.reflections && probeHooks.write != nullptr)
+        probeHooks.write(*device, DeferredReflectionsObjectProbes());
+    ReflectionProbePair lastProbes, nodeProbes;
+    bool probesWritten = false;
+    // Each object's proxy volume (written when its volume or probe usage
+    // changes) and its probes' shadow-mask occlusion start from the
+    // defaults.
+    BuiltinValueStore& builtins = device->GetBuiltinValues();
+    DeferredProbeVolumeTracker volume;
+    volume.Begin(builtins);
+    static const int occlusionSlot = [] {
+        int slot = -1;
+        FindBuiltinVector("zeruz_ProbesOcclusion", &slot);
+        return slot;
+    }();
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
         if ((loop.skip[i] & 1u) != 0)
@@ -236,8 +278,24 @@ void RenderGBufferChunk(GfxDevice* device, GfxDeviceAsyncCommand* command, void*
             // Each object sets up its own pass: its ambient and stencil
             // reference are its own.
             batch.Flush(0);
+            if (objectProbes)
+            {
+                probeHooks.choose(*loop.context, o.nodeIndex, nodeProbes);
+                if (!probesWritten || std::memcmp(&nodeProbes, &lastProbes, sizeof(nodeProbes)) != 0)
+                {
+                    probeHooks.write(*device, nodeProbes);
+                    lastProbes = nodeProbes;
+                    probesWritten = true;
+                }
+            }
             WriteDeferredObjectTransform(batch, node, passContext.keywords);
             WriteDeferredObjectAmbient(*device, batch, node, ambient, passContext.keywords);
+            volume.Set(builtins, node);
+            float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            if (lighting.probesOcclusion != nullptr)
+                lighting.probesOcclusion(node, occlusion);
+            if (occlusionSlot >= 0)
+                batch.WriteBuiltinVector(occlusionSlot, occlusion, kBatchBreakProbeOcclusion);
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
             device->SetStencilState(scratch.stencil, static_cast<int>(reference));
@@ -631,10 +689,106 @@ DeferredLightMapping SetupDeferredLightMapping(GfxDevice& device, Material& mate
     return mapping;
 }
 
+void DeferredProbeVolumeTracker::Begin(BuiltinValueStore& store)
+{
+    state.Begin(store);
+    lastUsage = -1;
+}
+
+void DeferredProbeVolumeTracker::Set(BuiltinValueStore& store, const RenderNode& node)
+{
+    const int usage = ProbeUsageOf(node);
+    const int32_t index = usage >= 2 ? node.lightProbeProxyVolumeIndex : -1;
+    if (index == state.lastVolume && usage == lastUsage)
+        return;
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    static const std::vector<ProxyVolumeRecord> s_NoVolumes;
+    bool valid = false;
+    const ProbeVolumeRecord record = DeferredProbeVolumeRecord(volumes != nullptr ? volumes->GetRecords() : s_NoVolumes, index, valid);
+    if (valid)
+        state.Set(store, record, usage, true);
+    else
+        state.Begin(store);
+    state.lastVolume = index;
+    lastUsage = usage;
+}
+
+bool DeferredCoarseSort(const RenderLoopContext& context)
+{
+    return context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval;
+}
+
 void SortDeferredObjects(const RenderLoopContext& context, std::vector<RenderObjectData>& objects)
 {
-    DeferredSortContext sort{&context, context.opaqueSortMode != 0 ? context.opaqueSortMode == 1 : !GetForwardLoopSettings().hiddenSurfaceRemoval};
+    DeferredSortContext sort{&context, DeferredCoarseSort(context)};
     RenderLoopSort(objects.data(), objects.size(), RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+}
+
+namespace
+{
+void SortDeferredObjectsJob(void* userData)
+{
+    const DeferredListJobs& jobs = *static_cast<const DeferredListJobs*>(userData);
+    DeferredSortContext sort{jobs.context, jobs.coarse};
+    RenderLoopSort(jobs.objects->data(), jobs.objects->size(),
+                   RenderLoopContextLess<DeferredSortContext, RenderObjectData, &DeferredObjectLess>{&sort});
+}
+
+void SplitDeferredObjectsJob(void* userData)
+{
+    const DeferredListJobs& jobs = *static_cast<const DeferredListJobs*>(userData);
+    const std::vector<RenderObjectData>& objects = *jobs.objects;
+    std::vector<uint8_t>& skip = *jobs.skip;
+    jobs.leftOver->reserve(jobs.leftOver->size() + objects.size());
+    skip.assign(objects.size(), 0);
+    uint32_t drawnLayers = 0;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const RenderObjectData& o = objects[i];
+        const RenderNode& node = NodeOf(*jobs.context, o);
+        const DeferredSplit split =
+            ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), jobs.mainLightMixed, jobs.shadowMaskMode);
+        if (split != kDeferredSplitGBuffer)
+        {
+            jobs.leftOver->push_back(o);
+            skip[i] = 1;
+            continue;
+        }
+        drawnLayers |= 1u << (node.layer & 31);
+    }
+    *jobs.layers = BuildDeferredLayerStencilMap(drawnLayers & jobs.excludedLayers);
+}
+} // namespace
+
+void ScheduleDeferredListJobs(DeferredListJobs& jobs)
+{
+    ScheduleJob(jobs.sort, &SortDeferredObjectsJob, &jobs);
+    ScheduleJobDepends(jobs.split, &SplitDeferredObjectsJob, &jobs, jobs.sort);
+    jobs.sort.Clear();
+}
+
+void ComputeDeferredShadowFade(const RenderLoopContext& context, const CullResults& results, float out[4])
+{
+    const float distance = results.shadowCullData != nullptr ? results.shadowCullData->shadowDistance : GatherShadowMapSettings().shadowDistance;
+    const float cameraFar = context.camera != nullptr ? context.camera->GetFar() : 1000.0f;
+    ComputeLightShadowData(cameraFar, 1.0f, distance, distance, out);
+}
+
+ProbeVolumeRecord DeferredProbeVolumeRecord(const std::vector<ProxyVolumeRecord>& records, int index, bool& valid)
+{
+    ProbeVolumeRecord out;
+    valid = index >= 0 && static_cast<size_t>(index) < records.size();
+    if (!valid)
+        return out;
+    const ProxyVolumeRecord& r = records[static_cast<size_t>(index)];
+    out.centre = r.boxCentre;
+    out.size = r.boxExtents * 2.0f;
+    out.flag = r.local ? 1 : 0;
+    out.scale = r.texelSize;
+    out.worldToObject = r.worldToVolume;
+    out.textureID = static_cast<int32_t>(r.combinedTexture.m_ID);
+    out.secondTextureID = static_cast<int32_t>(r.realtimeTexture.m_ID);
+    return out;
 }
 
 void LoadLightVolumeMeshes()
@@ -786,7 +940,6 @@ void PrepareDeferredShadowedLights(RenderLoopContext& context, CullResults& resu
 bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                                CullResults& results)
 {
-    (void)results;
     Camera* camera = context.camera;
     Material* material = DeferredShadingMaterial();
     if (material == nullptr || camera == nullptr || context.nodes == nullptr)
@@ -804,32 +957,33 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
     DeferredGBufferLoop loop;
     loop.context = &context;
     loop.objects = opaque;
-    SortDeferredObjects(context, loop.objects);
-
-    // The split: what the G-buffer cannot hold is drawn forward; with a
-    // first light of mixing kind 1 so is everything baked lighting reaches.
+    // The sort and the split run as jobs while this thread prepares the
+    // frame; the G-buffer's device commands wait for the split.
     const bool mainLightMixed = lights != nullptr && !lights->lights.empty() && MixedLightingOf(lights->lights[0]) == 1;
-    loop.skip.assign(loop.objects.size(), 0);
-    uint32_t drawnLayers = 0;
-    for (size_t i = 0; i < loop.objects.size(); ++i)
-    {
-        const RenderObjectData& o = loop.objects[i];
-        const RenderNode& node = NodeOf(context, o);
-        const DeferredSplit split = ClassifyDeferredObject(DeferredSubShaderOf(o), node.lightmapIndex, ProbeUsageOf(node), mainLightMixed, shadowMaskMode);
-        if (split != kDeferredSplitGBuffer)
-        {
-            leftOver.push_back(o);
-            loop.skip[i] = 1;
-            continue;
-        }
-        drawnLayers |= 1u << (node.layer & 31);
-    }
-    const uint32_t excluded = lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u;
-    loop.layers = BuildDeferredLayerStencilMap(drawnLayers & excluded);
+    DeferredListJobs listJobs;
+    listJobs.context = &context;
+    listJobs.objects = &loop.objects;
+    listJobs.skip = &loop.skip;
+    listJobs.leftOver = &leftOver;
+    listJobs.layers = &loop.layers;
+    listJobs.coarse = DeferredCoarseSort(context);
+    listJobs.mainLightMixed = mainLightMixed;
+    listJobs.shadowMaskMode = shadowMaskMode;
+    listJobs.excludedLayers = lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u;
+    ScheduleDeferredListJobs(listJobs);
+    Material* reflectionsMaterial = DeferredReflectionsMaterial();
+    loop.reflections = reflectionsMaterial != nullptr;
+    float shadowFade[4];
+    ComputeDeferredShadowFade(context, results, shadowFade);
 
+    RenderSettingsWriteAmbient();
+    // The G-buffer's objects fade baked shadows by the camera's distance
+    // alone; the lights write their own terms.
+    RenderSettingsWriteGlobalVector("zeruz_LightmapFade", shadowFade[0], shadowFade[1], 1.0f, 1.0f);
     device.SetFrontFaceFlip(false);
     BindDeferredGBuffer(*camera, targets);
     device.SetViewMatrix(context.worldToCamera);
+    camera->InvokeCameraEvent(kEventBeforeGBuffer, context.nodes);
     RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
     if (GetForwardLightingHooks().beforeRendering != nullptr)
         GetForwardLightingHooks().beforeRendering();
@@ -856,18 +1010,19 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         scratch->end = chunk.end;
         commands.push_back(scratch);
     }
-    device.ExecuteAsync(MakeGfxJobFence(JobWaitHandle()), static_cast<int>(commands.size()), commands.data(), &RenderGBufferChunk, &loop);
+    device.ExecuteAsync(MakeGfxJobFence(listJobs.split), static_cast<int>(commands.size()), commands.data(), &RenderGBufferChunk, &loop);
+    WaitForJobAndClear(listJobs.split);
     for (GfxDeviceAsyncCommand* command : commands)
     {
         DeferredGBufferScratch* scratch = static_cast<DeferredGBufferScratch*>(command);
         ZERUZ_DELETE(scratch, kDeferredLoopLabel);
     }
+    camera->InvokeCameraEvent(kEventAfterGBuffer, context.nodes);
 
     PublishDeferredTargets(targets);
     DrawForwardObjectsIntoDepthCopy(context, targets.depthCopy, leftOver, lights);
     const DeferredLightMapping mapping = SetupDeferredLightMapping(device, *material, *camera, context);
     // The probes' reflections go into the light buffer before the lights.
-    Material* reflectionsMaterial = DeferredReflectionsMaterial();
     RenderTexture* reflections = nullptr;
     if (reflectionsMaterial != nullptr)
     {
@@ -880,19 +1035,35 @@ bool DeferredShadingRenderLoop(RenderLoopContext& context, std::vector<RenderObj
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         LoadFullScreenOrthoMatrices(device);
+        // Buffers of the lighting events see the light buffer's own binding
+        // made after them, as each light's pass is.
+        RenderSettingsWriteGlobalVector("zeruz_LightmapFade", shadowFade[0], shadowFade[1], shadowFade[2], shadowFade[3]);
+        camera->InvokeCameraEvent(kEventBeforeLighting, context.nodes);
         BindDeferredLightBuffer(targets);
         RenderDeferredLights(device, *material, context, loop.layers, hdr, mapping, DeferredLightPassOptions());
+        GfxStencilState lightsOff;
+        device.SetStencilState(device.CreateStencilState(lightsOff), 0);
+        camera->InvokeCameraEvent(kEventAfterLighting, context.nodes);
         if (!hdr)
         {
             // The light buffer decoded into the camera target where there
             // is geometry; the rest keeps the camera's clear.
             BindDeferredCameraTarget(targets, true, *camera);
             RenderSettingsWriteGlobalFloat("_StencilNonBackground", 128.0f);
+            camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
             if (material->SetPass(1, GetDefaultPassContext(), 0) != -1)
             {
                 SetQuadStates(device, StencilEqual(kDeferredStencilGeometry, 0, 0), kDeferredStencilGeometry);
                 DrawDeferredQuad(device, mapping.rays);
             }
+            camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
+        }
+        else
+        {
+            // An HDR camera's lights went straight into its target: its
+            // final-pass events run back to back.
+            camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
+            camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
         }
         device.SetWireframe(wireframe);
     }

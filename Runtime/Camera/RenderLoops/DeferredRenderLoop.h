@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/ObjectLightingState.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class BatchRenderer;
@@ -26,6 +28,18 @@ struct VisibleLight;
 struct SharedLightData;
 struct VisibleLights;
 class RenderTexture;
+struct ProxyVolumeRecord;
+
+// The camera events that frame the deferred paths' steps.
+enum DeferredCameraEvent : int
+{
+    kEventBeforeGBuffer = 4,
+    kEventAfterGBuffer = 5,
+    kEventBeforeLighting = 6,
+    kEventAfterLighting = 7,
+    kEventBeforeFinalPass = 8,
+    kEventAfterFinalPass = 9,
+};
 
 // Stencil bits of the G-buffer and the light pass.
 enum DeferredStencilBits : uint32_t
@@ -71,6 +85,53 @@ struct DeferredChunk
     uint32_t first = 0, end = 0;
 };
 std::vector<DeferredChunk> DeferredGBufferChunks(uint32_t count, int jobs, int minItems);
+
+// The loop's list work, run as jobs while the main thread prepares the
+// frame: the sort of the object list, then the split that sends what the
+// G-buffer cannot hold to the forward left-overs (their skip byte's bit 0
+// set when the G-buffer skips them) and maps the layers drawn into the
+// G-buffer and skipped by some light to stencil bits.  The record and what
+// it points to must outlive the split job; nothing may touch the lists
+// before it is waited for.
+struct DeferredListJobs
+{
+    const RenderLoopContext* context = nullptr;
+    std::vector<RenderObjectData>* objects = nullptr;
+    std::vector<uint8_t>* skip = nullptr;
+    std::vector<RenderObjectData>* leftOver = nullptr;
+    DeferredLayerStencilMap* layers = nullptr;
+    bool coarse = true;          // front to back in buckets of the distance's top byte
+    bool mainLightMixed = false;
+    int shadowMaskMode = 0;
+    uint32_t excludedLayers = 0;  // the layers some light skips
+    JobWaitHandle sort, split;
+};
+// Schedules the sort and, after it, the split; the split's handle is the
+// one to wait for (the sort's is cleared).
+void ScheduleDeferredListJobs(DeferredListJobs& jobs);
+// The coarse-distance order the camera asks of the deferred sort: its opaque
+// sort mode 1, or mode 0 on a device that does not remove hidden surfaces
+// itself.
+bool DeferredCoarseSort(const RenderLoopContext& context);
+
+// The camera's shadow fade terms: its light shadow data at full strength
+// over the shadow distance (the culling's, else the quality settings').
+void ComputeDeferredShadowFade(const RenderLoopContext& context, const CullResults& results, float out[4]);
+
+// The shader record of a light probe proxy volume by its index among the
+// manager's records; valid false (the record empty) for an index not among
+// them.
+ProbeVolumeRecord DeferredProbeVolumeRecord(const std::vector<ProxyVolumeRecord>& records, int index, bool& valid);
+// A deferred object pass's light probe proxy volume: the defaults at the
+// start, then each object's volume (its index among the manager's records,
+// for probe usage 2 and 3) written when the volume or the usage changes.
+struct DeferredProbeVolumeTracker
+{
+    ObjectProbeVolumeState state;
+    int lastUsage = -1;
+    void Begin(BuiltinValueStore& store);
+    void Set(BuiltinValueStore& store, const RenderNode& node);
+};
 
 // 0 without shadow-mask lights; else 1 (a fifth G-buffer target holds the
 // shadow mask) or 2 on a device that cannot draw into five targets at once.

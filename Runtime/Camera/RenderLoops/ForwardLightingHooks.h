@@ -54,5 +54,9 @@ struct ForwardLightingHooks
     // When a draw's set-up changes: the object's lightmap textures and
     // keywords.
     void (*setupObjectLightmaps)(GfxDevice& device, const RenderNode& node, ShaderKeywordSet& keywords) = nullptr;
+    // The baked occlusion of the shadow-mask channels the light probes give
+    // the node ((1, 1, 1, 1) where none is stored or the node takes no
+    // probes).
+    void (*probesOcclusion)(const RenderNode& node, float out[4]) = nullptr;
 };
 ForwardLightingHooks& GetForwardLightingHooks();

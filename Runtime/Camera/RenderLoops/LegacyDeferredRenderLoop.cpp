@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredTargets.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -73,6 +75,15 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
     BatchRenderer batch(queue, false, 0, false);
     batch.BeginLODFade();
     std::vector<uint8_t> blocks;
+    // The base pass takes each object's reflection probes (as the forward
+    // loop would), the final pass each object's proxy volume.
+    const ForwardReflectionProbeHooks& probeHooks = GetForwardReflectionProbeHooks();
+    const bool objectProbes = !finalPass && probeHooks.choose != nullptr && probeHooks.write != nullptr;
+    ReflectionProbePair lastProbes, nodeProbes;
+    bool probesWritten = false;
+    DeferredProbeVolumeTracker volume;
+    if (finalPass)
+        volume.Begin(device.GetBuiltinValues());
     for (size_t i = 0; i < objects.size(); ++i)
     {
         if (drawn[i] == 0)
@@ -102,8 +113,21 @@ void DrawLegacyObjects(GfxDevice& device, const RenderLoopContext& context, cons
             // ambient are its own.
             batch.Flush(1);
             WriteDeferredObjectTransform(batch, node, passContext.keywords);
+            if (objectProbes)
+            {
+                probeHooks.choose(context, o.nodeIndex, nodeProbes);
+                if (!probesWritten || std::memcmp(&nodeProbes, &lastProbes, sizeof(nodeProbes)) != 0)
+                {
+                    probeHooks.write(device, nodeProbes);
+                    lastProbes = nodeProbes;
+                    probesWritten = true;
+                }
+            }
             if (finalPass)
+            {
                 WriteDeferredObjectAmbient(device, batch, node, ambient, passContext.keywords);
+                volume.Set(device.GetBuiltinValues(), node);
+            }
             if (batch.SetupPass(passContext, *material, o.shader, subShader, *pass, static_cast<int>(p), node.batchFlags, false, false, nullptr) < 0)
                 continue;
             if (what.stencil != nullptr)
@@ -135,7 +159,6 @@ ZERUZ_STATIC_INITIALIZER(s_LegacyMaterialRecord, nullptr, ForgetLegacyMaterial, 
 bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& opaque, std::vector<RenderObjectData>& leftOver,
                               CullResults& results)
 {
-    (void)results;
     Camera* camera = context.camera;
     if (camera == nullptr || context.nodes == nullptr)
         return false;
@@ -164,6 +187,10 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     const DeferredLayerStencilMap layers =
         BuildDeferredLayerStencilMap(lights != nullptr ? CombinedLightLayerMask(lights->lights.data(), lights->lights.size()) : 0u);
 
+    RenderSettingsWriteAmbient();
+    float shadowFade[4];
+    ComputeDeferredShadowFade(context, results, shadowFade);
+    RenderSettingsWriteGlobalVector("zeruz_LightmapFade", shadowFade[0], shadowFade[1], shadowFade[2], shadowFade[3]);
     device.SetViewMatrix(context.worldToCamera);
     RenderSettingsWriteGlobalFloat("_LightBufferHDR", hdr ? 1.0f : 0.0f);
     if (GetForwardLightingHooks().beforeRendering != nullptr)
@@ -177,8 +204,10 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     LegacyObjectPass base;
     base.layers = &layers;
     base.stencil = device.CreateStencilState(baseStencil);
+    camera->InvokeCameraEvent(kEventBeforeGBuffer, context.nodes);
     DrawLegacyObjects(device, context, objects, drawn, base);
     device.SetFrontFaceFlip(false);
+    camera->InvokeCameraEvent(kEventAfterGBuffer, context.nodes);
 
     DrawForwardObjectsIntoDepthCopy(context, CopyDeferredDepth(*target), leftOver, lights);
     PublishLegacyNormalsTarget(normals);
@@ -197,10 +226,14 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
         options.pass = hdr ? 1 : 0;
         options.beforeFirstLight = &LightBufferOnFirstLight::Bind;
         options.userData = &lightBuffer;
+        camera->InvokeCameraEvent(kEventBeforeLighting, context.nodes);
         RenderDeferredLights(device, *material, context, layers, hdr, mapping, options);
+        // The final pass fades baked shadows by the camera's distance alone.
+        RenderSettingsWriteGlobalVector("zeruz_LightmapFade", shadowFade[0], shadowFade[1], 1.0f, 1.0f);
         device.SetStencilState(device.CreateStencilState(off), 0);
         if (lightBuffer.buffer == nullptr)
             lightBuffer.buffer = MakeFakeLegacyLightBuffer(hdr);
+        camera->InvokeCameraEvent(kEventAfterLighting, context.nodes);
         device.SetWireframe(wireframe);
     }
     PublishLegacyLightBuffer(lightBuffer.buffer, hdr);
@@ -213,7 +246,9 @@ bool LegacyDeferredRenderLoop(RenderLoopContext& context, std::vector<RenderObje
     device.SetViewMatrix(context.worldToCamera);
     LegacyObjectPass finalPass;
     finalPass.lightMode = kPrePassFinalMode;
+    camera->InvokeCameraEvent(kEventBeforeFinalPass, context.nodes);
     DrawLegacyObjects(device, context, objects, drawn, finalPass);
+    camera->InvokeCameraEvent(kEventAfterFinalPass, context.nodes);
     device.SetStencilState(device.CreateStencilState(off), 0);
     if ((camera->GetDepthTextureMode() & kCameraDepthNormalsTexture) != 0)
     {

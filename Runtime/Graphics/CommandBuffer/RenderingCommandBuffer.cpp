@@ -129,29 +129,35 @@ void RenderingCommandBuffer::Reserve(size_t capacity)
     m_StreamCapacity = capacity;
 }
 
-void RenderingCommandBuffer::AppendRawBytes(const void* bytes, size_t size, size_t alignment)
+size_t RenderingCommandBuffer::AppendPieces(const void* bytes, size_t size, size_t alignment, const void* payload, size_t payloadSize)
 {
     const size_t at = AlignStreamPosition(m_StreamSize, alignment);
-    const size_t end = at + size;
+    const size_t end = at + size + payloadSize;
+    // An append that does not fit grows the stream by 8 KB, or by the whole
+    // record (payload included) when that is larger; never short of its end.
     if (end > m_StreamCapacity)
-        Reserve(m_StreamCapacity + std::max(kCommandStreamGrowth, end - m_StreamCapacity));
+        Reserve(std::max(end, m_StreamCapacity + std::max(kCommandStreamGrowth, size + payloadSize)));
     if (at > m_StreamSize)
         std::memset(m_Stream + m_StreamSize, 0, at - m_StreamSize);
     if (size != 0)
         std::memcpy(m_Stream + at, bytes, size);
+    if (payloadSize != 0)
+        std::memcpy(m_Stream + at + size, payload, payloadSize);
     m_StreamSize = end;
+    return at;
+}
+
+void RenderingCommandBuffer::AppendRawBytes(const void* bytes, size_t size, size_t alignment)
+{
+    AppendPieces(bytes, size, alignment, nullptr, 0);
 }
 
 size_t RenderingCommandBuffer::AppendCommand(int kind, const void* record, size_t recordSize, size_t alignment, const void* payload,
                                              size_t payloadSize)
 {
     const int32_t word = kind;
-    AppendRawBytes(&word, sizeof(word), 4);
-    AppendRawBytes(record, recordSize, alignment);
-    const size_t at = m_StreamSize - recordSize;
-    if (payloadSize != 0)
-        AppendRawBytes(payload, payloadSize, 1);
-    return at;
+    AppendPieces(&word, sizeof(word), 4, nullptr, 0);
+    return AppendPieces(record, recordSize, alignment, payload, payloadSize);
 }
 
 int32_t RenderingCommandBuffer::AddPropertyBlock(const ShaderPropertySheet* sheet)

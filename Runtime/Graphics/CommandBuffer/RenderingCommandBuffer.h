@@ -199,6 +199,9 @@ public:
 
 private:
     void Reserve(size_t capacity);
+    // Aligns, grows and copies one record and the payload that ends it;
+    // returns the record's position.
+    size_t AppendPieces(const void* bytes, size_t size, size_t alignment, const void* payload, size_t payloadSize);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};

@@ -1,5 +1,6 @@
 // The forward light split, its built-in values, the per-node light lists
 // and the per-object lighting states, over light data built in place.
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/ForwardLights.h"
 
 #include <gtest/gtest.h>
@@ -375,8 +376,17 @@ TEST(ObjectLightingState, SignProbeVolumeAndSnapshot)
     SetWorldTransformSign(store, false);
     EXPECT_EQ(BuiltinVectorOf(store, "zeruz_WorldTransformParams").w, 1.0f);
 
+    // The defaults bind the default 3D texture (none on this host) in
+    // place of whatever was bound.
+    int volumeTexture = -1;
+    FindBuiltinTexture("zeruz_ProbeVolumeSH", &volumeTexture);
+    ASSERT_GE(volumeTexture, 0);
+    store.GetTexture(volumeTexture).textureId = 77;
+    store.GetTexture(volumeTexture).textureDimension = 2;
     ObjectProbeVolumeState volume;
     volume.Begin(store);
+    EXPECT_EQ(store.GetTexture(volumeTexture).textureId, static_cast<int32_t>(GetDefaultTextureID(3).m_ID));
+    EXPECT_EQ(store.GetTexture(volumeTexture).textureDimension, 3);
     ProbeVolumeRecord empty;
     volume.Set(store, empty, 2, true);
     const ShaderVector4f inv = BuiltinVectorOf(store, "zeruz_ProbeVolumeSizeInv");

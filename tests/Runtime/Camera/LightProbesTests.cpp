@@ -429,10 +429,43 @@ TEST(LightProbesAsset, TheContextBlendsBakedAndScaledRealtimeCoefficients)
     EXPECT_NEAR(occlusion[1], 0.5f, 1e-6f);
     EXPECT_EQ(occlusion[0], 1.0f);
 
+    // Light 7 is stored by the probes at x = 0 (even indices) only, at 0.25:
+    // the blend is linear in x on the lattice, 0.25 + 0.75 x; a light no
+    // probe lists, and a negative index, reach fully.
+    for (size_t i = 0; i < 8; i += 2)
+    {
+        probes->m_BakedLightOcclusion[i].m_ProbeOcclusionLightIndex[2] = 7;
+        probes->m_BakedLightOcclusion[i].m_Occlusion[2] = 0.25f;
+    }
+    LightProbeSampleResult single;
+    single.valid = false;
+    struct LightCase
+    {
+        const LightProbeSampleResult* sample;
+        int32_t singleProbe;
+        int32_t light;
+        float expected;
+    };
+    const LightCase lightCases[] = {
+        {&result, -1, 7, 0.25f + 0.75f * p.x},
+        {&result, -1, 3, 1.0f},
+        {&result, -1, -1, 1.0f},
+        {&single, 2, 7, 0.25f},
+        {&single, 3, 7, 1.0f},
+        {&single, 42, 7, 1.0f},
+    };
+    for (const LightCase& c : lightCases)
+    {
+        single.singleProbe = c.singleProbe;
+        EXPECT_NEAR(context.InterpolateLightOcclusion(*c.sample, c.light), c.expected, 1e-5f) << "probe " << c.singleProbe << " light " << c.light;
+    }
+
     settings->SetLightProbes(nullptr);
     context.Init(settings, SphericalHarmonicsL2());
     EXPECT_FALSE(context.GetTetrahedronWeights(p, hint, result));
     EXPECT_EQ(result.cell, -1);
+    single.singleProbe = 2;
+    EXPECT_EQ(context.InterpolateLightOcclusion(single, 7), 1.0f);
     probes->SetRealtimeCoefficients(nullptr);
     DestroySingleObject(settings);
     DestroySingleObject(probes);

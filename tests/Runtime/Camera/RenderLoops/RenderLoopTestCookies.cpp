@@ -2,6 +2,7 @@
 // the binaries that share it need not link the lights.
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 
+#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -31,3 +32,9 @@ Object* MakeRenderLoopTestCookie(uint8_t alpha, SharedLightData& light, VisibleL
     return cookie;
 }
 
+int SetRenderLoopTestColourSpace(int space)
+{
+    const int previous = GetPlayerSettings().activeColorSpace;
+    GetPlayerSettings().activeColorSpace = space;
+    return previous;
+}

@@ -87,3 +87,7 @@ private:
     Mesh* m_Pyramid = nullptr;
     Mesh* m_Cube = nullptr;
 };
+
+// Sets the project colour space the render settings convert their colours
+// by (1 linear, 0 gamma); answers the one it replaced.
+int SetRenderLoopTestColourSpace(int space);

@@ -37,8 +37,12 @@
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredTargets.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -364,6 +368,38 @@ protected:
             return nullptr;
         SetRenderLoopTestBuiltinShader(0, deferredShading->GetInstanceID(), 1);
         return lambert;
+    }
+    // PrepareLambertDeferred with the light pre-pass path's lighting shader
+    // too, for tests that draw through both deferred paths.
+    Shader* PrepareBothDeferredPaths()
+    {
+        Shader* lambert = PrepareLambertDeferred();
+        Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+        if (lambert == nullptr || prePass == nullptr)
+            return nullptr;
+        SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+        return lambert;
+    }
+    // One directional light (0.3) over the whole view.
+    void GiveOneDirectionalLight()
+    {
+        std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
+        lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
+        GiveRenderLoopTestLights(*m_Data, lights);
+    }
+    // A command buffer at each of the camera's events that calls the
+    // callback with the event (the command buffer hooks installed).
+    void CallAtCameraEvents(std::initializer_list<int> events, RenderPluginCallback callback)
+    {
+        InstallCameraCommandBufferHooks();
+        const int32_t cameraID = m_Camera.camera->GetInstanceID();
+        for (int event : events)
+        {
+            RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+            b->AddIssuePluginEvent(callback, event);
+            AddCameraCommandBuffer(cameraID, event, b);
+            b->Release();
+        }
     }
     // The lit scene of the deferred paths' tests: a big Lambert quad, a small
     // blue one in front whose material disables the pass named, a lit quad
@@ -2050,9 +2086,7 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDyna
     AddLitQuad(Vector3f(-2, -2, 0), 1.5f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
     AddQuad(Vector3f(-1.5f, 1.5f, 0), 2, {MakeMaterial(fog, 1, 0, 0)});
     AddQuad(Vector3f(1.5f, 1.5f, -2), 2, {MakeMaterial(fog, 0, 1, 0, 1, 3000)});
-    std::vector<VisibleLight> lights = {lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, -5), 10.0f, 0.3f))};
-    lights[0].screenRects[0] = lights[0].screenRects[1] = LightScreenRect{0, 0, 1, 1};
-    GiveRenderLoopTestLights(*m_Data, lights);
+    GiveOneDirectionalLight();
     // Two unlit quads of one material, left over too: the forward loop
     // batches them dynamically, the left-overs' draw runs them unbatched.
     // The deferred paths take the camera's depth texture from their
@@ -2105,6 +2139,447 @@ TEST_F(RenderLoopOnGles, DeferredShadingDrawsItsForwardLeftOversWithoutFogOrDyna
     DestroySingleObject(settings);
     SetManagerPtrInContext(kBuildSettings, nullptr);
     DestroySingleObject(build);
+}
+
+// Command buffers at the deferred steps' camera events run in the order of
+// the steps, inside the opaque events 10 and 11: the G-buffer (4, 5), the
+// lights (6, 7) and the final pass (8, 9), which an HDR camera has none of,
+// so its 8 and 9 run back to back after the lights; the light pre-pass path
+// frames its base pass, lights and final pass the same way.
+TEST_F(RenderLoopOnGles, DeferredPathsRunTheirStepsCameraEventsInOrder)
+{
+    Shader* lambert = PrepareBothDeferredPaths();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 2, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    GiveOneDirectionalLight();
+    CallAtCameraEvents({10, 4, 5, 6, 7, 8, 9, 11}, &RecordCameraEvent);
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    struct Case
+    {
+        int path;
+        bool hdr;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {3, false, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {3, true, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {2, false, {10, 4, 5, 6, 7, 8, 9, 11}},
+        {1, false, {10, 11}},
+    };
+    const Vector3f probe(0, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + (c.hdr ? " HDR" : ""));
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            GetGraphicsSettings()->GetTierSettings(tier).useHDR = c.hdr;
+        m_Camera.camera->SetHDR(c.hdr);
+        CameraEventTrace().clear();
+        const std::vector<RGBA8> pixels = RenderPathPixels(c.path, &probe, 1);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
+        EXPECT_EQ(CameraEventTrace(), c.order);
+        EXPECT_GT(pixels[0].r, 40) << "the lit quad";
+    }
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        GetGraphicsSettings()->GetTierSettings(tier).useHDR = false;
+    ResetRenderLoopTestGraphicsSettings();
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+}
+
+// The seven harmonics vectors as the device holds them when a buffer of the
+// event before the reflections runs.
+std::vector<ShaderVector4f>& SHBeforeReflections()
+{
+    static std::vector<ShaderVector4f> s_Vectors;
+    return s_Vectors;
+}
+const char* const kRenderLoopTestSHNames[7] = {"zeruz_SHAr", "zeruz_SHAg", "zeruz_SHAb", "zeruz_SHBr", "zeruz_SHBg", "zeruz_SHBb", "zeruz_SHC"};
+void RecordSHBeforeReflections(int, void*)
+{
+    SHBeforeReflections().clear();
+    for (const char* name : kRenderLoopTestSHNames)
+        SHBeforeReflections().push_back(GetGfxDevice().GetBuiltinValues().GetVector(FastPropertyName(name).BuiltinIndex()));
+}
+
+// The deferred reflections light by the scene's ambient probe: when the
+// buffers of the event before them run, the harmonics vectors hold the
+// render settings' effective ambient probe, not what was there before.
+TEST_F(RenderLoopOnGles, DeferredReflectionsLightByTheScenesAmbientProbe)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    Shader* reflections = Pack(Source("Internal-DeferredReflections.shader"));
+    ASSERT_TRUE(lambert != nullptr && reflections != nullptr);
+    SetRenderLoopTestBuiltinShader(1, reflections->GetInstanceID(), 1);
+    RenderSettings* settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->m_AmbientMode = 3;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.3f, 0.6f, 0.9f, 1.0f);
+    settings->ComputeEffectiveAmbientProbe();
+    MakeCamera();
+    InstallCameraCommandBufferHooks();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+    b->AddIssuePluginEvent(&RecordSHBeforeReflections, 21);
+    AddCameraCommandBuffer(cameraID, 21, b);
+    b->Release();
+    for (const char* name : kRenderLoopTestSHNames)
+        m_Device->GetBuiltinValues().GetVector(FastPropertyName(name).BuiltinIndex()) = ShaderVector4f{-7, -7, -7, -7};
+    SHBeforeReflections().clear();
+    const Vector3f probe(0, 0, 0);
+    RenderPathPixels(3, &probe, 1);
+    float expected[7][4];
+    settings->m_EffectiveAmbientProbe.GetShaderConstants(expected);
+    ASSERT_EQ(SHBeforeReflections().size(), 7u) << "the reflections' event did not run";
+    EXPECT_GT(expected[0][3], 0.0f);
+    for (int i = 0; i < 7; ++i)
+    {
+        const ShaderVector4f& v = SHBeforeReflections()[size_t(i)];
+        EXPECT_EQ((std::vector<float>{v.x, v.y, v.z, v.w}), (std::vector<float>{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}))
+            << kRenderLoopTestSHNames[i];
+    }
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    CleanupDeferredShading();
+    CleanupDeferredReflections();
+    ResetRenderLoopTestGraphicsSettings();
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+}
+
+// The probe pairs the G-buffer pass asked to be written; a node's own pair
+// carries its index + 1 in the first probe's decode x.
+std::vector<ReflectionProbePair>& WrittenProbePairs()
+{
+    static std::vector<ReflectionProbePair> s_Pairs;
+    return s_Pairs;
+}
+void ChooseNodeNamedProbes(const RenderLoopContext&, uint32_t nodeIndex, ReflectionProbePair& out)
+{
+    out = ReflectionProbePair{};
+    out.probe[0].hdr[0] = static_cast<float>(nodeIndex + 1);
+}
+void RecordProbePair(GfxDevice&, const ReflectionProbePair& pair)
+{
+    WrittenProbePairs().push_back(pair);
+}
+
+// Without deferred reflections each object drawn into the G-buffer takes
+// its own reflection probes, as it would forward; with them the probes are
+// composited afterwards, so the objects carry none: both slots are the black
+// cube, decoded as an unencoded texture, written once.  The light pre-pass
+// path's base pass takes each object's own too.
+TEST_F(RenderLoopOnGles, GBufferObjectsTakeTheirOwnProbesUnlessTheReflectionsAreDeferred)
+{
+    Shader* lambert = PrepareLambertDeferred();
+    Shader* reflections = Pack(Source("Internal-DeferredReflections.shader"));
+    ASSERT_TRUE(lambert != nullptr && reflections != nullptr);
+    MakeCamera();
+    const uint32_t left = AddLitQuad(Vector3f(-1.5f, 0, 0), 1.5f, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    const uint32_t right = AddLitQuad(Vector3f(1.5f, 0, 0), 1.5f, MakeMaterial(lambert, 0.2f, 0.6f, 0.8f));
+    GiveOneDirectionalLight();
+    const ForwardReflectionProbeHooks saved = GetForwardReflectionProbeHooks();
+    GetForwardReflectionProbeHooks().choose = &ChooseNodeNamedProbes;
+    GetForwardReflectionProbeHooks().write = &RecordProbePair;
+    const Vector3f probes[] = {{-1.5f, 0, 0}, {1.5f, 0, 0}};
+
+    WrittenProbePairs().clear();
+    std::vector<RGBA8> pixels = RenderPathPixels(3, probes, 2);
+    std::vector<float> named;
+    for (const ReflectionProbePair& p : WrittenProbePairs())
+        named.push_back(p.probe[0].hdr[0]);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<float>{float(std::min(left, right) + 1), float(std::max(left, right) + 1)}));
+    EXPECT_GT(pixels[0].r, 40);
+
+    SetRenderLoopTestBuiltinShader(1, reflections->GetInstanceID(), 1);
+    WrittenProbePairs().clear();
+    pixels = RenderPathPixels(3, probes, 2);
+    ASSERT_EQ(WrittenProbePairs().size(), 1u);
+    const ReflectionProbePair& pair = WrittenProbePairs()[0];
+    // The black cube is made at graphics start-up, which this host skips.
+    Texture* black = GetBlackCubeTexture();
+    const int32_t blackID = black != nullptr ? static_cast<int32_t>(black->GetTextureID(false)) : 0;
+    for (const ReflectionProbeSlot& slot : pair.probe)
+    {
+        EXPECT_EQ(slot.textureID, blackID);
+        EXPECT_EQ((std::vector<float>(slot.hdr, slot.hdr + 4)), (std::vector<float>{1, 1, 0, 0}));
+    }
+    EXPECT_GT(pixels[1].b, 40);
+
+    // The light pre-pass path's base pass takes each object's own probes.
+    Shader* prePass = Pack(Source("Internal-PrePassLighting.shader"));
+    ASSERT_NE(prePass, nullptr);
+    SetRenderLoopTestBuiltinShader(2, prePass->GetInstanceID(), 1);
+    WrittenProbePairs().clear();
+    RenderPathPixels(2, probes, 2);
+    ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), 2);
+    named.clear();
+    for (const ReflectionProbePair& p : WrittenProbePairs())
+        named.push_back(p.probe[0].hdr[0]);
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<float>{float(std::min(left, right) + 1), float(std::max(left, right) + 1)}));
+
+    GetForwardReflectionProbeHooks() = saved;
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+    ResetRenderLoopTestGraphicsSettings();
+}
+
+// What the camera events of the deferred paths see of the per-frame values:
+// the lightmap fade, the proxy-volume vectors and the probes' occlusion.
+struct DeferredEventValues
+{
+    int event = 0;
+    ShaderVector4f fade, volumeParams, volumeSizeInv, occlusion;
+};
+std::vector<DeferredEventValues>& DeferredEventTrace()
+{
+    static std::vector<DeferredEventValues> s_Trace;
+    return s_Trace;
+}
+const char* const kDeferredTracedVectors[4] = {"zeruz_LightmapFade", "zeruz_ProbeVolumeParams", "zeruz_ProbeVolumeSizeInv", "zeruz_ProbesOcclusion"};
+ShaderVector4f TracedVector(int i)
+{
+    return GetGfxDevice().GetBuiltinValues().GetVector(FastPropertyName(kDeferredTracedVectors[i]).BuiltinIndex());
+}
+void RecordDeferredEventValues(int eventID, void*)
+{
+    DeferredEventTrace().push_back(DeferredEventValues{eventID, TracedVector(0), TracedVector(1), TracedVector(2), TracedVector(3)});
+}
+std::vector<float> VectorValues(const ShaderVector4f& v)
+{
+    return {v.x, v.y, v.z, v.w};
+}
+
+// The objects' passes see the camera's shadow fade with its baked-shadow
+// terms neutral (1, 1) and the lights the whole of it: the deferred shading
+// path before its G-buffer and its lights, the light pre-pass path the whole
+// before its base pass and the neutral form after its lights.  The G-buffer
+// and the final pass of the pre-pass path leave the default proxy volume
+// for objects that have none, and the G-buffer the probes' occlusion of
+// objects lit by no probe data (fully lit).
+TEST_F(RenderLoopOnGles, DeferredPathsWriteTheShadowFadeProxyVolumeAndProbeOcclusionOfTheirSteps)
+{
+    Shader* lambert = PrepareBothDeferredPaths();
+    ASSERT_NE(lambert, nullptr);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 2, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    GiveOneDirectionalLight();
+    CallAtCameraEvents({4, 5, 6, 7, 9}, &RecordDeferredEventValues);
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    // The camera's fade over the quality settings' shadow distance (these
+    // tests cull no shadows): the shadow data of a full-strength light.
+    const float d = GatherShadowMapSettings().shadowDistance, far = m_Camera.camera->GetFar();
+    ASSERT_GT(d, 0.0f);
+    const float z = 1.0f / (0.2f * d);
+    const std::vector<float> full = {0.0f, far / d, z, -(d - 0.2f * d) * z}, neutral = {0.0f, far / d, 1.0f, 1.0f};
+    const std::vector<float> noVolume = {0, 1, 1, 0}, unitSize = {1, 1, 1, 0}, lit = {1, 1, 1, 1}, preset = {-3, -3, -3, -3};
+    struct Case
+    {
+        int path;
+        int event;
+        std::vector<float> fade, volumeParams, volumeSizeInv, occlusion;
+    };
+    const Case cases[] = {
+        {3, 4, neutral, preset, preset, preset}, {3, 5, neutral, noVolume, unitSize, lit}, {3, 6, full, noVolume, unitSize, lit},
+        {2, 4, full, preset, preset, preset},    {2, 7, neutral, preset, preset, preset},  {2, 9, neutral, noVolume, unitSize, preset},
+    };
+    const Vector3f probe(0, 0, 0);
+    for (int path : {3, 2})
+    {
+        SCOPED_TRACE("path " + std::to_string(path));
+        for (int i = 0; i < 4; ++i)
+            m_Device->GetBuiltinValues().GetVector(FastPropertyName(kDeferredTracedVectors[i]).BuiltinIndex()) = ShaderVector4f{-3, -3, -3, -3};
+        DeferredEventTrace().clear();
+        RenderPathPixels(path, &probe, 1);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), path);
+        for (const Case& c : cases)
+        {
+            if (c.path != path)
+                continue;
+            SCOPED_TRACE("event " + std::to_string(c.event));
+            auto seen = std::find_if(DeferredEventTrace().begin(), DeferredEventTrace().end(),
+                                     [&](const DeferredEventValues& v) { return v.event == c.event; });
+            ASSERT_NE(seen, DeferredEventTrace().end());
+            const std::vector<float> fade = VectorValues(seen->fade);
+            ASSERT_EQ(fade.size(), c.fade.size());
+            for (size_t k = 0; k < fade.size(); ++k)
+                EXPECT_FLOAT_EQ(fade[k], c.fade[k]) << "zeruz_LightmapFade " << k;
+            EXPECT_EQ(VectorValues(seen->volumeParams), c.volumeParams);
+            EXPECT_EQ(VectorValues(seen->volumeSizeInv), c.volumeSizeInv);
+            EXPECT_EQ(VectorValues(seen->occlusion), c.occlusion);
+        }
+    }
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+}
+
+// The deferred shading path sorts and splits its list as two jobs: the
+// split waits for the sort (the sort's handle is cleared once the split
+// holds it), and once it is done the list is in the path's order, what has
+// no deferred subshader or is skipped for the mixed main light is in the
+// left-overs with its skip byte, and the layers drawn and skipped by a light
+// have their stencil bits.
+TEST_F(RenderLoopOnGles, DeferredListIsSortedAndSplitAsJobs)
+{
+    RenderNodeQueue queue;
+    struct NodeCase
+    {
+        int16_t renderQueue;
+        int16_t subShader;
+        uint16_t lightmapIndex;
+        int32_t layer;
+    };
+    // In list order; the sort puts them by render queue.
+    const NodeCase nodes[] = {
+        {2003, 0, 0xFFFF, 4},   // G-buffer, layer 4
+        {2000, -1, 0xFFFF, 1},  // no deferred subshader: forward
+        {2002, 0, 3, 6},        // lightmapped under a mixed main light: skipped
+        {2001, 0, 0xFFFE, 2},   // G-buffer, layer 2 (0xFFFE is not lightmapped)
+    };
+    std::vector<RenderObjectData> objects;
+    for (const NodeCase& n : nodes)
+    {
+        RenderNode node;
+        node.lightmapIndex = n.lightmapIndex;
+        node.layer = n.layer;
+        queue.nodes.push_back(node);
+        RenderObjectData o;
+        o.nodeIndex = static_cast<uint32_t>(objects.size());
+        o.queue = n.renderQueue;
+        o.subShaderIndex = n.subShader;
+        objects.push_back(o);
+    }
+    RenderLoopContext context;
+    context.nodes = &queue;
+    std::vector<uint8_t> skip;
+    std::vector<RenderObjectData> leftOver;
+    DeferredLayerStencilMap layers;
+    DeferredListJobs jobs;
+    jobs.context = &context;
+    jobs.objects = &objects;
+    jobs.skip = &skip;
+    jobs.leftOver = &leftOver;
+    jobs.layers = &layers;
+    jobs.mainLightMixed = true;
+    jobs.excludedLayers = (1u << 2) | (1u << 4) | (1u << 6);
+    ScheduleDeferredListJobs(jobs);
+    EXPECT_TRUE(jobs.sort.IsNull());
+    ASSERT_FALSE(jobs.split.IsNull());
+    WaitForJobAndClear(jobs.split);
+
+    std::vector<int> order;
+    for (const RenderObjectData& o : objects)
+        order.push_back(o.queue);
+    EXPECT_EQ(order, (std::vector<int>{2000, 2001, 2002, 2003}));
+    EXPECT_EQ(skip, (std::vector<uint8_t>{1, 0, 1, 0}));
+    std::vector<uint32_t> forward;
+    for (const RenderObjectData& o : leftOver)
+        forward.push_back(o.nodeIndex);
+    EXPECT_EQ(forward, (std::vector<uint32_t>{1, 2}));
+    // Layers 2 and 4 drawn and skipped by a light (layer 6 is not drawn).
+    EXPECT_EQ(layers.mask, (1u << 2) | (1u << 4));
+    EXPECT_EQ(layers.count, 2);
+    EXPECT_EQ(layers.bits[2], 3);
+    EXPECT_EQ(layers.bits[4], 2);
+    EXPECT_EQ(layers.bits[6], -1);
+}
+
+// A proxy volume's shader record from the manager's records: the box about
+// its centre, its local flag and texel size, its matrix and its two
+// textures; an index not among the records is no volume.
+TEST(DeferredRenderLoopRules, ProxyVolumeShaderRecordComesFromTheManagersRecord)
+{
+    ProxyVolumeRecord r;
+    r.combinedTexture = TextureID(11);
+    r.realtimeTexture = TextureID(12);
+    r.texelSize = 0.125f;
+    r.boxCentre = Vector3f(1, 2, 3);
+    r.boxExtents = Vector3f(0.5f, 1.0f, 2.0f);
+    r.worldToVolume.SetTranslate(Vector3f(-1, -2, -3));
+    r.local = true;
+    const std::vector<ProxyVolumeRecord> records = {ProxyVolumeRecord(), r};
+    struct Case
+    {
+        int index;
+        bool valid;
+    };
+    for (const Case& c : {Case{1, true}, Case{-1, false}, Case{2, false}})
+    {
+        SCOPED_TRACE("index " + std::to_string(c.index));
+        bool valid = !c.valid;
+        const ProbeVolumeRecord out = DeferredProbeVolumeRecord(records, c.index, valid);
+        EXPECT_EQ(valid, c.valid);
+        if (!c.valid)
+            continue;
+        EXPECT_EQ((std::vector<float>{out.centre.x, out.centre.y, out.centre.z}), (std::vector<float>{1, 2, 3}));
+        EXPECT_EQ((std::vector<float>{out.size.x, out.size.y, out.size.z}), (std::vector<float>{1, 2, 4}));
+        EXPECT_EQ(out.flag, 1);
+        EXPECT_EQ(out.scale, 0.125f);
+        EXPECT_EQ(out.worldToObject.Get(0, 3), -1.0f);
+        EXPECT_EQ(out.worldToObject.Get(2, 3), -3.0f);
+        EXPECT_EQ(out.textureID, 11);
+        EXPECT_EQ(out.secondTextureID, 12);
+    }
+}
+
+// Both deferred paths hand their shaders the render settings' ambient
+// colour as "zeruz_Ambient": as it is in a gamma-space project, each of red,
+// green and blue through the sRGB curve in a linear one (below 0.04045 a
+// straight line, above 1 the 2.2 power), alpha as it is.
+TEST_F(RenderLoopOnGles, DeferredPathsWriteTheAmbientColourInTheProjectsColourSpace)
+{
+    Shader* lambert = PrepareBothDeferredPaths();
+    ASSERT_NE(lambert, nullptr);
+    RenderSettings* settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f);
+    MakeCamera();
+    AddLitQuad(Vector3f(0, 0, 0), 2, MakeMaterial(lambert, 0.8f, 0.6f, 0.0f));
+    GiveOneDirectionalLight();
+    const float red = std::pow((0.5f + 0.055f) / 1.055f, 2.4f), green = 0.02f / 12.92f, blue = std::pow(1.5f, 2.2f);
+    struct Case
+    {
+        int path;
+        int colourSpace;
+        ColorRGBAf ambient;
+    };
+    const Case cases[] = {{3, 0, ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f)},
+                          {3, 1, ColorRGBAf(red, green, blue, 0.25f)},
+                          {2, 0, ColorRGBAf(0.5f, 0.02f, 1.5f, 0.25f)},
+                          {2, 1, ColorRGBAf(red, green, blue, 0.25f)}};
+    const int slot = FastPropertyName("zeruz_Ambient").BuiltinIndex();
+    const int savedColourSpace = SetRenderLoopTestColourSpace(0);
+    const Vector3f probe(0, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("path " + std::to_string(c.path) + " colour space " + std::to_string(c.colourSpace));
+        SetRenderLoopTestColourSpace(c.colourSpace);
+        m_Device->GetBuiltinValues().GetVector(slot) = ShaderVector4f{-1, -1, -1, -1};
+        RenderPathPixels(c.path, &probe, 1);
+        ASSERT_EQ(m_Camera.camera->CalculateRenderingPath(), c.path);
+        const ShaderVector4f v = m_Device->GetBuiltinValues().GetVector(slot);
+        EXPECT_FLOAT_EQ(v.x, c.ambient.r);
+        EXPECT_FLOAT_EQ(v.y, c.ambient.g);
+        EXPECT_FLOAT_EQ(v.z, c.ambient.b);
+        EXPECT_FLOAT_EQ(v.w, c.ambient.a);
+    }
+    SetRenderLoopTestColourSpace(savedColourSpace);
+    GetLightCullingHooks().releaseSharedData(*m_Data);
+    CleanupDeferredShading();
+    CleanupLegacyDeferredLighting();
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
 }
 
 // A first light that mixes baked lighting in kind 1 (a mixed light baking

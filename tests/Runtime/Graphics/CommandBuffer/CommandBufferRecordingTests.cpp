@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
@@ -112,6 +113,50 @@ TEST(CommandBufferRecording, StreamGrowsPastItsFirstCapacity)
     const float values[3] = {1, 2, 3};
     b.AddSetGlobalFloatArray(7, values, 3);
     EXPECT_EQ(b.GetStreamSize(), 200u * (4 + sizeof(rcmd::SetGlobalMatrix)) + 4 + sizeof(rcmd::SetGlobalArray) + 12);
+}
+
+TEST(CommandBufferRecording, StreamGrowsByEightKilobytesOrTheWholeRecord)
+{
+    // Each row appends one float array to a fresh buffer after `before`
+    // matrices; the capacity steps from 256 as the growth rule says.
+    struct Case
+    {
+        int before;
+        int floats;
+        size_t capacity;
+    };
+    const size_t matrixCommand = 4 + sizeof(rcmd::SetGlobalMatrix);
+    const size_t arrayRecord = sizeof(rcmd::SetGlobalArray);
+    const Case cases[] = {
+        // fits the first 256 bytes
+        {0, 3, 256},
+        // a small record past 256 grows by 8 KB
+        {3, 10, 256 + 8192},
+        // a record larger than 8 KB grows by its own size, payload included
+        {0, 3000, 256 + arrayRecord + 3000 * 4},
+        // the record's head fits, its payload does not: still the whole record
+        {3, 3000, 256 + arrayRecord + 3000 * 4},
+        // a second growth adds to the grown capacity
+        {150, 3000, 256 + 8192 + 8192 + arrayRecord + 3000 * 4},
+    };
+    Matrix4x4f m;
+    m.SetIdentity();
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer b(kMemCommandBuffer);
+        for (int i = 0; i < c.before; ++i)
+            b.AddSetGlobalMatrix(i, m);
+        std::vector<float> values(size_t(c.floats), 0.5f);
+        values.back() = 9.0f;
+        b.AddSetGlobalFloatArray(7, values.data(), c.floats);
+        const size_t at = size_t(c.before) * matrixCommand;
+        ASSERT_EQ(b.GetStreamSize(), at + 4 + arrayRecord + size_t(c.floats) * 4) << c.before << " " << c.floats;
+        EXPECT_EQ(b.GetStreamCapacity(), c.capacity) << c.before << " " << c.floats;
+        EXPECT_EQ(RecordedKindAt(b, at), kRenderCommandSetGlobalFloatArray);
+        float last = 0;
+        std::memcpy(&last, b.GetStreamData() + b.GetStreamSize() - 4, 4);
+        EXPECT_EQ(last, 9.0f);
+    }
 }
 
 TEST(CommandBufferRecording, CopySharesPropertyBlocksWithSource)
