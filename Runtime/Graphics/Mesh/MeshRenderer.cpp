@@ -183,6 +183,8 @@ void MeshRenderer::UpdateTransforms(RendererJobData* data, unsigned, const Trans
     // while the block's earlier matrices are being computed.
     enum : unsigned { kBlock = 32 };
     MeshRenderer* found[kBlock];
+    // No pose changes while the pass runs.
+    ParentLevelCache parentLevel;
     for (unsigned base = 0; base < count; base += kBlock)
     {
         const unsigned n = std::min<unsigned>(kBlock, count - base);
@@ -225,12 +227,12 @@ void MeshRenderer::UpdateTransforms(RendererJobData* data, unsigned, const Trans
                 }
                 const TransformAccess ta = t.GetTransformAccessUnchecked();
                 Matrix4x4f m;
-                CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
+                CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m, parentLevel);
                 r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.frameIndex, pass.sceneBounds);
                 continue;
             }
             Matrix4x4f m;
-            CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m);
+            CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m, parentLevel);
             r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.frameIndex, pass.sceneBounds);
         }
     }
