@@ -23,7 +23,7 @@ bool CrashReport::AddThread(const CrashReportThread& thread)
     return true;
 }
 
-core::string CutUtf8(const char* text, size_t maxBytes)
+size_t CutUtf8Length(const char* text, size_t maxBytes)
 {
     size_t length = std::strlen(text);
     if (length > maxBytes)
@@ -36,7 +36,12 @@ core::string CutUtf8(const char* text, size_t maxBytes)
             --lead;
         length = lead;
     }
-    return core::string(text, length, kMemCrashReporter);
+    return length;
+}
+
+core::string CutUtf8(const char* text, size_t maxBytes)
+{
+    return core::string(text, CutUtf8Length(text, maxBytes), kMemCrashReporter);
 }
 
 core::string GpuVersionWithoutDriver(const core::string& version, const core::string& driver)

@@ -140,6 +140,8 @@ struct CrashReport
 // The longest prefix of at most maxBytes that does not end inside a UTF-8
 // sequence.
 core::string CutUtf8(const char* text, size_t maxBytes);
+// The length CutUtf8 keeps, for filling a string that already has room.
+size_t CutUtf8Length(const char* text, size_t maxBytes);
 // The graphics version text without the driver text: when the driver text
 // occurs at position 2 or later, that occurrence and the character before it
 // are removed.

@@ -11,8 +11,10 @@ void CrashReportLogBuffer::Add(const char* message, uint64_t timestamp, int32_t 
     if (m_Slots.empty())
         return;
     CrashReportLogEntry& slot = m_Slots[m_Next];
-    // A report carries at most the first 1024 bytes of each message.
-    slot.message = CutUtf8(message, CrashReport::kMaxMessageBytes);
+    // A report carries at most the first 1024 bytes of each message.  The
+    // slot's string keeps its storage from the line it held before, so a
+    // line costs no allocation once the ring has come round.
+    slot.message.assign(message, CutUtf8Length(message, CrashReport::kMaxMessageBytes));
     slot.ts = timestamp;
     slot.frame = static_cast<uint32_t>(frame);
     slot.type = type;

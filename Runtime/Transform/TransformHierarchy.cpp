@@ -434,6 +434,27 @@ void CalculateLocalToWorld(const TransformHierarchy* h, int32_t index, Matrix4x4
     }
 }
 
+void CalculateLocalToWorld(const TransformHierarchy* h, int32_t index, Matrix4x4f& out, ParentLevelCache& cache)
+{
+    LevelMatrix(h->localTRS[index], out);
+    const int32_t parent = h->parentIndex[index];
+    if (parent < 0)
+        return;
+    if (cache.hierarchy != h || cache.index != parent)
+    {
+        LevelMatrix(h->localTRS[parent], cache.level);
+        cache.hierarchy = h;
+        cache.index = parent;
+    }
+    Multiply4x4(cache.level, out, out);
+    for (int32_t a = h->parentIndex[parent]; a >= 0; a = h->parentIndex[a])
+    {
+        Matrix4x4f level;
+        LevelMatrix(h->localTRS[a], level);
+        Multiply4x4(level, out, out);
+    }
+}
+
 void CalculateWorldToLocal(const TransformHierarchy* h, int32_t index, Matrix4x4f& out)
 {
     LevelInverseMatrix(h->localTRS[index], out);

@@ -122,6 +122,17 @@ Quaternionf CalculateGlobalRotation(const TransformHierarchy* h, int32_t index);
 void CalculateGlobalRS(const TransformHierarchy* h, int32_t index, Matrix3x3f& out);
 Matrix3x3f CalculateGlobalScale(const TransformHierarchy* h, int32_t index);
 void CalculateLocalToWorld(const TransformHierarchy* h, int32_t index, Matrix4x4f& out);
+// The parent's own level matrix kept between calls for siblings, which
+// come one after another in a hierarchy's sweep.  Only while no pose of the
+// hierarchy changes.
+struct ParentLevelCache
+{
+    const TransformHierarchy* hierarchy = nullptr;
+    int32_t index = -1;
+    Matrix4x4f level;
+};
+// The same matrix as CalculateLocalToWorld, bit for bit.
+void CalculateLocalToWorld(const TransformHierarchy* h, int32_t index, Matrix4x4f& out, ParentLevelCache& cache);
 void CalculateWorldToLocal(const TransformHierarchy* h, int32_t index, Matrix4x4f& out);
 Vector3f TransformPointThroughChain(const TransformHierarchy* h, int32_t index, Vector3f v);
 Vector3f InverseTransformPointThroughChain(const TransformHierarchy* h, int32_t index, Vector3f v);

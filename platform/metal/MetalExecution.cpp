@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -639,7 +640,9 @@ struct GLExecutor::Impl
     }
 
     // The program of a pipeline state, compiled and linked at its first use.
-    ExecProgram& ProgramFor(uint64_t serial, const std::vector<std::pair<GLenum, const std::string*>>& stages)
+    // The stages are a braced list: a draw asks for its program every time,
+    // and a vector made for the asking cost an allocation a draw.
+    ExecProgram& ProgramFor(uint64_t serial, std::initializer_list<std::pair<GLenum, const std::string*>> stages)
     {
         auto found = programs.find(serial);
         if (found != programs.end())

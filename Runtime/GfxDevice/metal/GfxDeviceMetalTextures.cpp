@@ -147,8 +147,7 @@ void GfxDeviceMetal::SetTexture(int shaderType, int unit, int samplerUnit, Textu
 
 void GfxDeviceMetal::SetTextures(int shaderType, int count, const ShaderTextureBinding* textures)
 {
-    for (int i = 0; i < count; ++i)
-        m_TextureBindings->BindTexture(shaderType, textures[i].textureUnit, textures[i].samplerFlags, -1, textures[i].texture);
+    m_TextureBindings->BindTextures(shaderType, count, textures);
     // One range call per dirty range on the open encoder.
     if ((shaderType == 1 || shaderType == 2) && m_Context.GetRenderEncoder() != nullptr)
         m_TextureBindings->ApplyBindings(shaderType, shaderType, m_Context.GetRenderEncoder(), false);

@@ -57,7 +57,7 @@ const TextureEntryMetal& TextureBindingsMetal::DefaultEntry()
     return m_DefaultEntry;
 }
 
-int TextureBindingsMetal::BindTexture(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id)
+inline int TextureBindingsMetal::BindOne(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id)
 {
     const TextureEntryMetal* entry = GetTextureEntryMetal(id);
     if (entry == nullptr)
@@ -108,6 +108,19 @@ int TextureBindingsMetal::BindTexture(int stage, int textureSlot, int samplerSlo
         }
     }
     return 1;
+}
+
+int TextureBindingsMetal::BindTexture(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id)
+{
+    return BindOne(stage, textureSlot, samplerSlot, mipLevel, id);
+}
+
+void TextureBindingsMetal::BindTextures(int stage, int count, const ShaderTextureBinding* bindings)
+{
+    // One loop with the bind inlined: a call per binding was a good part of
+    // a shader's texture setup.
+    for (int i = 0; i < count; ++i)
+        BindOne(stage, bindings[i].textureUnit, bindings[i].samplerFlags, -1, bindings[i].texture);
 }
 
 MTLSamplerState* TextureBindingsMetal::FindOrMakeSamplerState(uint64_t sortKey, const uint8_t key[6])

@@ -55,6 +55,9 @@ public:
     // 0 when the id is 0 (nothing bound); 1 otherwise.  Slots of -1 are not
     // bound; a mip level of -1 binds the whole texture.
     int BindTexture(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id);
+    // A shader's list of bindings on one stage, whole textures, as
+    // BindTexture one by one.
+    void BindTextures(int stage, int count, const ShaderTextureBinding* bindings);
     MTLSamplerState* GetSamplerState(const uint8_t key[6])
     {
         // Binds mostly ask for the state they asked for last.
@@ -75,6 +78,8 @@ public:
     MTLTexture* GetDefaultTexture() const { return m_DefaultEntry.texture; }
 
 private:
+    // BindTexture's work, inlined into both binding calls.
+    inline int BindOne(int stage, int textureSlot, int samplerSlot, int mipLevel, TextureID id);
     struct Stage
     {
         MTLTexture* textures[kTextureSlots] = {};

@@ -176,36 +176,65 @@ void MeshRenderer::UpdateTransforms(RendererJobData* data, unsigned, const Trans
 {
     RendererUpdatePass& pass = *static_cast<RendererUpdatePass*>(data);
     Transform* identity = Renderer::GetIdentityTransform();
-    for (unsigned i = 0; i < count; ++i)
+    // Finding a transform's renderer and first touching the renderer are
+    // cache misses, one after the other when done renderer by renderer.  A
+    // block's renderers are found first, so the lookups of different
+    // renderers overlap, and the lines the update writes are asked for
+    // while the block's earlier matrices are being computed.
+    enum : unsigned { kBlock = 32 };
+    MeshRenderer* found[kBlock];
+    // No pose changes while the pass runs.
+    ParentLevelCache parentLevel;
+    for (unsigned base = 0; base < count; base += kBlock)
     {
-        const TransformAccess& a = accesses[i];
-        MeshRenderer* r = FirstMeshRendererOf(a.hierarchy->transform[a.index]);
-        if (r == nullptr || !r->IsInScene())
-            continue;
-        if (r->m_StaticBatchSubMeshCount != 0)
+        const unsigned n = std::min<unsigned>(kBlock, count - base);
+        for (unsigned i = 0; i < n; ++i)
         {
-            Transform& t = r->GetRenderingTransform();
-            if (&t == identity)
+            const TransformAccess& a = accesses[base + i];
+            MeshRenderer* r = FirstMeshRendererOf(a.hierarchy->transform[a.index]);
+            found[i] = r;
+            if (r != nullptr)
             {
-                Matrix4x4f m;
-                m.SetIdentity();
-                r->ApplyWorldMatrix(m, 0, pass.frameIndex, pass.sceneBounds);
-                continue;
+                const char* info = reinterpret_cast<const char*>(&r->m_TransformInfo);
+                __builtin_prefetch(&r->m_SceneHandle, 1);
+                __builtin_prefetch(&r->m_LastTransformUpdateFrame, 1);
+                __builtin_prefetch(info, 1);
+                __builtin_prefetch(info + 64, 1);
+                __builtin_prefetch(info + 128, 1);
+                __builtin_prefetch(info + sizeof(RendererTransformInfo) - 1, 1);
             }
-            if (t.GetTransformAccessUnchecked().hierarchy != a.hierarchy)
-            {
-                pass.Defer(r);
-                continue;
-            }
-            const TransformAccess ta = t.GetTransformAccessUnchecked();
-            Matrix4x4f m;
-            CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
-            r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.frameIndex, pass.sceneBounds);
-            continue;
         }
-        Matrix4x4f m;
-        CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m);
-        r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.frameIndex, pass.sceneBounds);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const TransformAccess& a = accesses[base + i];
+            MeshRenderer* r = found[i];
+            if (r == nullptr || !r->IsInScene())
+                continue;
+            if (r->m_StaticBatchSubMeshCount != 0)
+            {
+                Transform& t = r->GetRenderingTransform();
+                if (&t == identity)
+                {
+                    Matrix4x4f m;
+                    m.SetIdentity();
+                    r->ApplyWorldMatrix(m, 0, pass.frameIndex, pass.sceneBounds);
+                    continue;
+                }
+                if (t.GetTransformAccessUnchecked().hierarchy != a.hierarchy)
+                {
+                    pass.Defer(r);
+                    continue;
+                }
+                const TransformAccess ta = t.GetTransformAccessUnchecked();
+                Matrix4x4f m;
+                CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m, parentLevel);
+                r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.frameIndex, pass.sceneBounds);
+                continue;
+            }
+            Matrix4x4f m;
+            CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m, parentLevel);
+            r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.frameIndex, pass.sceneBounds);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <random>
 
@@ -529,4 +530,50 @@ TEST(TransformPathTest, RelativeAndAbsoluteLookups)
     DestroyTree(root);
 }
 
+}
+
+// The sweep's cached parent level gives the matrix of the plain walk bit for
+// bit, for siblings under one parent, for deeper chains, and when the next
+// transform has the same parent slot in another hierarchy.
+TEST(TransformWorldMathTest, CachedParentLevelMatchesThePlainWalk)
+{
+    Transform* roots[2] = {MakeTransform("rootA"), MakeTransform("rootB")};
+    std::vector<Transform*> order;
+    for (int r = 0; r < 2; ++r)
+    {
+        roots[r]->SetLocalPosition(Vector3f(1.5f + float(r), -2, 0.25f));
+        roots[r]->SetLocalRotation(Normalize(Quaternionf(0.1f, 0.7f * float(r + 1), -0.2f, 0.9f)));
+        roots[r]->SetLocalScale(Vector3f(1.25f, 0.5f + float(r), 2));
+        Transform* mid = MakeTransform("mid");
+        mid->SetParent(roots[r], Transform::kKeepLocal);
+        mid->SetLocalPosition(Vector3f(0.3f, 0.1f * float(r), -4));
+        mid->SetLocalRotation(Normalize(Quaternionf(0.4f, -0.1f, 0.3f, 0.8f)));
+        for (int c = 0; c < 3; ++c)
+        {
+            Transform* leaf = MakeTransform("leaf");
+            leaf->SetParent(c == 2 ? mid : roots[r], Transform::kKeepLocal);
+            leaf->SetLocalPosition(Vector3f(float(c), 1.0f / 3.0f, 7));
+            leaf->SetLocalRotation(Normalize(Quaternionf(0.05f * float(c), 0.3f, 0.2f, 0.95f)));
+            leaf->SetLocalScale(Vector3f(0.7f, 1.1f, 1.0f + 0.1f * float(c)));
+            order.push_back(leaf);
+        }
+        order.push_back(mid);
+        order.push_back(roots[r]);
+    }
+    // Siblings in a row, then the other hierarchy's transforms under the same
+    // slots, then back again.
+    for (Transform* t : {order[0], order[1], order[5], order[6], order[7], order[2], order[3], order[8], order[4], order[9]})
+        order.push_back(t);
+    ParentLevelCache cache;
+    for (Transform* t : order)
+    {
+        const TransformAccess a = t->GetTransformAccess();
+        Matrix4x4f plain, cached;
+        CalculateLocalToWorld(a.hierarchy, int32_t(a.index), plain);
+        CalculateLocalToWorld(a.hierarchy, int32_t(a.index), cached, cache);
+        EXPECT_EQ(std::memcmp(plain.GetPtr(), cached.GetPtr(), sizeof(float) * 16), 0) << t->GetName();
+        EXPECT_FLOAT_EQ(cached.GetPtr()[12], t->GetPosition().x) << t->GetName();
+    }
+    DestroyTree(roots[0]);
+    DestroyTree(roots[1]);
 }
