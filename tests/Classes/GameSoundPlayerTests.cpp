@@ -329,6 +329,26 @@ ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
         patch.x /= patch.pixels, patch.y /= patch.pixels;
     return patch;
 }
+// The second song's clicks in a capture's left channel over the 8 s from
+// `from`: each sample above 0.2 a tenth of a second after the last starts
+// one, 19 or more, each 0.4 s after the one before (150 a minute, the
+// page's tempo).
+void ExpectSecondSongClicks(const std::vector<double>& left, double from)
+{
+    ASSERT_GT(left.size(), size_t((from + 8.0) * kRate));
+    std::vector<double> onsets;
+    size_t loud = 0;
+    for (size_t i = size_t(from * kRate); i < size_t((from + 8.0) * kRate); ++i)
+        if (std::fabs(left[i]) > 0.2)
+        {
+            if (loud == 0 || i - loud > size_t(0.1 * kRate))
+                onsets.push_back(static_cast<double>(i) / kRate);
+            loud = i;
+        }
+    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+}
 // Thirteen seconds before the level's shot, the rider well on the road.
 constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
 // The second page's failed and restarted run: 2480 ticks (41 s), past the
@@ -511,19 +531,7 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
-    ASSERT_GT(left.size(), size_t((started + 17.0) * kRate));
-    std::vector<double> onsets;
-    size_t loud = 0;
-    for (size_t i = size_t((started + 9.0) * kRate); i < size_t((started + 17.0) * kRate); ++i)
-        if (std::fabs(left[i]) > 0.2)
-        {
-            if (loud == 0 || i - loud > size_t(0.1 * kRate))
-                onsets.push_back(static_cast<double>(i) / kRate);
-            loud = i;
-        }
-    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
-    for (size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+    ExpectSecondSongClicks(left, started + 9.0);
 }
 
 // The second page's level failed at its required action and played again
@@ -553,16 +561,9 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
     EXPECT_EQ(level.launched, "scene=Assets/Scenes/LevelTwo.zeruz page=2") << run.log;
 
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
-    ASSERT_EQ(runs.failFrames.size(), 1u) << run.log;
-    EXPECT_GE(runs.failTimes[0], 6.0 + 9.5 / 60.0);
-    EXPECT_LE(runs.failTimes[0], 6.0 + 11.5 / 60.0);
-    ASSERT_EQ(runs.requiredFrames.size(), 2u) << run.log;
-    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
-    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
-    ASSERT_EQ(runs.restartTimes.size(), 1u) << run.log;
-    EXPECT_NEAR(runs.restartTimes[0], 5.0, 1e-4) << "the restart starts at the checkpoint the run passed";
-    EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
+    zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     ASSERT_GT(level.score, 0) << run.log;
     EXPECT_EQ(level.best, level.score);
@@ -591,17 +592,5 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
     const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
     ASSERT_GT(restarted, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
-    ASSERT_GT(left.size(), size_t((restarted + 12.0) * kRate));
-    std::vector<double> onsets;
-    size_t loud = 0;
-    for (size_t i = size_t((restarted + 4.0) * kRate); i < size_t((restarted + 12.0) * kRate); ++i)
-        if (std::fabs(left[i]) > 0.2)
-        {
-            if (loud == 0 || i - loud > size_t(0.1 * kRate))
-                onsets.push_back(static_cast<double>(i) / kRate);
-            loud = i;
-        }
-    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
-    for (size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+    ExpectSecondSongClicks(left, restarted + 4.0);
 }
