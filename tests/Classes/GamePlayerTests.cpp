@@ -955,16 +955,9 @@ TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
-    ASSERT_EQ(runs.failFrames.size(), 1u) << run.log;
-    EXPECT_GE(runs.failTimes[0], 6.0 + 9.5 / 60.0);
-    EXPECT_LE(runs.failTimes[0], 6.0 + 11.5 / 60.0);
-    ASSERT_EQ(runs.requiredFrames.size(), 2u) << run.log;
-    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << run.log;
-    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
-    ASSERT_EQ(runs.restartTimes.size(), 1u) << run.log;
-    EXPECT_NEAR(runs.restartTimes[0], 5.0, 1e-4) << "the restart starts at the checkpoint the run passed";
-    EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
+    zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ExpectTheFirstSongsBestSaved(run, run.log);
 }
 

@@ -329,8 +329,32 @@ ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
         patch.x /= patch.pixels, patch.y /= patch.pixels;
     return patch;
 }
+// The second song's clicks in a capture's left channel over the 8 s from
+// `from`: each sample above 0.2 a tenth of a second after the last starts
+// one, 19 or more, each 0.4 s after the one before (150 a minute, the
+// page's tempo).
+void ExpectSecondSongClicks(const std::vector<double>& left, double from)
+{
+    ASSERT_GT(left.size(), size_t((from + 8.0) * kRate));
+    std::vector<double> onsets;
+    size_t loud = 0;
+    for (size_t i = size_t(from * kRate); i < size_t((from + 8.0) * kRate); ++i)
+        if (std::fabs(left[i]) > 0.2)
+        {
+            if (loud == 0 || i - loud > size_t(0.1 * kRate))
+                onsets.push_back(static_cast<double>(i) / kRate);
+            loud = i;
+        }
+    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+}
 // Thirteen seconds before the level's shot, the rider well on the road.
 constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
+// The second page's failed and restarted run: 2480 ticks (41 s), past the
+// restarted level's end (about tick 2317), and a shot early in the flow's
+// leave, its result on the counter.
+constexpr int kSecondSongFailTicks = 2480, kSecondSongFailResultShot = 2340;
 }  // namespace
 
 // The game's second song, page 2's level: the road's A on page 1 launched
@@ -366,6 +390,11 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     ASSERT_GT(level.score, 0) << run.log;
     EXPECT_EQ(level.best, level.score);
     EXPECT_EQ(level.saved, 1);
+    // The pad's presses meet its required action (opened 5.5 s in): it
+    // opens once and the run never fails.
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    EXPECT_TRUE(runs.failFrames.empty()) << run.log;
     const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
     const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
@@ -502,17 +531,66 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
-    ASSERT_GT(left.size(), size_t((started + 17.0) * kRate));
-    std::vector<double> onsets;
-    size_t loud = 0;
-    for (size_t i = size_t((started + 9.0) * kRate); i < size_t((started + 17.0) * kRate); ++i)
-        if (std::fabs(left[i]) > 0.2)
-        {
-            if (loud == 0 || i - loud > size_t(0.1 * kRate))
-                onsets.push_back(static_cast<double>(i) / kRate);
-            loud = i;
-        }
-    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
-    for (size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+    ExpectSecondSongClicks(left, started + 9.0);
+}
+
+// The second page's level failed at its required action and played again
+// (data/events/game-second-song-fail.events), on a copy of the road's save
+// as the case above plays it: left unpressed, the action (its moment 6 s
+// in, 10 frames either side) fails the run as its late span runs out; the
+// flow restarts the level at the checkpoint the run passed 5 s in, whose
+// required action opens again and, pressed, lets the level play out to its
+// result, shown on the counter once the flow's leave has started and saved
+// as song 2's best (song 1's kept).  Its 41 s of sound hold no clipped
+// sample, and the song's clicks go on over the restarted run.
+TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& road = GameRoad();
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    zeruz_test::TempDir dir;
+    ASSERT_TRUE(zeruz_test::CopyRoadSave(road, dir));
+    const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
+        dir.Path(), "Game",
+        "--frames " + std::to_string(kSecondSongFailTicks) +
+            " --trace-time --events {run}/game-second-song-fail.events --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption +
+            zeruz_test::RoadShots({{kSecondSongFailResultShot, "result.png"}}),
+        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song-fail.events")});
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const DriverLevel level = DriverLevelOf(run.log);
+    EXPECT_EQ(level.launched, "scene=Assets/Scenes/LevelTwo.zeruz page=2") << run.log;
+
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    ASSERT_GT(level.score, 0) << run.log;
+    EXPECT_EQ(level.best, level.score);
+    EXPECT_EQ(level.saved, 1);
+    const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride), level.score) << "song 2's best";
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
+        << "song 1's best kept";
+    // The leave lasts 1.5 s; its last second hides the result.
+    ASSERT_LT(level.leave, kSecondSongFailResultShot) << run.log;
+    ASSERT_LT(kSecondSongFailResultShot, level.leave + 30) << run.log;
+    const zeruz_test::Png result = zeruz_test::ReadPng(run.File("result.png"));
+    ASSERT_TRUE(result.read) << run.log;
+    const zeruz_test::ResultCounterInk shown = zeruz_test::NoRankResultInk(result);
+    EXPECT_GT(shown.digits, 66) << "the result's digits";
+    EXPECT_EQ(shown.white, 0) << "no white count left";
+
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    // The restarted run's song, from its checkpoint on (level time 5 s): its
+    // clicks 0.4 s apart over the stretch the case above hears, 9 to 17 s
+    // into the level, past the required action and its hit.
+    const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
+    ASSERT_GT(restarted, 0.0) << run.log;
+    const std::vector<double> left = LeftOf(run, dir);
+    ExpectSecondSongClicks(left, restarted + 4.0);
 }

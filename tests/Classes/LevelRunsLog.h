@@ -6,6 +6,8 @@
 
 #include "game/demo/DemoLevelLogger.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,5 +41,23 @@ inline LevelRuns ReadLevelRuns(const std::string& log)
             runs.requiredFrames.push_back(frame);
     }
     return runs;
+}
+
+// A run that failed once at a required action whose moment is 6 s into
+// the level (10 frames either side), as its late span ran out, and that
+// the flow restarted at the checkpoint it passed 5 s in, where the
+// restarted run asked for the action again.
+inline void ExpectFailedAtTheRequiredActionAndRestartedAtFive(const LevelRuns& runs, const std::string& log)
+{
+    ASSERT_EQ(runs.failFrames.size(), 1u) << log;
+    EXPECT_GE(runs.failTimes[0], 6.0 + 9.5 / 60.0);
+    EXPECT_LE(runs.failTimes[0], 6.0 + 11.5 / 60.0);
+    ASSERT_EQ(runs.requiredFrames.size(), 2u) << log;
+    EXPECT_LT(runs.requiredFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << log;
+    EXPECT_GT(runs.restartFrames[0], runs.failFrames[0]);
+    ASSERT_EQ(runs.restartTimes.size(), 1u) << log;
+    EXPECT_NEAR(runs.restartTimes[0], 5.0, 1e-4) << "the restart starts at the checkpoint the run passed";
+    EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
 }
 }  // namespace zeruz_test

@@ -52,6 +52,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesJudgedHitRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade
   GameSoundPlayer.TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
+# The second page's failed run starts from a copy of the same run's save.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  GameSoundPlayer.TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 # The game's aim strike and speed pad read the same run.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare
