@@ -599,8 +599,10 @@ void ObjectFactory::ReadString(Ref<System::IO::BinaryReader> r, Ref<System::Stri
     int units = 0;
     while (static_cast<int32_t>(chars.size()) < length && ReadUtf8Char(s, unit, units))
         chars.append(unit, static_cast<size_t>(units));
+    // A count ending inside a surrogate pair drops the whole pair: half of
+    // one would not write back as the same text.
     if (static_cast<int32_t>(chars.size()) > length)
-        chars.resize(static_cast<size_t>(length));
+        chars.resize(static_cast<size_t>(length) - 1);
     *text = rt::NewStringUtf16(chars.data(), static_cast<int32_t>(chars.size()));
 }
 }  // namespace Game

@@ -227,6 +227,18 @@ TEST(StringRecord, LengthInCharactersThenTheUtf8Bytes)
     EXPECT_EQ(a->get_Length(), 4);
     EXPECT_EQ(rt::ToUtf8(a.Get()), "x\xf0\x9f\x99\x82y");
     EXPECT_EQ(rt::ToUtf8(b.Get()), "\xe2\x82\xac");
+
+    // A count that ends inside a pair keeps the text before it, so what is
+    // read writes back and reads again as the same text.
+    const std::vector<uint8_t> cut = {2, 0, 0, 0, 0x78, 0xf0, 0x9f, 0x99, 0x82, 0x79};
+    Ref<System::String> c;
+    ObjectFactory::ReadString(ReaderOf(cut), &c);
+    EXPECT_EQ(rt::ToUtf8(c.Get()), "x");
+    Writer again;
+    ObjectFactory::WriteString(again.writer, c);
+    Ref<System::String> d;
+    ObjectFactory::ReadString(ReaderOf(again.Bytes()), &d);
+    EXPECT_TRUE(c->Equals(d.Get()));
 }
 
 TEST(Records, NegativeCountsReadEmptyAfterTheirFourBytes)
