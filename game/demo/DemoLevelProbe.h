@@ -87,7 +87,8 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // With m_bWatchSession, each frame of the run, what the input service
     // reads of the main session (the held prompt and its curve, the current
     // prompt and its progress, the timed section, the presentation
-    // sequence), the reticle's fade and the continuous rumble, and each
+    // sequence), the reticle's fade, the continuous rumble, the flow's
+    // state, the aim's blend and look and the overlay's sway, and each
     // command the controlled pad is sent that differs from the one before.
     bool m_bWatchSession;
     int32_t m_iPadCommands;

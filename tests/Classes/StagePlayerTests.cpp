@@ -860,6 +860,56 @@ TEST(PlayerBinary, AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndI
     EXPECT_NEAR(shown.y, ty, 4.0);
 }
 
+// The touched level again, its pad's stick pushed right and up
+// (1, 0.5) from 9.3 s to 10.1 s of level time, inside its first aim window
+// (9.2 s to 10.2 s): 680 ticks, its probe watching the aim and the overlay.
+// The cursor follows the stick once the charge is full, and the aim's look
+// offset follows the cursor; each frame the flow is idle its overlay's
+// root stands at the look offset scaled by the sine ease of the aim's
+// blend, (sin(pi b - pi / 2) + 1) / 2, both as the input left them on the
+// frame before (the flow's sway step runs before the input's).  So it
+// sways with the stick while the window is open and comes back as the
+// blend falls (15 a second) once it closes.
+TEST(PlayerBinary, TheOverlaySwaysWithTheAimTheStickMovesInAnAimWindow)
+{
+    const zeruz_test::SharedRun run =
+        EncounterRoadRun("DemoEncounterTouch", 680, {}, "0.6 controller-connect 0 extended wired no-motion Script Pad\n10.1 controller-axis 0 left-stick 1 0.5\n"
+                                                         "10.9 controller-axis 0 left-stick 0 0\n");
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    struct Frame
+    {
+        int frame = 0, state = -1;
+        double aim = 0, look[2] = {0, 0}, overlay[2] = {0, 0};
+    };
+    std::map<int, Frame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevelProbe] session "))
+    {
+        Frame f;
+        const size_t at = line.find(" state=");
+        if (std::sscanf(line.c_str(), "frame=%d", &f.frame) == 1 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, " state=%d aim=%lf look=%lf,%lf overlay=%lf,%lf", &f.state, &f.aim, &f.look[0], &f.look[1], &f.overlay[0],
+                        &f.overlay[1]) == 6)
+            frames[f.frame] = f;
+    }
+    ASSERT_GT(frames.size(), 500u) << run.log;
+    int swayed = 0;
+    double widest = 0.0;
+    for (const auto& [frame, f] : frames)
+    {
+        const auto before = frames.find(frame - 1);
+        if (before == frames.end() || f.state != 0)
+            continue;
+        const Frame& b = before->second;
+        const double ease = b.aim > 0.0 ? (std::sin(std::clamp(b.aim, 0.0, 1.0) * 3.14159 - 1.570795) + 1.0) * 0.5 : 0.0;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(f.overlay[k], ease * b.look[k], 1e-5) << "frame " << frame << " axis " << k;
+        swayed += ease * std::fabs(b.look[0]) > 0.1 ? 1 : 0;
+        widest = std::max(widest, f.overlay[0]);
+    }
+    EXPECT_GE(swayed, 20) << run.log;
+    EXPECT_GT(widest, 0.4) << "the stick's look, half the usable share at the cursor's reach";
+}
+
 // The same level shot (bin/DemoEncounterHits): a ring prompt opens the
 // guns' shoot window at 8.5 s, a pad's X held from 8.4 s fires, and the
 // closing-in creature, resting pre-active, carries a hit box about its
