@@ -584,17 +584,24 @@ void DemoLevelProbe::WatchSession(LevelRunner* r)
     Ref<ActionPrompt> current = index >= 0 && index < judge->m_hPrompts->get_Count() ? judge->m_hPrompts->get_Item(index) : nullptr;
     const ZeruzEngine::Vector4 rumble = Services::GetReactions()->GetRumbleLevel();
     const int32_t frame = ZeruzEngine::Time::get_frameCount();
-    // The overlay's root, which sways with the aim.
+    // The look the game camera took from the aim (held as its last free
+    // look), and the overlay's root, which sways with the aim.
+    Ref<GameCamera> camera = r->GetGameCamera();
+    const ZeruzEngine::Vector2 cameraLook = camera != nullptr ? camera->m_heldLook : ZeruzEngine::Vector2(0.0f, 0.0f);
     const ZeruzEngine::Vector3 overlay = flow->m_hOverlayRoot != nullptr ? flow->m_hOverlayRoot->m_hTransform->get_localPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
     DemoLogF(kLevelProbeLogPrefix,
              "session frame=%d level=%.9g held=%d curve=%.9g current=%d progress=%.9g timed=%d transition=%d intro=%d reticle=%.9g "
-             "rumble=%.9g,%.9g,%.9g,%.9g vibration=%d state=%d aim=%.9g look=%.9g,%.9g overlay=%.9g,%.9g",
+             "rumble=%.9g,%.9g,%.9g,%.9g vibration=%d",
              static_cast<int>(frame), DemoLogNumber(r->GetLevelTime(false)), s->IsActionHeld() ? 1 : 0, DemoLogNumber(s->GetActionCurveValue()),
              static_cast<int>(index), DemoLogNumber(current != nullptr ? current->GetProgress(true) : -1.0f),
              s->IsInTimedSection() ? 1 : 0, s->IsInTransition() ? 1 : 0, static_cast<int>(flow->GetIntroMode()), DemoLogNumber(input->m_fReticleAlpha),
              DemoLogNumber(rumble.x), DemoLogNumber(rumble.y), DemoLogNumber(rumble.z), DemoLogNumber(rumble.w),
-             static_cast<int>(Services::GetSaveData()->GetValue(1)), static_cast<int>(flow->GetState()), DemoLogNumber(input->GetAimBlend()),
-             DemoLogNumber(input->m_vLookOffset.x), DemoLogNumber(input->m_vLookOffset.y), DemoLogNumber(overlay.x), DemoLogNumber(overlay.y));
+             static_cast<int>(Services::GetSaveData()->GetValue(1)));
+    DemoLogF(kLevelProbeLogPrefix, "aim frame=%d state=%d aim=%.9g look=%.9g,%.9g overlay=%.9g,%.9g bend=%.9g,%.9g scale=%.9g,%.9g camera-look=%.9g,%.9g",
+             static_cast<int>(frame), static_cast<int>(flow->GetState()), DemoLogNumber(input->GetAimBlend()), DemoLogNumber(input->m_vLookOffset.x),
+             DemoLogNumber(input->m_vLookOffset.y), DemoLogNumber(overlay.x), DemoLogNumber(overlay.y), DemoLogNumber(input->GetLookDeflectionX()),
+             DemoLogNumber(input->GetLookDeflectionY()), DemoLogNumber(input->GetLookScale().x), DemoLogNumber(input->GetLookScale().y),
+             DemoLogNumber(cameraLook.x), DemoLogNumber(cameraLook.y));
     if (input->m_hPadController == nullptr || input->m_hPadController->pad() == nullptr)
         return;
     // The pad's motors as the frame left them: its last rumble command (each

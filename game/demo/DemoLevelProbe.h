@@ -88,7 +88,8 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // reads of the main session (the held prompt and its curve, the current
     // prompt and its progress, the timed section, the presentation
     // sequence), the reticle's fade, the continuous rumble, the flow's
-    // state, the aim's blend and look and the overlay's sway, and each
+    // state, the aim's blend and look, the look the game camera took and
+    // the overlay's sway, and each
     // command the controlled pad is sent that differs from the one before.
     bool m_bWatchSession;
     int32_t m_iPadCommands;
