@@ -8,7 +8,13 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
+#include "platform/inputkit/InputKit.h"
+#include "game/input/InputSession.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/SaveData.h"
+#include "platform/controller/GameController.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "game/demo/DemoLog.h"
@@ -162,6 +168,7 @@ void DemoLevelProbe::Update()
     LogPlacedObjects(r);
     WatchHands(r);
     WatchRider(r);
+    WatchSession(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -564,6 +571,51 @@ void DemoLevelProbe::WatchRider(LevelRunner* r)
                  DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
     }
 }
+
+void DemoLevelProbe::WatchSession(LevelRunner* r)
+{
+    Ref<GameInput> input = Services::m_hInput;
+    Ref<GameFlowController> flow = Services::m_hSession;
+    if (!m_bWatchSession || !r->IsTimelineRunning() || input == nullptr || flow == nullptr)
+        return;
+    InputSession* s = InputSession::Get();
+    ActionJudge* judge = flow->m_hActionJudge.Get();
+    const int32_t index = judge != nullptr ? judge->m_iCurrentPrompt : -1;
+    Ref<ActionPrompt> current = index >= 0 && index < judge->m_hPrompts->get_Count() ? judge->m_hPrompts->get_Item(index) : nullptr;
+    const ZeruzEngine::Vector4 rumble = Services::GetReactions()->GetRumbleLevel();
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    // The look the game camera took from the aim (held as its last free
+    // look), and the overlay's root, which sways with the aim.
+    Ref<GameCamera> camera = r->GetGameCamera();
+    const ZeruzEngine::Vector2 cameraLook = camera != nullptr ? camera->m_heldLook : ZeruzEngine::Vector2(0.0f, 0.0f);
+    const ZeruzEngine::Vector3 overlay = flow->m_hOverlayRoot != nullptr ? flow->m_hOverlayRoot->m_hTransform->get_localPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    DemoLogF(kLevelProbeLogPrefix,
+             "session frame=%d level=%.9g held=%d curve=%.9g current=%d progress=%.9g timed=%d transition=%d intro=%d reticle=%.9g "
+             "rumble=%.9g,%.9g,%.9g,%.9g vibration=%d",
+             static_cast<int>(frame), DemoLogNumber(r->GetLevelTime(false)), s->IsActionHeld() ? 1 : 0, DemoLogNumber(s->GetActionCurveValue()),
+             static_cast<int>(index), DemoLogNumber(current != nullptr ? current->GetProgress(true) : -1.0f),
+             s->IsInTimedSection() ? 1 : 0, s->IsInTransition() ? 1 : 0, static_cast<int>(flow->GetIntroMode()), DemoLogNumber(input->m_fReticleAlpha),
+             DemoLogNumber(rumble.x), DemoLogNumber(rumble.y), DemoLogNumber(rumble.z), DemoLogNumber(rumble.w),
+             static_cast<int>(Services::GetSaveData()->GetValue(1)));
+    DemoLogF(kLevelProbeLogPrefix, "aim frame=%d state=%d aim=%.9g look=%.9g,%.9g overlay=%.9g,%.9g bend=%.9g,%.9g scale=%.9g,%.9g camera-look=%.9g,%.9g",
+             static_cast<int>(frame), static_cast<int>(flow->GetState()), DemoLogNumber(input->GetAimBlend()), DemoLogNumber(input->m_vLookOffset.x),
+             DemoLogNumber(input->m_vLookOffset.y), DemoLogNumber(overlay.x), DemoLogNumber(overlay.y), DemoLogNumber(input->GetLookDeflectionX()),
+             DemoLogNumber(input->GetLookDeflectionY()), DemoLogNumber(input->GetLookScale().x), DemoLogNumber(input->GetLookScale().y),
+             DemoLogNumber(cameraLook.x), DemoLogNumber(cameraLook.y));
+    if (input->m_hPadController == nullptr || input->m_hPadController->pad() == nullptr)
+        return;
+    // The pad's motors as the frame left them: its last rumble command (each
+    // motor's change is a command of both levels).
+    const auto& log = input->m_hPadController->pad()->hapticLog();
+    const gc::GCController::HapticCommand* last = nullptr;
+    for (; m_iPadCommands < static_cast<int32_t>(log.size()); ++m_iPadCommands)
+        if (log[static_cast<size_t>(m_iPadCommands)].kind == gc::GCController::HapticCommand::Kind::kRumble)
+            last = &log[static_cast<size_t>(m_iPadCommands)];
+    if (last == nullptr || (last->low == m_fPadLow && last->high == m_fPadHigh))
+        return;
+    m_fPadLow = last->low, m_fPadHigh = last->high;
+    DemoLogF(kLevelProbeLogPrefix, "pad frame=%d low=%.9g high=%.9g", static_cast<int>(frame), DemoLogNumber(last->low), DemoLogNumber(last->high));
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -587,6 +639,10 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_fLoggedEngineVolume", &DemoLevelProbe::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeenSeekTime", &DemoLevelProbe::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fRiderTime", &DemoLevelProbe::m_fRiderTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bWatchSession", &DemoLevelProbe::m_bWatchSession)
+        .Field("m_iPadCommands", &DemoLevelProbe::m_iPadCommands, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fPadLow", &DemoLevelProbe::m_fPadLow, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fPadHigh", &DemoLevelProbe::m_fPadHigh, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

@@ -84,6 +84,18 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     float m_fSeenSeekTime;
     float m_fRiderTime;
     void WatchRider(LevelRunner* r);
+    // With m_bWatchSession, each frame of the run, what the input service
+    // reads of the main session (the held prompt and its curve, the current
+    // prompt and its progress, the timed section, the presentation
+    // sequence), the reticle's fade, the continuous rumble, the flow's
+    // state, the aim's blend and look, the look the game camera took and
+    // the overlay's sway, and each
+    // command the controlled pad is sent that differs from the one before.
+    bool m_bWatchSession;
+    int32_t m_iPadCommands;
+    float m_fPadLow;
+    float m_fPadHigh;
+    void WatchSession(LevelRunner* r);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

@@ -5,6 +5,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/InputSession.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -66,9 +67,13 @@ void DemoScreenPrompt::LateUpdate()
         if (p == nullptr || p->GetId() != m_iHandle || !judge->IsPromptShown(m_iHandle))
             continue;
         const Z::Vector2 point = p->GetScreenPoint();
-        DemoLogF(kScreenPromptLogPrefix, "shown frame=%d level=%.9g kind=%d point=%.9g,%.9g left=%.9g presses=%d committed=%d score=%d",
+        // And what the input service reads of it through the session: the
+        // held action and the curve that scales the pad's vibration.
+        InputSession* session = InputSession::Get();
+        DemoLogF(kScreenPromptLogPrefix, "shown frame=%d level=%.9g kind=%d point=%.9g,%.9g left=%.9g presses=%d committed=%d score=%d held=%d curve=%.9g",
                  static_cast<int>(frame), DemoLogNumber(level), static_cast<int>(p->GetKind()), DemoLogNumber(point.x), DemoLogNumber(point.y),
-                 DemoLogNumber(p->GetTimeLeft()), static_cast<int>(flow->m_iPromptPresses), flow->m_bPromptCommitted ? 1 : 0, static_cast<int>(score));
+                 DemoLogNumber(p->GetTimeLeft()), static_cast<int>(flow->m_iPromptPresses), flow->m_bPromptCommitted ? 1 : 0, static_cast<int>(score),
+                 session->IsActionHeld() ? 1 : 0, DemoLogNumber(session->GetActionCurveValue()));
     }
 }
 }  // namespace Game

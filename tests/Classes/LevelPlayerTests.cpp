@@ -2027,6 +2027,112 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     }
 }
 
+namespace
+{
+// What the probe of a road that watches the session (bin/DemoRiderRoad,
+// bin/DemoWeaveRestartRoad) logged on each frame of the level's run: what
+// the input service reads of the main session (the held prompt and its
+// curve, the current prompt and its progress, the timed section, the
+// presentation sequence and its mode), the reticle's fade, the continuous
+// rumble and the vibration setting; and each command the pad was sent that
+// differs from the one before, on the frame the probe found it.
+struct SessionFrame
+{
+    int frame = 0, held = 0, current = -1, timed = 0, transition = 0, intro = -1, vibration = -1;
+    double level = 0, curve = 0, progress = 0, reticle = 0, rumble[4] = {0, 0, 0, 0};
+};
+struct PadCommand
+{
+    int frame = 0;
+    double low = 0, high = 0;
+};
+struct SessionLog
+{
+    std::map<int, SessionFrame> frames;
+    std::vector<PadCommand> pad;
+};
+SessionLog ReadSessionLog(const std::string& log)
+{
+    SessionLog s;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        SessionFrame f;
+        PadCommand c;
+        if (std::sscanf(line.c_str(),
+                        "session frame=%d level=%lf held=%d curve=%lf current=%d progress=%lf timed=%d transition=%d intro=%d reticle=%lf "
+                        "rumble=%lf,%lf,%lf,%lf vibration=%d",
+                        &f.frame, &f.level, &f.held, &f.curve, &f.current, &f.progress, &f.timed, &f.transition, &f.intro, &f.reticle, &f.rumble[0],
+                        &f.rumble[1], &f.rumble[2], &f.rumble[3], &f.vibration) == 15)
+            s.frames[f.frame] = f;
+        else if (std::sscanf(line.c_str(), "pad frame=%d low=%lf high=%lf", &c.frame, &c.low, &c.high) == 3)
+            s.pad.push_back(c);
+    }
+    return s;
+}
+}  // namespace
+
+// The judge's reactions reach the pad in the song level played through the
+// flow (the stick run above: bin/DemoRiderRoad, its pad connected, its
+// probe watching the session).  While a timed action's prompt is the
+// judge's current one, the judge sets the reaction mixer's layer 20 to
+// L = min(2 p, 1) of the prompt's shifted progress p; the level's reaction
+// table (descriptions/gameaudio-fixture-managers.txt) gives that layer an
+// amplitude rising from 0 to 1 over its 60 frames on a curve of flat ends,
+// so 3 x^2 - 2 x^3 at x = L, times its gain 0.5, at 200 Hz (full strength
+// above 150).  Vibration setting 0 scales the pad by the table's gain B, 1;
+// the prompt is not a held one (no screen prompt), so no curve scales it.
+// So the pad's low motor is 1.5 times the mix's level, or the continuous
+// rumble's low level where that is stronger, and its high motor at least
+// 1.25 times it (the continuous hum adds its share).  Once no prompt is
+// current the layer is cleared and the low motor falls back to the
+// continuous rumble's (0 on this bike).
+TEST(PlayerBinary, TheCurrentPromptsReactionReachesThePadInTheLevelPlayedThroughTheFlow)
+{
+    const zeruz_test::SharedRun run = StickPushRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const SessionLog session = ReadSessionLog(run.log);
+    ASSERT_FALSE(session.frames.empty()) << run.log;
+    ASSERT_FALSE(session.pad.empty()) << run.log;
+    // The pad's motors as they stood on a frame: the last command logged
+    // at or before it; null before the first.
+    auto motorsAt = [&](int frame) -> const PadCommand* {
+        const PadCommand* at = nullptr;
+        for (const PadCommand& c : session.pad)
+            if (c.frame <= frame)
+                at = &c;
+        return at;
+    };
+    int prompted = 0, released = 0;
+    double strongest = 0.0;
+    bool wasCurrent = false;
+    for (const auto& [frame, f] : session.frames)
+    {
+        const PadCommand* m = motorsAt(frame);
+        if (m == nullptr)
+            continue;
+        EXPECT_EQ(f.vibration, 0) << "frame " << frame;
+        const double continuous = std::clamp(f.rumble[0], 0.0, 1.0);
+        if (f.current >= 0)
+        {
+            const double layer = std::min(2.0 * f.progress, 1.0), shape = layer * layer * (3.0 - 2.0 * layer);
+            const double held = f.held != 0 ? f.curve : 1.0, mix = 0.5 * shape * held;
+            EXPECT_NEAR(m->low, std::max(continuous, std::min(1.5 * mix, 1.0)), 1e-4) << "frame " << frame << " progress " << f.progress;
+            EXPECT_GE(m->high, std::min(1.25 * mix, 1.0) - 1e-4) << "frame " << frame;
+            strongest = std::max(strongest, m->low);
+            ++prompted;
+        }
+        else if (wasCurrent || released > 0)
+        {
+            EXPECT_NEAR(m->low, continuous, 1e-6) << "frame " << frame << ", no prompt current";
+            ++released;
+        }
+        wasCurrent = f.current >= 0;
+    }
+    EXPECT_GE(prompted, 60) << run.log;
+    EXPECT_GE(released, 30) << run.log;
+    EXPECT_NEAR(strongest, 0.75, 1e-4) << "the layer's full level";
+}
+
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
 // (1, 0.6, 0.1), which takes no fog) is read by no script: the coins
 // placed from their prefab at the level's start still draw in its colour,
@@ -2605,6 +2711,49 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
     // Each level second from the checkpoint's to the one the second hit
     // falls in is logged ready, on its first frame.
     EXPECT_EQ(ready, static_cast<int>(std::floor(hits[1][0]) - std::floor(to)) + 1) << log;
+}
+
+// The restart road's failing player (bin/DemoWeaveRestartRoad, above, its
+// probe watching the session): the flow's restart at the checkpoint runs
+// its presentation sequence (mode 2) for a second, which the input service
+// reads as the session's transition, and the reticle's fade falls at 4 a
+// second while it runs and rises at 2 a second once it is over, each frame
+// by its unscaled sixtieth: from 1 to 0 in 15 frames, held there, then back
+// to 1 in 30.  Before the restart the reticle stands at 1.  The frame the
+// sequence starts or ends on may step by either rate (the flow changes the
+// mode before or after the input's step within it).
+TEST(PlayerBinary, TheReticleFadesOutWhileTheRestartsPresentationRunsAndComesBackAfterIt)
+{
+    const zeruz_test::SharedRun run = RestartRoadRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const SessionLog session = ReadSessionLog(run.log);
+    ASSERT_GT(session.frames.size(), 600u) << run.log;
+    const double u = 1.0 / 60.0;
+    int first = -1, last = -1, dark = 0, back = -1;
+    const SessionFrame* previous = nullptr;
+    for (const auto& [frame, f] : session.frames)
+    {
+        EXPECT_EQ(f.transition, f.intro != -1 ? 1 : 0) << "frame " << frame << " intro " << f.intro;
+        if (f.intro != -1)
+        {
+            first = first < 0 ? frame : first;
+            last = frame;
+            dark += f.reticle == 0.0 ? 1 : 0;
+        }
+        else if (first < 0)
+            EXPECT_EQ(f.reticle, 1.0) << "frame " << frame << ", before the restart";
+        else if (back < 0 && f.reticle == 1.0)
+            back = frame;
+        if (previous != nullptr && previous->frame == frame - 1 && previous->transition == f.transition)
+            EXPECT_NEAR(f.reticle, std::clamp(previous->reticle + (f.transition != 0 ? -4.0 : 2.0) * u, 0.0, 1.0), 1e-5) << "frame " << frame;
+        previous = &f;
+    }
+    ASSERT_GE(first, 0) << "no presentation sequence\n" << run.log;
+    EXPECT_EQ(session.frames.at(first).intro, 2);
+    EXPECT_GT(last - first, 30);
+    EXPECT_GE(dark, last - first - 16) << "dark from its 16th frame to its end";
+    EXPECT_GE(back, last + 30);
+    EXPECT_LE(back, last + 31);
 }
 
 // The song level's timed trigger at 3 s shows the gate beside the track,

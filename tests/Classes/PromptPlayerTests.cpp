@@ -268,10 +268,12 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
 namespace
 {
 // The prompt press bundle's screen prompt, one frame of its log: the
-// presses the flow counted, its commit and the score system's score.
+// presses the flow counted, its commit and the score system's score, and
+// whether the input service reads the action as held through the session
+// (-1 when the log has no such field).
 struct PressFrame
 {
-    int frame = 0, presses = 0, committed = 0, score = 0;
+    int frame = 0, presses = 0, committed = 0, score = 0, held = -1;
     double level = 0, left = 0;
 };
 struct PressRun
@@ -324,7 +326,11 @@ PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name,
         double x = 0, y = 0;
         if (std::sscanf(line.c_str(), "shown frame=%d level=%lf kind=%d point=%lf,%lf left=%lf presses=%d committed=%d score=%d", &f.frame, &f.level, &kind, &x, &y,
                         &f.left, &f.presses, &f.committed, &f.score) == 9)
+        {
+            if (const size_t at = line.find(" held="); at != std::string::npos)
+                f.held = std::atoi(line.c_str() + at + 6);
             run.frames.push_back(f);
+        }
         else
             std::sscanf(line.c_str(), "ended frame=%d level=%*f score=%d", &run.endedFrame, &run.endedScore);
     }
@@ -364,7 +370,9 @@ int WhiteNear(const zeruz_test::Png& png, double cx, double cy, int half)
 // less than 0.25 s left and the last press under 0.5 s back it commits
 // (the commit tone, 1320 Hz) and the prompt fades out; once closed, its
 // marker pays the presses' mash level (5 presses: 10 popups of 10) at the
-// committed point.  An unpressed run of the same level is the peer: the
+// committed point.  While it stands unfaded the session answers the input
+// service that the action is held (the judge's hold state of its screen
+// prompt).  An unpressed run of the same level is the peer: the
 // same score but for the prompt's, no tone, no popup at the point.
 TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPlayedLevel)
 {
@@ -410,6 +418,10 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
         {
             EXPECT_EQ(f.committed, 1) << "committed to its end";
         }
+        // The session answers the action held while the prompt stands
+        // unfaded: in both runs until a commit starts its fade.
+        EXPECT_EQ(f.held, f.committed != 0 ? 0 : 1);
+        EXPECT_EQ(peer.held, 1);
     }
     ASSERT_EQ(counted.size(), presses.size() - 1) << "the press in the lead counts nothing";
     for (size_t k = 0; k < counted.size(); ++k)

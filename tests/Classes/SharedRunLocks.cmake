@@ -161,6 +161,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
   PlayerBinary.TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift
   PlayerBinary.TheRidersHandsHoldTheGripsWhereTheirPosePutsThem
   PlayerBinary.TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
+# The stick run's pad, sent the judge's reactions.
+zeruz_take_turns(zeruz_shell_tests shared-run-stick-pushes
+  PlayerBinary.TheCurrentPromptsReactionReachesThePadInTheLevelPlayedThroughTheFlow)
+# The restart road's reticle through the restart's presentation sequence.
+zeruz_take_turns(zeruz_shell_tests shared-run-weave-restart
+  PlayerBinary.TheReticleFadesOutWhileTheRestartsPresentationRunsAndComesBackAfterIt)
 # The duet ride road: its partner's place and its rig loops' sound.
 zeruz_take_turns(zeruz_shell_tests shared-run-duet-road
   SmallActorsPlayer.TheDuetsRigLoopsSoundInsideItsWindowOnlyThePartnersRidingLevelCarryingThem

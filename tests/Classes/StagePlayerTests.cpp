@@ -860,6 +860,66 @@ TEST(PlayerBinary, AStruckTargetDrawsTheChainStrikeFromThePlayerAlongItsPathAndI
     EXPECT_NEAR(shown.y, ty, 4.0);
 }
 
+// The touched level again, its pad's stick pushed right and up
+// (1, 0.5) from 9.3 s to 10.1 s of level time, inside its first aim window
+// (9.2 s to 10.2 s): 672 ticks, to just before the second window (10.42 s)
+// sets the aim's look afresh, its probe watching the aim, the game
+// camera's look and the overlay.  The cursor follows the stick once the
+// charge is full, and the aim's look offset follows the cursor.  Each
+// frame the flow is idle its overlay's root stands at the look offset
+// scaled by the sine ease of the aim's blend, (sin(pi b - pi / 2) + 1) / 2,
+// and the game camera looks by (-y, x) of the look's bend scaled by the
+// look range (the window's default 6 by 16, by the aim's charge), both as
+// the input left them on the frame before (the flow's sway step and the
+// camera's step run before the input's).  So both follow the stick while
+// the window is open and come back as the blend falls (15 a second) once
+// it closes.
+TEST(PlayerBinary, TheOverlaySwaysAndTheCameraLooksWithTheAimTheStickMovesInAnAimWindow)
+{
+    const zeruz_test::SharedRun run =
+        EncounterRoadRun("DemoEncounterTouch", 672, {}, "0.6 controller-connect 0 extended wired no-motion Script Pad\n10.1 controller-axis 0 left-stick 1 0.5\n"
+                                                         "10.9 controller-axis 0 left-stick 0 0\n");
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    struct Frame
+    {
+        int frame = 0, state = -1;
+        double aim = 0, look[2] = {0, 0}, overlay[2] = {0, 0}, bend[2] = {0, 0}, scale[2] = {0, 0}, camera[2] = {0, 0};
+    };
+    std::map<int, Frame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevelProbe] aim "))
+    {
+        Frame f;
+        if (std::sscanf(line.c_str(), "frame=%d state=%d aim=%lf look=%lf,%lf overlay=%lf,%lf bend=%lf,%lf scale=%lf,%lf camera-look=%lf,%lf", &f.frame, &f.state,
+                        &f.aim, &f.look[0], &f.look[1], &f.overlay[0], &f.overlay[1], &f.bend[0], &f.bend[1], &f.scale[0], &f.scale[1], &f.camera[0],
+                        &f.camera[1]) == 13)
+            frames[f.frame] = f;
+    }
+    ASSERT_GT(frames.size(), 500u) << run.log;
+    ASSERT_LT(frames.rbegin()->first, 676) << "past the second window's opening";
+    int swayed = 0, looked = 0;
+    double widest = 0.0, turned = 0.0;
+    for (const auto& [frame, f] : frames)
+    {
+        const auto before = frames.find(frame - 1);
+        if (before == frames.end() || f.state != 0)
+            continue;
+        const Frame& b = before->second;
+        const double ease = b.aim > 0.0 ? (std::sin(std::clamp(b.aim, 0.0, 1.0) * 3.14159 - 1.570795) + 1.0) * 0.5 : 0.0;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(f.overlay[k], ease * b.look[k], 1e-5) << "frame " << frame << " axis " << k;
+        EXPECT_NEAR(f.camera[0], -b.bend[1] * b.scale[0], 1e-4) << "frame " << frame;
+        EXPECT_NEAR(f.camera[1], b.bend[0] * b.scale[1], 1e-4) << "frame " << frame;
+        swayed += ease * std::fabs(b.look[0]) > 0.1 ? 1 : 0;
+        looked += std::fabs(f.camera[1]) > 1.0 ? 1 : 0;
+        widest = std::max(widest, f.overlay[0]);
+        turned = std::max(turned, f.camera[1]);
+    }
+    EXPECT_GE(swayed, 20) << run.log;
+    EXPECT_GE(looked, 20) << run.log;
+    EXPECT_GT(widest, 0.4) << "the stick's look, half the usable share at the cursor's reach";
+    EXPECT_GT(turned, 15.0) << "most of the look range's 16 degrees";
+}
+
 // The same level shot (bin/DemoEncounterHits): a ring prompt opens the
 // guns' shoot window at 8.5 s, a pad's X held from 8.4 s fires, and the
 // closing-in creature, resting pre-active, carries a hit box about its
