@@ -218,6 +218,12 @@ void AnimatorTimelineSampler::Disable()
     m_hAnimator->set_enabled(false);
 }
 
+void AnimatorTimelineSampler::Reset()
+{
+    m_bApplied = false;
+    m_hAnimator->set_enabled(false);
+}
+
 void ClipCueSet::Ctor(Ref<Z::AnimationClip> clip, Ref<ClipCueSource> source)
 {
     markers = rt::New<List<Ref<ClipMarkerCue>>>();
