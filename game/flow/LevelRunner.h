@@ -72,6 +72,7 @@ struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
 struct AnimatorClipTable;
+struct AnimatorTimelineSampler;
 struct PlacedObjectRecord;
 struct PresetLibraryPreset;
 struct CharacterModel;
@@ -349,6 +350,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The tinted particle systems, stepped by the level's clock after
     // everything else each frame, restarted by a seek and cleared by a stop.
     Ref<List<Ref<ParticleHandle>>> m_hTintedParticles;
+    // The animators under the second anchor that no prop owns, played by
+    // the level's clock from their clip tables: disabled at the start,
+    // posed by a seek, reset by a stop.
+    Ref<List<Ref<AnimatorTimelineSampler>>> m_hClipSamplers;
+    void BuildClipSamplers();
     Ref<PooledList<ColorFade>> m_hColorFades;
     // Clips the level's objects play, handed to the audio service's clip
     // collection at set-up.
@@ -512,6 +518,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The length stored for the state in the slot's animator state table;
     // 0 when the table lacks it.
     float GetSlotStateValue(int32_t slot, int32_t stateHash);
+    // Whether the sampler of that animator put a clip's pose on it at the
+    // last seek; false for an animator without a sampler.
+    bool GetClipSamplerFlag(Ref<ZeruzEngine::Object> object);
     // False (and a zero offset) for a point off the view or beyond the
     // far plane.
     bool WorldToScreenOffset(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector3 world);

@@ -22,6 +22,7 @@
 #include "game/levelobjects/LevelProp.h"
 #include "game/services/PrefabPool.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/DetourObstacleSource.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
@@ -105,6 +106,44 @@ void LevelRunner::PrepareLevelParticles()
     }
 }
 
+void LevelRunner::BuildClipSamplers()
+{
+    m_hClipSamplers = rt::New<List<Ref<AnimatorTimelineSampler>>>();
+    if (m_hRoot == nullptr || m_hAnchorB == nullptr)
+        return;
+    Ref<rt::Array<Ref<Z::Animator>>> animators = m_hAnchorB->GetComponentsInChildren<Z::Animator>(true);
+    for (int32_t i = 0; i < animators->get_Length(); ++i)
+    {
+        Ref<Z::Animator> animator = animators->data()[i];
+        // A prop's animator is the prop's to play.
+        bool owned = false;
+        const int32_t props = m_hProps != nullptr ? m_hProps->get_Count() : 0;
+        for (int32_t p = 0; p < props && !owned; ++p)
+            if (LevelProp* prop = m_hProps->get_Item(p).Get(); prop != nullptr)
+            {
+                Ref<Z::Animator> own = prop->GetAnimator();
+                Ref<Z::Transform> node = prop->m_hPlaceholder != nullptr ? prop->m_hPlaceholder->m_hTransform : nullptr;
+                owned = (own != nullptr && own->m_CachedPtr == animator->m_CachedPtr) ||
+                        (node != nullptr && animator->get_transform()->IsChildOf(node));
+            }
+        if (owned)
+            continue;
+        animator->set_enabled(false);
+        Ref<AnimatorClipTable> table = FindAnimatorClipTable(animator);
+        m_hClipSamplers->Add(rt::New<AnimatorTimelineSampler>(animator, table != nullptr ? table->m_hTimeline : nullptr));
+    }
+}
+
+bool LevelRunner::GetClipSamplerFlag(Ref<Z::Object> object)
+{
+    if (object == nullptr || m_hClipSamplers == nullptr)
+        return false;
+    for (int32_t i = 0; i < m_hClipSamplers->get_Count(); ++i)
+        if (AnimatorTimelineSampler* sampler = m_hClipSamplers->get_Item(i).Get(); sampler->GetAnimator()->m_CachedPtr == object->m_CachedPtr)
+            return sampler->IsApplied();
+    return false;
+}
+
 void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects)
 {
     m_bAltSession = altSession;
@@ -139,6 +178,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         }
     }
     PrepareLevelParticles();
+    BuildClipSamplers();
     m_iRunState = 1;
     m_iStartMode = loaderStart;
     WarmUpInactive(hidden.Get());
@@ -210,6 +250,9 @@ float LevelRunner::Stop(bool keepActive, bool pause)
         if (!keepActive && m_hTintedParticles != nullptr)
             for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
                 m_hTintedParticles->get_Item(i)->StopAndClear();
+        if (!keepActive && m_hClipSamplers != nullptr)
+            for (int32_t i = 0; i < m_hClipSamplers->get_Count(); ++i)
+                m_hClipSamplers->get_Item(i)->Reset();
     }
     if (m_hLevelBehaviour != nullptr)
         m_hLevelBehaviour->set_enabled(!m_bAltSession && (keepActive || pause));
@@ -346,6 +389,9 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     if (m_hTintedParticles != nullptr)
         for (int32_t i = 0; i < m_hTintedParticles->get_Count(); ++i)
             m_hTintedParticles->get_Item(i)->MarkRestart();
+    if (m_hClipSamplers != nullptr)
+        for (int32_t i = 0; i < m_hClipSamplers->get_Count(); ++i)
+            m_hClipSamplers->get_Item(i)->SeekTo(m_fSeekTime);
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
         m_hElements->data()[i]->SeekTo(T);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)

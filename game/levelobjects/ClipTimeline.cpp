@@ -218,6 +218,12 @@ void AnimatorTimelineSampler::Disable()
     m_hAnimator->set_enabled(false);
 }
 
+void AnimatorTimelineSampler::Reset()
+{
+    m_bApplied = false;
+    m_hAnimator->set_enabled(false);
+}
+
 void ClipCueSet::Ctor(Ref<Z::AnimationClip> clip, Ref<ClipCueSource> source)
 {
     markers = rt::New<List<Ref<ClipMarkerCue>>>();
@@ -319,7 +325,7 @@ bool SlotStateTable::Find(int32_t hash, bool* loop, float* length)
 
 void Game::SlotStateTable::rt_Describe(rt::ClassBuilder<SlotStateTable>& b)
 {
-    b.Ctor<&SlotStateTable::Ctor>().Field("m_aHashes", &SlotStateTable::m_aHashes).Field("m_aLoops", &SlotStateTable::m_aLoops).Field("m_aLengths", &SlotStateTable::m_aLengths);
+    b.Ctor<&SlotStateTable::Ctor>().Flags(rt::kClassSerializable).Field("m_aHashes", &SlotStateTable::m_aHashes).Field("m_aLoops", &SlotStateTable::m_aLoops).Field("m_aLengths", &SlotStateTable::m_aLengths);
 }
 
 void Game::ClipSegment::rt_Describe(rt::ClassBuilder<ClipSegment>& b)

@@ -166,6 +166,8 @@ struct AnimatorTimelineSampler : System::Object
     bool IsApplied() { return m_bApplied; }
     void SeekTo(float levelTime);
     void Disable();
+    // Back to before any seek: no pose applied, the animator stopped.
+    void Reset();
     ZERUZ_CLASS(AnimatorTimelineSampler, System::Object, "Game.dll", "Game", "AnimatorTimelineSampler");
 };
 

@@ -32,6 +32,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
 #include "game/flow/RunnerLists.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -1598,9 +1599,9 @@ TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOn
 // The seek puts the timeline Animator's clip and each of its named layers
 // at the record's time over the timeline's length; the later play of one
 // layer wins.
-TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
+// A rig's animator is wrapped by the animation module's own class.
+void LoadAnimationModule()
 {
-    // The rig's animator is wrapped by the animation module's own class.
     MonoManager& scripts = GetMonoManager();
     if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), core::string("ZeruzEngine.AnimationModule.dll", kMemString)) ==
         scripts.m_AssemblyNames.end())
@@ -1609,6 +1610,11 @@ TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
         scripts.m_AssemblyTypes.push_back(2);
         scripts.AwakeFromLoad(0);
     }
+}
+
+TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
+{
+    LoadAnimationModule();
     const struct
     {
         std::vector<const char*> layers;
@@ -1646,6 +1652,101 @@ TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
         EXPECT_NEAR(info.get_normalizedTime(), record->time / 8.0f, 1e-3f) << c.layers.size();
         EXPECT_NEAR(record->time, 3.0f, 1e-3f);
     }
+}
+
+// The animators under the second anchor are the level clock's: the start
+// stops each one a prop does not own, a seek poses the one with a clip
+// table at the table's state and time (the default state before its first
+// segment) and starts the rest, a stop that leaves the level resets them;
+// the flag query tells which one a seek posed.
+TEST_F(LevelRun, TheAnimatorsUnderTheSecondAnchorArePosedBySeeksAndResetByStops)
+{
+    LoadAnimationModule();
+    using animationapitest::AnimatorApiRig;
+    // Each a 2 s clip moving its object 1 a second along z.
+    AnimatorApiRig tabled{false, 2.0f, {AnimatorTimelineSampler::kDefaultState}}, bare{false, 2.0f}, propOwned{false, 2.0f},
+        outside{false, 2.0f};
+    Ref<LevelRunner> r = Runner();
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    r->m_hAnchorB = Child(r->m_hRoot, LevelRunner::kAnchorBName);
+    Ref<Z::GameObject> deep = Child(r->m_hAnchorB, "Deep");
+    for (AnimatorApiRig* rig : {&tabled, &bare, &propOwned, &outside})
+    {
+        rig->UseController();
+        rig->animator->SetEnabled(true);
+    }
+    tabled.Script()->get_transform()->set_parent(deep->get_transform());
+    bare.Script()->get_transform()->set_parent(r->m_hAnchorB->get_transform());
+    propOwned.Script()->get_transform()->set_parent(r->m_hAnchorB->get_transform());
+    outside.Script()->get_transform()->set_parent(r->m_hRoot->get_transform());
+    // The "Timeline" state from frame 100 on.
+    Ref<AnimatorClipTable> table = rt::New<AnimatorClipTable>();
+    table->m_hAnimator = Ref<Z::Animator>(tabled.Script());
+    table->m_hTimeline = rt::New<ClipTimeline>();
+    Ref<ClipSegment> segment = rt::New<ClipSegment>();
+    segment->m_iStartFrame = 100;
+    segment->m_iEndFrame = -1;
+    segment->m_iStateHash = Z::Animator::StringToHash(rt::NewString("Timeline"));
+    segment->m_hClip = animationapitest::AnimationApiWrap<Z::AnimationClip>(tabled.clip);
+    table->m_hTimeline->Add(segment, false);
+    r->m_hAnimatorClipTables->Add(table);
+    r->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    Ref<NotedProp> prop = rt::New<NotedProp>();
+    prop->m_hAnimator = Ref<Z::Animator>(propOwned.Script());
+    r->m_hProps->Add(prop);
+    r->m_iBaseProps = 1;
+    r->BeginLevel(true, false, false, false);
+
+    struct Expect
+    {
+        bool tabledOn, tabledPosed, bareOn;
+    };
+    const auto check = [&](const char* step, Expect e) {
+        EXPECT_EQ(tabled.animator->GetEnabled(), e.tabledOn) << step;
+        EXPECT_EQ(r->GetClipSamplerFlag(Ref<Z::Object>(tabled.Script())), e.tabledPosed) << step;
+        EXPECT_EQ(bare.animator->GetEnabled(), e.bareOn) << step;
+        EXPECT_FALSE(r->GetClipSamplerFlag(Ref<Z::Object>(bare.Script()))) << step;
+        // What lies outside the anchor is left running; a prop's animator
+        // too, until the prop's own reset.
+        EXPECT_TRUE(propOwned.animator->GetEnabled() || std::string(step).rfind("stop", 0) == 0) << step;
+        EXPECT_TRUE(outside.animator->GetEnabled()) << step;
+        EXPECT_FALSE(r->GetClipSamplerFlag(Ref<Z::Object>(outside.Script()))) << step;
+        EXPECT_FALSE(r->GetClipSamplerFlag(Ref<Z::Object>())) << step;
+    };
+    ASSERT_EQ(r->m_hClipSamplers->get_Count(), 2);
+    check("start", {false, false, false});
+
+    const struct
+    {
+        int32_t frame;
+        const char* state;
+        float normalized, z;
+        bool posed;
+    } seeks[] = {
+        {160, "Timeline", 0.5f, 1.0f, true},
+        {50, AnimatorTimelineSampler::kDefaultState, 0.0f, 0.0f, false},
+        {130, "Timeline", 0.25f, 0.5f, true},
+    };
+    for (const auto& c : seeks)
+    {
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, c.frame, -1, false, false);
+        r->SeekTo(record);
+        check("seek", {true, c.posed, true});
+        const Z::AnimatorStateInfo info = tabled.Script()->GetCurrentAnimatorStateInfo(0);
+        EXPECT_EQ(info.get_shortNameHash(), Z::Animator::StringToHash(rt::NewString(c.state))) << c.frame;
+        EXPECT_NEAR(info.get_normalizedTime(), c.normalized, 1e-3f) << c.frame;
+        EXPECT_NEAR(tabled.go->QueryComponent<Transform>()->GetLocalPosition().z, c.z, 2e-3f) << c.frame;
+    }
+
+    // Pausing and stopping in place keep them; a stop that leaves resets.
+    r->Stop(false, true);
+    check("pause", {true, true, true});
+    r->Resume();
+    r->Stop(true, false);
+    check("stop in place", {true, true, true});
+    r->Stop(false, false);
+    check("stop", {false, false, false});
 }
 }  // namespace runnerruntest
 

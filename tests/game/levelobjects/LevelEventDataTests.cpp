@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -76,6 +77,12 @@ field m_hTimelineEvents[2].m_hCurveCue.m_iPositionX 640
 field m_hTimelineEvents[2].m_hTransformCue.m_sName Path
 field m_hTimelineEvents[2].m_hStyle.m_sText Hello
 field m_hTimelineEvents[2].m_bFlagE 1
+field m_hSlotStatesA[2].m_aHashes 77 88
+field m_hSlotStatesA[2].m_aLoops 1 0
+field m_hSlotStatesA[2].m_aLengths 1.5 2.25
+field m_hSlotStatesB[0].m_aHashes 88
+field m_hSlotStatesB[0].m_aLoops 1
+field m_hSlotStatesB[0].m_aLengths 0.5
 )";
 
 class LevelEventData : public scenefixture::SceneUtilFixture
@@ -162,5 +169,44 @@ TEST_F(LevelEventData, EventsWrittenByTheBuilderLoadEqualToTheirDescription)
     // One authored difference is seen.
     shake->Param(1)->m_fValue = 0.31f;
     EXPECT_FALSE(loaded->get_Item(2)->Equals(shake));
+}
+
+// The slots' animator state tables are baked with the level: each state's
+// loop flag and length load as written, for the slot written, in the
+// table written; a slot or table left out knows no state.
+TEST_F(LevelEventData, TheSlotsStateTablesLoadAsTheLevelWroteThem)
+{
+    Ref<Z::GameObject> level = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Level"));
+    ASSERT_NE(level.Get(), nullptr);
+    Ref<LevelRunner> runner = level->GetComponent<LevelRunner>();
+    ASSERT_NE(runner.Get(), nullptr);
+    const struct
+    {
+        bool first;
+        int32_t slot, hash;
+        bool found, loop;
+        float length;
+    } cases[] = {
+        {true, 2, 77, true, true, 1.5f},   {true, 2, 88, true, false, 2.25f}, {true, 2, 99, false, false, 0.0f},
+        {true, 0, 88, false, false, 0.0f}, {false, 0, 88, true, true, 0.5f},  {false, 2, 77, false, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        bool loop = false;
+        float length = 0.0f;
+        rt::Array<Ref<SlotStateTable>>* tables = (c.first ? runner->m_hSlotStatesA : runner->m_hSlotStatesB).Get();
+        ASSERT_NE(tables, nullptr);
+        SlotStateTable* table = c.slot < tables->get_Length() ? tables->data()[c.slot].Get() : nullptr;
+        EXPECT_EQ(table != nullptr && table->Find(c.hash, &loop, &length), c.found) << c.first << " " << c.slot << " " << c.hash;
+        if (c.found)
+        {
+            EXPECT_EQ(loop, c.loop) << c.slot << " " << c.hash;
+            EXPECT_FLOAT_EQ(length, c.length) << c.slot << " " << c.hash;
+        }
+        if (c.first)
+        {
+            EXPECT_FLOAT_EQ(runner->GetSlotStateValue(c.slot, c.hash), c.length) << c.slot << " " << c.hash;
+        }
+    }
 }
 }  // namespace leveleventdatatest
