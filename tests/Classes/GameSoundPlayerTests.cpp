@@ -349,6 +349,16 @@ void ExpectSecondSongClicks(const std::vector<double>& left, double from)
     for (size_t k = 1; k < onsets.size(); ++k)
         EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
 }
+// The run's save holds `score` as song 2's best and keeps the road's song 1.
+void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::SharedRun& run, int score)
+{
+    const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
+    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride), score) << "song 2's best";
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
+        << "song 1's best kept";
+}
 // Thirteen seconds before the level's shot, the rider well on the road.
 constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
 // The second page's failed and restarted run: 2480 ticks (41 s), past the
@@ -395,12 +405,9 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
     EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
-    const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
-    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
-    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride), level.score) << "song 2's best";
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
-        << "song 1's best kept";
+    ExpectSecondSongSaved(road, run, level.score);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // The leave lasts 1.5 s; its last second hides the result.
     ASSERT_LT(level.leave, zeruz_test::kGameResultShot) << run.log;
@@ -568,12 +575,9 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
     ASSERT_GT(level.score, 0) << run.log;
     EXPECT_EQ(level.best, level.score);
     EXPECT_EQ(level.saved, 1);
-    const std::string before = zeruz_test::ReadFile(road.File("sandbox/Documents/save_%23local.dat"));
-    const std::string record = zeruz_test::ReadFile(run.File("sandbox/Documents/save_%23local.dat"));
-    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride), level.score) << "song 2's best";
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
-        << "song 1's best kept";
+    ExpectSecondSongSaved(road, run, level.score);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The leave lasts 1.5 s; its last second hides the result.
     ASSERT_LT(level.leave, kSecondSongFailResultShot) << run.log;
     ASSERT_LT(kSecondSongFailResultShot, level.leave + 30) << run.log;
