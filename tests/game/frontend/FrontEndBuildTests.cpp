@@ -683,6 +683,55 @@ TEST_F(FrontEndBuildTest, TheTuningGroupsRampTexturesAreBakedForTheirScreens)
         EXPECT_EQ(unset, nullptr);
 }
 
+// The results digits' ramp is baked from the digit record's ramp texture;
+// no tunables, no record or no texture leave the digits on white.
+TEST_F(FrontEndBuildTest, TheScorePanelTakesTheDigitRecordsRampForTheResultsDigits)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Digit record"));
+    m_Roots.push_back(holder);
+    Ref<MenuScoreTunables> record = holder->AddComponent<MenuScoreTunables>();
+    Ref<Z::Texture2D> ramp = rt::New<Z::Texture2D>(2, 1, 4, false);
+    ramp->SetPixel(0, 0, Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ramp->SetPixel(1, 0, Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    ramp->Apply();
+    const struct
+    {
+        const char* what;
+        bool withTunables, withRecord, withTexture;
+    } cases[] = {{"no tunables", false, false, false}, {"no record", true, false, false}, {"no texture", true, true, false}, {"ramp", true, true, true}};
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<MenuGroup> scorePanel = fe->m_hPanels->get_Item(2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tunables->m_hMenuScoreTunables = c.withRecord ? record : nullptr;
+        record->m_hScoreRamp = c.withTexture ? ramp : nullptr;
+        Services::m_hTunables = c.withTunables ? tunables : nullptr;
+        // The panel's set-up again, its two text keys free for it.
+        fe->m_hScoreRamp = nullptr;
+        fe->m_hTextItems->Remove(44);
+        fe->m_hTextItems->Remove(45);
+        const bool setUp = fe->SetUpPanel(2, scorePanel, false);
+        Services::m_hTunables = previous;
+        ASSERT_TRUE(setUp);
+        if (!c.withTexture)
+        {
+            EXPECT_EQ(fe->m_hScoreRamp.Get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(fe->m_hScoreRamp.Get(), nullptr);
+        const Z::Color first = fe->m_hScoreRamp->Evaluate(0.0f), second = fe->m_hScoreRamp->Evaluate(0.5f);
+        EXPECT_NEAR(first.r, 1.0f, 1e-2f);
+        EXPECT_NEAR(first.b, 0.0f, 1e-2f);
+        EXPECT_NEAR(second.r, 0.0f, 1e-2f);
+        EXPECT_NEAR(second.b, 1.0f, 1e-2f);
+    }
+    Z::Object::DestroyImmediate(ramp.Get());
+}
+
 TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
 {
     m_Input->m_hTouch = rt::New<TouchDragInput>();
@@ -5747,4 +5796,72 @@ TEST(FrontEndTexts, TheTuningGroupsAreSerializedRecordsUnderTheirHeadingsInOrder
     EXPECT_FLOAT_EQ(tunnel->TextFadeOutDelayOf(4), 4.0f);
     EXPECT_FLOAT_EQ(rt::New<Game::SkipOutroTuning>()->GameTransitionDelayContinue, 1.6f);
     EXPECT_FLOAT_EQ(rt::New<Game::ChapterUnlockTuning>()->TextColor.a, 1.0f);
+}
+
+// Back from a level that opens the next page, the reveal starts from a
+// plain whole unlock emblem at its own size and place, its group at its
+// rest x right of the screen; in a campaign the next level's page waits
+// hidden at its rest place instead.
+TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCampaignsNextPageWaitsAtRest)
+{
+    Ref<SceneNode> group = fe->m_hPanels->get_Item(14)->m_hNode;
+    Ref<List<Ref<MenuTile>>> tiles;
+    Ref<MenuTile> tile = fe->m_hUnlockTile = AddTile(group->m_hGameObject, tiles);
+    Ref<Z::Material> m = tile->GetMaterial();
+    ASSERT_NE(m.Get(), nullptr);
+    const Z::Vector3 tileScale = tile->GetNode()->m_hTransform->get_localScale();
+    const Z::Vector3 tilePlace = tile->GetNode()->m_hTransform->get_localPosition();
+    auto f = [&](int32_t entry) { return m->GetFloat(ShaderPropertyIds::Get(entry)); };
+    const struct
+    {
+        bool campaign;
+        int32_t old;
+    } cases[] = {{false, 3}, {false, 4}, {true, 3}, {true, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.campaign ? "campaign" : "carousel") << " from state " << c.old);
+        tile->SetGlow(0.25f);
+        tile->SetValue(0.75f);
+        tile->SetSwitch(true);
+        tile->SetTint(0.5f, 0.5f, 0.5f, 0.5f);
+        tile->SetScale(3.0f);
+        tile->SetOffset(40.0f, -20.0f);
+        group->m_localPosition.x = 12.0f;
+        group->m_hTransform->set_localPosition(group->m_localPosition);
+        Ref<SceneNode> next = Page(4)->m_hNode;
+        next->m_hGameObject->SetActive(true);
+        next->m_localPosition.x = 2040.0f;
+        next->m_hTransform->set_localPosition(next->m_localPosition);
+        fe->m_State = c.old;
+        fe->m_CurrentPage = fe->m_TargetPage = 3;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = c.campaign ? 5 : -1;
+        fe->m_UnlockNext = true;
+        fe->SetState(1);
+        if (!c.campaign)
+        {
+            EXPECT_EQ(f(MenuRevealShader::kGlowEntry), 1.0f);
+            EXPECT_EQ(f(MenuRevealShader::kValueEntry), 0.0f);
+            EXPECT_EQ(f(MenuRevealShader::kSwitchEntry), 0.0f);
+            EXPECT_EQ(m->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry)), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+            EXPECT_EQ(tile->GetNode()->m_hTransform->get_localScale(), tileScale);
+            EXPECT_EQ(tile->GetNode()->m_hTransform->get_localPosition(), tilePlace);
+            EXPECT_EQ(group->m_localPosition.x, 3840.0f);
+            EXPECT_EQ(group->m_hTransform->get_localPosition().x, 3840.0f);
+            EXPECT_TRUE(fe->IsScreenShown(14));
+        }
+        else
+        {
+            EXPECT_EQ(fe->m_CurrentPage, 4);
+            EXPECT_FALSE(next->m_hGameObject->get_activeSelf());
+            EXPECT_EQ(next->m_localPosition.x, 0.0f);
+            EXPECT_EQ(next->m_hTransform->get_localPosition().x, 0.0f);
+            EXPECT_EQ(group->m_localPosition.x, 12.0f) << "no unlock group in a campaign";
+        }
+        fe->m_TransitionKind = 0;
+        fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = false;
+        fe->ShowScreen(14, false);
+    }
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
 }
