@@ -44,7 +44,6 @@ constexpr int32_t kOpeningReady = 5, kPauseOpen = 16, kPauseSoundB = 18, kPauseS
 constexpr int32_t kPauseKeys[] = {8, 11, 9, 10, 7};
 constexpr int32_t kSkipKeys[] = {4, 5, 6};
 constexpr int32_t kPollFrames = 60;
-constexpr float kUnlockGroupRestX = 3840.0f;
 // The touch buttons' press sound (a sound id entry).
 constexpr int32_t kSndButtonPress = 15;
 
@@ -186,8 +185,7 @@ void FrontEndController::SetState(int32_t next)
                 m_ShowUnlock = m_ShowChapterUnlock = m_UnlockRevealPending = true;
                 m_fUnlockRevealTime = m_fUnlockCameraTime = 0.0f;
                 m_TargetPage = m_CurrentPage + 1;
-                // The unlock emblem starts whole and plain, the unlock
-                // group at its rest x off the right of the screen.
+                // The unlock emblem starts whole and plain.
                 if (MenuTile* tile = m_hUnlockTile.Get(); IsMenuObjectAlive(tile))
                 {
                     tile->SetGlow(1.0f);
@@ -196,12 +194,6 @@ void FrontEndController::SetState(int32_t next)
                     tile->SetTint(0.0f, 0.0f, 0.0f, 0.0f);
                     tile->SetScale(1.0f);
                     tile->SetOffset(0.0f, 0.0f);
-                }
-                Ref<MenuGroup> group;
-                if (m_hPanels != nullptr && m_hPanels->TryGetValue(14, &group) && group != nullptr && group->m_hNode != nullptr)
-                {
-                    group->m_hNode->m_localPosition.x = kUnlockGroupRestX;
-                    group->m_hNode->m_hTransform->set_localPosition(group->m_hNode->m_localPosition);
                 }
                 ShowScreen(14, true);
             }

@@ -5799,9 +5799,8 @@ TEST(FrontEndTexts, TheTuningGroupsAreSerializedRecordsUnderTheirHeadingsInOrder
 }
 
 // Back from a level that opens the next page, the reveal starts from a
-// plain whole unlock emblem at its own size and place, its group at its
-// rest x right of the screen; in a campaign the next level's page waits
-// hidden at its rest place instead.
+// plain whole unlock emblem at its own size and place; in a campaign the
+// next level's page waits hidden at its rest place instead.
 TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCampaignsNextPageWaitsAtRest)
 {
     Ref<SceneNode> group = fe->m_hPanels->get_Item(14)->m_hNode;
@@ -5826,8 +5825,6 @@ TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCam
         tile->SetTint(0.5f, 0.5f, 0.5f, 0.5f);
         tile->SetScale(3.0f);
         tile->SetOffset(40.0f, -20.0f);
-        group->m_localPosition.x = 12.0f;
-        group->m_hTransform->set_localPosition(group->m_localPosition);
         Ref<SceneNode> next = Page(4)->m_hNode;
         next->m_hGameObject->SetActive(true);
         next->m_localPosition.x = 2040.0f;
@@ -5846,8 +5843,6 @@ TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCam
             EXPECT_EQ(m->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry)), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
             EXPECT_EQ(tile->GetNode()->m_hTransform->get_localScale(), tileScale);
             EXPECT_EQ(tile->GetNode()->m_hTransform->get_localPosition(), tilePlace);
-            EXPECT_EQ(group->m_localPosition.x, 3840.0f);
-            EXPECT_EQ(group->m_hTransform->get_localPosition().x, 3840.0f);
             EXPECT_TRUE(fe->IsScreenShown(14));
         }
         else
@@ -5856,7 +5851,6 @@ TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCam
             EXPECT_FALSE(next->m_hGameObject->get_activeSelf());
             EXPECT_EQ(next->m_localPosition.x, 0.0f);
             EXPECT_EQ(next->m_hTransform->get_localPosition().x, 0.0f);
-            EXPECT_EQ(group->m_localPosition.x, 12.0f) << "no unlock group in a campaign";
         }
         fe->m_TransitionKind = 0;
         fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = false;
