@@ -571,8 +571,13 @@ void FrontEndController::Update(float deltaTime)
         UpdateTouchButtons(deltaTime, [input](const Z::Rect& r) { return input->IsTouchHeldInRect(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); });
     }
 
-    if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText) && !(session != nullptr && session->IsLoading()))
-        m_hOverlayText->SetAlpha(1.0f);
+    // The special last page's words stay up and idle over its level.
+    if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText))
+    {
+        if (!(session != nullptr && session->IsLoading()))
+            m_hOverlayText->SetAlpha(1.0f);
+        m_hOverlayText->Animate(false, false, deltaTime, 1.0f);
+    }
 
     switch (m_State)
     {

@@ -954,6 +954,13 @@ struct BusySession : GameSessionState
     bool HasPendingWork() override { return m_Busy; }
     ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
 };
+// A session whose flow is loading.
+struct LoadingSession : GameSessionState
+{
+    bool IsLoading() override { return true; }
+    ZERUZ_CLASS(LoadingSession, GameSessionState, "Game.dll", "GameTests", "LoadingSession") {}
+};
+static_assert(LoadingSession::rt_IsManagedClass);
 // The class marker is read only inside the runtime's requires-expression,
 // which clang does not count as a use of a member of a class in an unnamed
 // namespace; each test session names it once here so that
@@ -3903,6 +3910,49 @@ TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
     fe->m_hOverlayText = nullptr;
 }
 
+// Over the special last page's level its overlay words are at full alpha
+// (kept while the flow loads) and idle, so they are drawn each frame; with
+// another return page, or hidden, they are left alone.
+TEST_F(FrontEndTransitionTest, TheSpecialPagesOverlayWordsIdleAndAreDrawnOverItsLevel)
+{
+    // The overlay's words hang under the front end itself, off the pages.
+    Ref<MenuTextLabel> words = Page(1)->m_hLabels->get_Item(0);
+    Page(1)->m_hLabels->RemoveAt(0);
+    words->get_transform()->SetParent(fe->get_transform(), true);
+    ASSERT_TRUE(fe->get_gameObject()->get_activeInHierarchy());
+    fe->m_hOverlayText = words;
+    Ref<LoadingSession> loading = rt::New<LoadingSession>();
+    Ref<GameSessionState> idle = fe->m_hSession;
+    const struct
+    {
+        int32_t returnPage;
+        bool active, loading;
+        float alpha;
+        bool drawn;
+    } cases[] = {{FE::kSpecialPage, true, false, 1.0f, true}, {FE::kSpecialPage, true, true, 0.25f, true},
+                 {FE::kSpecialPage, false, false, 0.25f, false}, {5, true, false, 0.25f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "return " << c.returnPage << " active " << c.active << " loading " << c.loading);
+        fe->m_ReturnPage = c.returnPage;
+        words->get_gameObject()->SetActive(c.active);
+        words->SetAlpha(0.25f);
+        fe->m_hSession = c.loading ? Ref<GameSessionState>(loading) : idle;
+        if (FrontEndController::s_hLabels != nullptr)
+            FrontEndController::s_hLabels->Clear();
+        fe->Update(0.02f);
+        EXPECT_FLOAT_EQ(words->GetAlpha(), c.alpha);
+        bool drawn = false;
+        if (FrontEndController::s_hLabels != nullptr)
+            for (int32_t i = 0; i < FrontEndController::s_hLabels->get_Count(); ++i)
+                drawn = drawn || FrontEndController::s_hLabels->get_Item(i) == words;
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    fe->m_hSession = idle;
+    fe->m_hOverlayText = nullptr;
+    fe->m_ReturnPage = -1;
+}
+
 // A return to the menu that brings the song unlock: over the unlock's
 // start time, after the session's five idle frames, page 1's backdrops
 // fade along the start's backdrop curve and the unlock channel plays at
@@ -5738,6 +5788,7 @@ TEST_F(FrontEndTransitionTest, TheCarouselsPageHidesAsItIsLeftAndShowsOnTheRetur
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
+ZERUZ_REGISTER(LoadingSession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
