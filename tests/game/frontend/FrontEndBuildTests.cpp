@@ -939,6 +939,17 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
     }
     TearDownScene();
     MakeScene();
+    // So does a second header of the sign wheel.
+    Text("WheelHeader", Find("SignWheel"));
+    {
+        LogCapture log;
+        fe->Build();
+        EXPECT_FALSE(fe->m_Built);
+        EXPECT_NE(LogCapture::BuildError().find("SignWheel: An item with the same key has already been added."), std::string::npos)
+            << LogCapture::BuildError();
+    }
+    TearDownScene();
+    MakeScene();
     // 23 pages are needed: the title page and 21 song pages stop at 22.
     Z::Object::DestroyImmediate(Find("Song22").Get());
     Z::Object::DestroyImmediate(Find("Song23").Get());
