@@ -927,29 +927,24 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
         TearDownScene();
         MakeScene();
     }
-    // A second object of a recognised list name stops the build with the
-    // dictionary's error.
-    Sprite("Entry12", Find("SettingsList"));
+    // A second object of a recognised list name, or a second header of
+    // the sign wheel, stops the build with the dictionary's error.
+    for (const char* panel : {"SettingsList", "SignWheel"})
     {
-        LogCapture log;
-        fe->Build();
-        EXPECT_FALSE(fe->m_Built);
-        EXPECT_NE(LogCapture::BuildError().find("SettingsList: An item with the same key has already been added."), std::string::npos)
-            << LogCapture::BuildError();
+        if (std::string(panel) == "SettingsList")
+            Sprite("Entry12", Find(panel));
+        else
+            Text("WheelHeader", Find(panel));
+        {
+            LogCapture log;
+            fe->Build();
+            EXPECT_FALSE(fe->m_Built) << panel;
+            EXPECT_NE(LogCapture::BuildError().find(std::string(panel) + ": An item with the same key has already been added."), std::string::npos)
+                << LogCapture::BuildError();
+        }
+        TearDownScene();
+        MakeScene();
     }
-    TearDownScene();
-    MakeScene();
-    // So does a second header of the sign wheel.
-    Text("WheelHeader", Find("SignWheel"));
-    {
-        LogCapture log;
-        fe->Build();
-        EXPECT_FALSE(fe->m_Built);
-        EXPECT_NE(LogCapture::BuildError().find("SignWheel: An item with the same key has already been added."), std::string::npos)
-            << LogCapture::BuildError();
-    }
-    TearDownScene();
-    MakeScene();
     // 23 pages are needed: the title page and 21 song pages stop at 22.
     Z::Object::DestroyImmediate(Find("Song22").Get());
     Z::Object::DestroyImmediate(Find("Song23").Get());
