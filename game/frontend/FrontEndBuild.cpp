@@ -18,6 +18,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -873,6 +874,11 @@ bool FrontEndController::SetUpPanel(int32_t i, Ref<MenuGroup> group, bool touch)
             m_hScoreDisplay = rt::New<ScoreDigitDisplay>(digits->m_hGameObject);
             m_hScoreDisplay->SetValue(1234567);
         }
+        // The results digits cycle through the digit record's ramp (only
+        // once the game made its tunables: the front end alone builds none).
+        if (Ref<GameTunables> tunables = Services::m_hTunables; tunables != nullptr)
+            if (Ref<MenuScoreTunables> digits = tunables->GetLevelSelectDigits(); digits != nullptr)
+                m_hScoreRamp = Services::GetObjectFactory()->GetRampCurve(digits->m_hScoreRamp, 0, 0);
         Register(m_hTextItems, 44, text(1));
         Register(m_hTextItems, 45, text(2));
         break;

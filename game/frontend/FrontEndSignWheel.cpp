@@ -151,7 +151,7 @@ void FrontEndController::BuildSignWheel(Ref<MenuGroup> group)
             if (name == kWheelTextNames[n])
             {
                 if (n == 0)
-                    m_hTextItems->set_Item(kWheelHeaderText, t);
+                    m_hTextItems->Add(kWheelHeaderText, t);
                 else
                     m_hWheelEntries->get_Item(n - 1)->m_hText = t;
             }

@@ -185,6 +185,16 @@ void FrontEndController::SetState(int32_t next)
                 m_ShowUnlock = m_ShowChapterUnlock = m_UnlockRevealPending = true;
                 m_fUnlockRevealTime = m_fUnlockCameraTime = 0.0f;
                 m_TargetPage = m_CurrentPage + 1;
+                // The unlock emblem starts whole and plain.
+                if (MenuTile* tile = m_hUnlockTile.Get(); IsMenuObjectAlive(tile))
+                {
+                    tile->SetGlow(1.0f);
+                    tile->SetValue(0.0f);
+                    tile->SetSwitch(false);
+                    tile->SetTint(0.0f, 0.0f, 0.0f, 0.0f);
+                    tile->SetScale(1.0f);
+                    tile->SetOffset(0.0f, 0.0f);
+                }
                 ShowScreen(14, true);
             }
             else if (m_UnlockQueue->get_Count() > 0)
@@ -196,6 +206,15 @@ void FrontEndController::SetState(int32_t next)
             if (m_UnlockNext)
             {
                 m_TargetPage = m_CurrentPage = m_CurrentPage + 1;
+                // The campaign's next page waits hidden at its rest place.
+                if (m_CurrentPage < GetPageCount())
+                    if (SceneNode* node = m_hPages->get_Item(m_CurrentPage)->m_hNode.Get();
+                        node != nullptr && IsMenuObjectAlive(node->m_hGameObject.Get()))
+                    {
+                        node->m_hGameObject->SetActive(false);
+                        node->m_localPosition.x = 0.0f;
+                        node->m_hTransform->set_localPosition(node->m_localPosition);
+                    }
                 transition = 8;
             }
             else
@@ -552,8 +571,13 @@ void FrontEndController::Update(float deltaTime)
         UpdateTouchButtons(deltaTime, [input](const Z::Rect& r) { return input->IsTouchHeldInRect(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); });
     }
 
-    if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText) && !(session != nullptr && session->IsLoading()))
-        m_hOverlayText->SetAlpha(1.0f);
+    // The special last page's words stay up and idle over its level.
+    if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText))
+    {
+        if (!(session != nullptr && session->IsLoading()))
+            m_hOverlayText->SetAlpha(1.0f);
+        m_hOverlayText->Animate(false, false, deltaTime, 1.0f);
+    }
 
     switch (m_State)
     {

@@ -597,9 +597,11 @@ struct ScoreHudDefaults
 ZERUZ_TUNABLE_RECORD(ScoreHudTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SCORE_HUD_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
 // The level select's best-score digits: the quads' size, their spacing and
-// the number atlas (none: the front end brings its own).
+// the number atlas (none: the front end brings its own); the ramp the
+// results digits cycle through.
 #define ZERUZ_MENU_SCORE_TUNABLES(X) \
-    X(Int, m_digitWidth, 64) X(Int, m_digitHeight, 96) X(Float, m_fDigitSpacing, 40.0f) X(Tex, m_hDigitTexture, nullptr)
+    X(Int, m_digitWidth, 64) X(Int, m_digitHeight, 96) X(Float, m_fDigitSpacing, 40.0f) X(Tex, m_hDigitTexture, nullptr) \
+        X(Ramp, m_hScoreRamp, nullptr)
 ZERUZ_TUNABLE_RECORD(MenuScoreTunables, ZeruzEngine::MonoBehaviour, ZERUZ_MENU_SCORE_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
 // The campaign results screen, beside the menu's record: the loading

@@ -683,6 +683,55 @@ TEST_F(FrontEndBuildTest, TheTuningGroupsRampTexturesAreBakedForTheirScreens)
         EXPECT_EQ(unset, nullptr);
 }
 
+// The results digits' ramp is baked from the digit record's ramp texture;
+// no tunables, no record or no texture leave the digits on white.
+TEST_F(FrontEndBuildTest, TheScorePanelTakesTheDigitRecordsRampForTheResultsDigits)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Digit record"));
+    m_Roots.push_back(holder);
+    Ref<MenuScoreTunables> record = holder->AddComponent<MenuScoreTunables>();
+    Ref<Z::Texture2D> ramp = rt::New<Z::Texture2D>(2, 1, 4, false);
+    ramp->SetPixel(0, 0, Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ramp->SetPixel(1, 0, Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    ramp->Apply();
+    const struct
+    {
+        const char* what;
+        bool withTunables, withRecord, withTexture;
+    } cases[] = {{"no tunables", false, false, false}, {"no record", true, false, false}, {"no texture", true, true, false}, {"ramp", true, true, true}};
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<MenuGroup> scorePanel = fe->m_hPanels->get_Item(2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tunables->m_hMenuScoreTunables = c.withRecord ? record : nullptr;
+        record->m_hScoreRamp = c.withTexture ? ramp : nullptr;
+        Services::m_hTunables = c.withTunables ? tunables : nullptr;
+        // The panel's set-up again, its two text keys free for it.
+        fe->m_hScoreRamp = nullptr;
+        fe->m_hTextItems->Remove(44);
+        fe->m_hTextItems->Remove(45);
+        const bool setUp = fe->SetUpPanel(2, scorePanel, false);
+        Services::m_hTunables = previous;
+        ASSERT_TRUE(setUp);
+        if (!c.withTexture)
+        {
+            EXPECT_EQ(fe->m_hScoreRamp.Get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(fe->m_hScoreRamp.Get(), nullptr);
+        const Z::Color first = fe->m_hScoreRamp->Evaluate(0.0f), second = fe->m_hScoreRamp->Evaluate(0.5f);
+        EXPECT_NEAR(first.r, 1.0f, 1e-2f);
+        EXPECT_NEAR(first.b, 0.0f, 1e-2f);
+        EXPECT_NEAR(second.r, 0.0f, 1e-2f);
+        EXPECT_NEAR(second.b, 1.0f, 1e-2f);
+    }
+    Z::Object::DestroyImmediate(ramp.Get());
+}
+
 TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
 {
     m_Input->m_hTouch = rt::New<TouchDragInput>();
@@ -878,18 +927,24 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
         TearDownScene();
         MakeScene();
     }
-    // A second object of a recognised list name stops the build with the
-    // dictionary's error.
-    Sprite("Entry12", Find("SettingsList"));
+    // A second object of a recognised list name, or a second header of
+    // the sign wheel, stops the build with the dictionary's error.
+    for (const char* panel : {"SettingsList", "SignWheel"})
     {
-        LogCapture log;
-        fe->Build();
-        EXPECT_FALSE(fe->m_Built);
-        EXPECT_NE(LogCapture::BuildError().find("SettingsList: An item with the same key has already been added."), std::string::npos)
-            << LogCapture::BuildError();
+        if (std::string(panel) == "SettingsList")
+            Sprite("Entry12", Find(panel));
+        else
+            Text("WheelHeader", Find(panel));
+        {
+            LogCapture log;
+            fe->Build();
+            EXPECT_FALSE(fe->m_Built) << panel;
+            EXPECT_NE(LogCapture::BuildError().find(std::string(panel) + ": An item with the same key has already been added."), std::string::npos)
+                << LogCapture::BuildError();
+        }
+        TearDownScene();
+        MakeScene();
     }
-    TearDownScene();
-    MakeScene();
     // 23 pages are needed: the title page and 21 song pages stop at 22.
     Z::Object::DestroyImmediate(Find("Song22").Get());
     Z::Object::DestroyImmediate(Find("Song23").Get());
@@ -905,6 +960,13 @@ struct BusySession : GameSessionState
     bool HasPendingWork() override { return m_Busy; }
     ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
 };
+// A session whose flow is loading.
+struct LoadingSession : GameSessionState
+{
+    bool IsLoading() override { return true; }
+    ZERUZ_CLASS(LoadingSession, GameSessionState, "Game.dll", "GameTests", "LoadingSession") {}
+};
+static_assert(LoadingSession::rt_IsManagedClass);
 // The class marker is read only inside the runtime's requires-expression,
 // which clang does not count as a use of a member of a class in an unnamed
 // namespace; each test session names it once here so that
@@ -3854,6 +3916,49 @@ TEST_F(FrontEndTransitionTest, TheFlowSetsTheOverlayTextsAlpha)
     fe->m_hOverlayText = nullptr;
 }
 
+// Over the special last page's level its overlay words are at full alpha
+// (kept while the flow loads) and idle, so they are drawn each frame; with
+// another return page, or hidden, they are left alone.
+TEST_F(FrontEndTransitionTest, TheSpecialPagesOverlayWordsIdleAndAreDrawnOverItsLevel)
+{
+    // The overlay's words hang under the front end itself, off the pages.
+    Ref<MenuTextLabel> words = Page(1)->m_hLabels->get_Item(0);
+    Page(1)->m_hLabels->RemoveAt(0);
+    words->get_transform()->SetParent(fe->get_transform(), true);
+    ASSERT_TRUE(fe->get_gameObject()->get_activeInHierarchy());
+    fe->m_hOverlayText = words;
+    Ref<LoadingSession> loading = rt::New<LoadingSession>();
+    Ref<GameSessionState> idle = fe->m_hSession;
+    const struct
+    {
+        int32_t returnPage;
+        bool active, loading;
+        float alpha;
+        bool drawn;
+    } cases[] = {{FE::kSpecialPage, true, false, 1.0f, true}, {FE::kSpecialPage, true, true, 0.25f, true},
+                 {FE::kSpecialPage, false, false, 0.25f, false}, {5, true, false, 0.25f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "return " << c.returnPage << " active " << c.active << " loading " << c.loading);
+        fe->m_ReturnPage = c.returnPage;
+        words->get_gameObject()->SetActive(c.active);
+        words->SetAlpha(0.25f);
+        fe->m_hSession = c.loading ? Ref<GameSessionState>(loading) : idle;
+        if (FrontEndController::s_hLabels != nullptr)
+            FrontEndController::s_hLabels->Clear();
+        fe->Update(0.02f);
+        EXPECT_FLOAT_EQ(words->GetAlpha(), c.alpha);
+        bool drawn = false;
+        if (FrontEndController::s_hLabels != nullptr)
+            for (int32_t i = 0; i < FrontEndController::s_hLabels->get_Count(); ++i)
+                drawn = drawn || FrontEndController::s_hLabels->get_Item(i) == words;
+        EXPECT_EQ(drawn, c.drawn);
+    }
+    fe->m_hSession = idle;
+    fe->m_hOverlayText = nullptr;
+    fe->m_ReturnPage = -1;
+}
+
 // A return to the menu that brings the song unlock: over the unlock's
 // start time, after the session's five idle frames, page 1's backdrops
 // fade along the start's backdrop curve and the unlock channel plays at
@@ -5689,6 +5794,7 @@ TEST_F(FrontEndTransitionTest, TheCarouselsPageHidesAsItIsLeftAndShowsOnTheRetur
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
+ZERUZ_REGISTER(LoadingSession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
@@ -5747,4 +5853,66 @@ TEST(FrontEndTexts, TheTuningGroupsAreSerializedRecordsUnderTheirHeadingsInOrder
     EXPECT_FLOAT_EQ(tunnel->TextFadeOutDelayOf(4), 4.0f);
     EXPECT_FLOAT_EQ(rt::New<Game::SkipOutroTuning>()->GameTransitionDelayContinue, 1.6f);
     EXPECT_FLOAT_EQ(rt::New<Game::ChapterUnlockTuning>()->TextColor.a, 1.0f);
+}
+
+// Back from a level that opens the next page, the reveal starts from a
+// plain whole unlock emblem at its own size and place; in a campaign the
+// next level's page waits hidden at its rest place instead.
+TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCampaignsNextPageWaitsAtRest)
+{
+    Ref<SceneNode> group = fe->m_hPanels->get_Item(14)->m_hNode;
+    Ref<List<Ref<MenuTile>>> tiles;
+    Ref<MenuTile> tile = fe->m_hUnlockTile = AddTile(group->m_hGameObject, tiles);
+    Ref<Z::Material> m = tile->GetMaterial();
+    ASSERT_NE(m.Get(), nullptr);
+    const Z::Vector3 tileScale = tile->GetNode()->m_hTransform->get_localScale();
+    const Z::Vector3 tilePlace = tile->GetNode()->m_hTransform->get_localPosition();
+    auto f = [&](int32_t entry) { return m->GetFloat(ShaderPropertyIds::Get(entry)); };
+    const struct
+    {
+        bool campaign;
+        int32_t old;
+    } cases[] = {{false, 3}, {false, 4}, {true, 3}, {true, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.campaign ? "campaign" : "carousel") << " from state " << c.old);
+        tile->SetGlow(0.25f);
+        tile->SetValue(0.75f);
+        tile->SetSwitch(true);
+        tile->SetTint(0.5f, 0.5f, 0.5f, 0.5f);
+        tile->SetScale(3.0f);
+        tile->SetOffset(40.0f, -20.0f);
+        Ref<SceneNode> next = Page(4)->m_hNode;
+        next->m_hGameObject->SetActive(true);
+        next->m_localPosition.x = 2040.0f;
+        next->m_hTransform->set_localPosition(next->m_localPosition);
+        fe->m_State = c.old;
+        fe->m_CurrentPage = fe->m_TargetPage = 3;
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = c.campaign ? 5 : -1;
+        fe->m_UnlockNext = true;
+        fe->SetState(1);
+        if (!c.campaign)
+        {
+            EXPECT_EQ(f(MenuRevealShader::kGlowEntry), 1.0f);
+            EXPECT_EQ(f(MenuRevealShader::kValueEntry), 0.0f);
+            EXPECT_EQ(f(MenuRevealShader::kSwitchEntry), 0.0f);
+            EXPECT_EQ(m->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry)), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+            EXPECT_EQ(tile->GetNode()->m_hTransform->get_localScale(), tileScale);
+            EXPECT_EQ(tile->GetNode()->m_hTransform->get_localPosition(), tilePlace);
+            EXPECT_TRUE(fe->IsScreenShown(14));
+        }
+        else
+        {
+            EXPECT_EQ(fe->m_CurrentPage, 4);
+            EXPECT_FALSE(next->m_hGameObject->get_activeSelf());
+            EXPECT_EQ(next->m_localPosition.x, 0.0f);
+            EXPECT_EQ(next->m_hTransform->get_localPosition().x, 0.0f);
+        }
+        fe->m_TransitionKind = 0;
+        fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = false;
+        fe->ShowScreen(14, false);
+    }
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
 }
