@@ -849,6 +849,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // A move's curve at p, or the plain value when the curve is unset.
     static float MoveCurve(ZeruzEngine::AnimationCurve* curve, float p, float plain);
     void ApplyMoveVisuals(float p);
+    // The overlay group a locked page is drawn under, null for an open one.
+    Ref<MenuGroup> LockedOverlayGroup(int32_t page);
     // One frame of a move that follows the finger; true once a released
     // drag has sprung back.
     bool StepPageDrag(float dt);

@@ -1009,6 +1009,16 @@ protected:
         unsetenv("ZERUZ_CLOUD_ROOT");
         std::system(("rm -rf '" + root + "'").c_str());
     }
+    // A sprite and a text added to an overlay group.
+    void AddOverlayItems(Ref<MenuGroup> group)
+    {
+        Ref<MenuQuad> quad = Sprite("OverlaySprite", group->m_hNode->m_hGameObject);
+        quad->Init();
+        group->m_hQuads->Add(quad);
+        Ref<MenuTextLabel> label = Text("OverlayText", group->m_hNode->m_hGameObject);
+        label->Init();
+        group->m_hLabels->Add(label);
+    }
     // A tile added under an object and to its list, in the quad prefab's
     // material.
     Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
@@ -1257,6 +1267,134 @@ TEST_F(FrontEndTransitionTest, ASecondSetStartShowsItsFirstPageLockedUnderItsOve
         fe->RunTransition(0);
     }
     fe->m_SecondSet = false;
+}
+
+// A move's emblems and locked overlays, one frame of 0.1 s into a 0.4 s
+// move (p = 0.25): open pages' tiles take the emblem curves, a locked
+// page's tiles stay dark and its overlay (the first one for page 4, the
+// unlock progress at 2) fades its sprites, texts and emblems on the item
+// curve of its side, its move-hidden sprites with them.
+TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesOverlayOnTheItemCurves)
+{
+    LevelSelectTransitionTuning& t = *fe->LevelSelectTransition;
+    t.EmblemFadeOutCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.2f);
+    t.EmblemFadeInCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f);
+    t.ItemFadeOutCurve = Z::AnimationCurve::Linear(0.0f, 0.9f, 1.0f, 0.1f);
+    t.ItemFadeInCurve = Z::AnimationCurve::Linear(0.0f, 0.3f, 1.0f, 0.7f);
+    save->SetValue(16, 2);
+    ASSERT_FALSE(fe->IsPageLocked(3));
+    ASSERT_TRUE(fe->IsPageLocked(4));
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    AddOverlayItems(overlay);
+    Ref<MenuTile> emblem = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    Ref<MenuTile> tiles[5];
+    for (int32_t p : {2, 3, 4})
+        tiles[p] = AddTile(Page(p)->m_hNode->m_hGameObject, Page(p)->m_hTiles);
+    const auto glow = [](MenuTile* tile) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)); };
+    struct Case
+    {
+        int32_t from, to;
+        float curTile, tgtTile, overlayFade;  // overlayFade < 0: no locked side
+    };
+    const Case cases[] = {
+        {2, 3, 0.8f, 0.2f, -1.0f},   // both open
+        {3, 4, 0.8f, 0.0f, 0.4f},    // onto a locked page: its overlay on the in curve
+        {4, 3, 0.0f, 0.2f, 0.7f},    // off a locked page: its overlay on the out curve
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        fe->ShowScreen(15, false);
+        for (int32_t p : {2, 3, 4})
+            tiles[p]->SetGlow(0.5f);
+        emblem->SetGlow(0.5f);
+        for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+            overlay->m_hQuads->get_Item(i)->SetAlphaA(0.5f);
+        for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
+            overlay->m_hLabels->get_Item(i)->SetAlpha(0.5f);
+        fe->m_CurrentPage = c.from;
+        fe->m_TargetPage = c.to;
+        Page(c.from)->m_hNode->m_hGameObject->SetActive(true);
+        fe->BeginPageMove();
+        fe->UpdateDefaultState(0.1f);
+        ASSERT_TRUE(fe->m_IsMoving);
+        ASSERT_NEAR(fe->m_fMoveProgress, 0.25f, 1e-5f);
+        EXPECT_NEAR(glow(tiles[c.from].Get()), c.curTile, 1e-5f);
+        EXPECT_NEAR(glow(tiles[c.to].Get()), c.tgtTile, 1e-5f);
+        const float overlayFade = c.overlayFade < 0.0f ? 0.5f : c.overlayFade;
+        EXPECT_NEAR(glow(emblem.Get()), overlayFade, 1e-5f);
+        for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+            EXPECT_NEAR(overlay->m_hQuads->get_Item(i)->m_fAlphaA, overlayFade, 1e-5f) << Name(overlay->m_hQuads->get_Item(i).Get());
+        for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
+            EXPECT_NEAR(overlay->m_hLabels->get_Item(i)->GetAlpha(), overlayFade, 1e-5f);
+        fe->CancelPageMove();
+        fe->m_IsMoving = false;
+        Page(c.from)->m_hNode->m_hGameObject->SetActive(false);
+    }
+}
+
+// A released drag on a page, 1/1000 s frames from p = 0.02: while it
+// springs back an open page hides what a move hides (at 1 - 4p / 0.04,
+// 0 here) and leaves its emblems to the curve; a locked page leaves its
+// move-hidden sprites and hides its overlay's emblems instead.  Once back
+// every hidden thing is whole again.
+TEST_F(FrontEndTransitionTest, ALockedPageHidesItsOverlaysEmblemsUnderTheFingerAndAnOpenOneItsMoveHiddenSprites)
+{
+    // A drag reads the swipe distance: tunables without touch values.
+    struct TunablesSwap
+    {
+        Ref<GameTunables> previous = Services::m_hTunables;
+        TunablesSwap() { Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>())); }
+        ~TunablesSwap() { Services::m_hTunables = previous; }
+    } swap;
+    save->SetValue(16, 2);
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    AddOverlayItems(overlay);
+    Ref<MenuTile> emblem = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    const auto glow = [](MenuTile* tile) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)); };
+    struct Case
+    {
+        int32_t from, to;
+        bool locked;
+    };
+    for (const Case& c : {Case{3, 2, false}, Case{4, 3, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.from));
+        ASSERT_EQ(fe->IsPageLocked(c.from), c.locked);
+        Ref<MenuPage> page = Page(c.from);
+        ASSERT_GT(page->m_hMarkerSprites->get_Count(), 0);
+        MenuQuad* marker = page->m_hMarkerSprites->get_Item(0).Get();
+        fe->m_CurrentPage = c.from;
+        fe->m_TargetPage = c.to;
+        page->m_hNode->m_hGameObject->SetActive(true);
+        fe->BeginPageMove();
+        if (c.locked)
+            fe->ShowScreen(15, true);
+        marker->SetAlphaA(0.6f);
+        emblem->SetGlow(0.6f);
+        fe->m_IsDragging = true;
+        fe->m_fMoveProgress = 0.02f;
+        ASSERT_FALSE(fe->StepPageDrag(0.001f));
+        EXPECT_FLOAT_EQ(marker->m_fAlphaA, c.locked ? 0.6f : 0.0f);
+        EXPECT_FLOAT_EQ(glow(emblem.Get()), c.locked ? 0.0f : 0.6f);
+        int32_t frames = 0;
+        while (!fe->StepPageDrag(0.001f) && ++frames < 1000)
+        {
+        }
+        ASSERT_LT(frames, 1000);
+        EXPECT_FALSE(fe->m_IsMoving);
+        EXPECT_FLOAT_EQ(marker->m_fAlphaA, c.locked ? 0.6f : 1.0f);
+        EXPECT_FLOAT_EQ(glow(emblem.Get()), c.locked ? 1.0f : 0.6f);
+        if (c.locked)
+        {
+            for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+                EXPECT_FLOAT_EQ(overlay->m_hQuads->get_Item(i)->m_fAlphaA, 1.0f);
+            fe->ShowScreen(15, false);
+        }
+        page->m_hNode->m_hGameObject->SetActive(false);
+    }
 }
 
 // The end of a return to the carousel puts the display camera on the
