@@ -487,6 +487,7 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         page->m_hQuads = Collect<MenuQuad>(child);
         page->m_hLabels = Collect<MenuTextLabel>(child);
         page->m_hTiles = Collect<MenuTile>(child);
+        page->m_hColorSource = child->GetComponent<MenuColorSet>();
         StartAll(page->m_hLayeredItems.Get());
         StartAll(page->m_hQuads.Get());
         StartAll(page->m_hLabels.Get());

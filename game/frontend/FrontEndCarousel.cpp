@@ -216,6 +216,17 @@ void SetDigitAlphas(Ref<MenuPage> page, float a)
                 d->SetAlpha(a);
 }
 
+void SetDigitColours(Ref<MenuPage> page, ZeruzEngine::Color c)
+{
+    for (Ref<MenuDigitCounter> d : {page->m_hBestDisplay, page->m_hClearDisplay})
+        if (d != nullptr)
+            d->SetColor(c.r, c.g, c.b, c.a);
+    if (page->m_hThresholdDisplays != nullptr)
+        for (int32_t i = 0; i < page->m_hThresholdDisplays->get_Length(); ++i)
+            if (Ref<MenuDigitCounter> d = (*page->m_hThresholdDisplays)[i]; d != nullptr)
+                d->SetColor(c.r, c.g, c.b, c.a);
+}
+
 void SetDividerShown(Ref<SceneNode> divider, bool shown)
 {
     if (divider != nullptr && !ZeruzEngine::Object::op_Equality(divider->m_hRenderer.Get(), nullptr))
@@ -394,6 +405,16 @@ void FadeOverlay(MenuGroup* group, float fade, bool skipHidden, bool withEmblems
 
 }  // namespace
 
+bool FrontEndController::GetPageColour(int32_t page, Z::Color* colour)
+{
+    MenuPage* p = PageAt(m_hPages, page).Get();
+    if (p == nullptr || !Live(p->m_hColorSource.Get()))
+        return false;
+    const Z::Color beat = CurveRGBA::IsNullOrEmpty(m_hBeatRamp) ? Z::Color(0.0f, 0.0f, 0.0f, 0.0f) : m_hBeatRamp->Evaluate(m_Beat.phase4);
+    *colour = Z::Color::Lerp(p->m_hColorSource->m_tintColor, beat, beat.a);
+    return true;
+}
+
 Ref<MenuGroup> FrontEndController::LockedOverlayGroup(int32_t page)
 {
     Ref<MenuGroup> group;
@@ -439,6 +460,12 @@ void FrontEndController::ApplyMoveVisuals(float p)
         FadePageItems(target.Get(), itemIn, false);
         FadeTiles(target->m_hTiles.Get(), emblemIn);
     }
+    // Both pages' digits wear their page's colour for the frame.
+    Z::Color colour;
+    if (current != nullptr && GetPageColour(m_CurrentPage, &colour))
+        SetDigitColours(current, colour);
+    if (target != nullptr && GetPageColour(m_TargetPage, &colour))
+        SetDigitColours(target, colour);
     if (!m_ShowUnlock && curLocked)
         FadeOverlay(LockedOverlayGroup(m_CurrentPage).Get(), MoveCurve(t.ItemFadeOutCurve.Get(), p, 1.0f - q), m_IsDragging, !m_IsDragging);
     if (!m_ShowUnlock && tgtLocked)

@@ -851,6 +851,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void ApplyMoveVisuals(float p);
     // The overlay group a locked page is drawn under, null for an open one.
     Ref<MenuGroup> LockedOverlayGroup(int32_t page);
+    // A page's colour for the frame: its base colour towards the beat's
+    // by the beat colour's alpha; false when the page has no base colour.
+    bool GetPageColour(int32_t page, ZeruzEngine::Color* colour);
     // One frame of a move that follows the finger; true once a released
     // drag has sprung back.
     bool StepPageDrag(float dt);

@@ -340,6 +340,9 @@ protected:
             song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
             song->m_itemCount = 3;
             song->m_levelNumber = 100 + p;
+            // Odd pages carry their own base colour.
+            if (p % 2 == 1)
+                page->AddComponent<MenuColorSet>()->m_tintColor = Z::Color(0.01f * static_cast<float>(p), 0.5f, 0.25f, 1.0f);
             for (const char* row : {FE::kBestRowName, FE::kClearRowName, "ThresholdRow1", "ThresholdRow2", "ThresholdRow3"})
                 Text("Label", Make(row, page));
             Ref<Z::GameObject> items = Make(FE::kItemRowName, page);
@@ -508,6 +511,11 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
             EXPECT_EQ(Page(p)->m_hNode->m_hGameObject->get_layer(), kMenuLayer) << p;
             EXPECT_EQ(Page(p)->m_hNode->m_hTransform->get_localPosition().z, 900.0f) << p;
             EXPECT_EQ(Page(p)->m_hSpriteB->get_gameObject()->GetComponent<Z::Renderer>()->get_enabled(), p <= 22) << p;
+            ASSERT_EQ(Page(p)->m_hColorSource != nullptr, p % 2 == 1) << "the page object's own colours, page " << p;
+            if (p % 2 == 1)
+            {
+                EXPECT_FLOAT_EQ(Page(p)->m_hColorSource->m_tintColor.r, 0.01f * static_cast<float>(p));
+            }
         }
     }
     // Dots of page 1: alphas by distance from its own song.
@@ -1273,7 +1281,8 @@ TEST_F(FrontEndTransitionTest, ASecondSetStartShowsItsFirstPageLockedUnderItsOve
 // move (p = 0.25): open pages' tiles take the emblem curves, a locked
 // page's tiles stay dark and its overlay (the first one for page 4, the
 // unlock progress at 2) fades its sprites, texts and emblems on the item
-// curve of its side, its move-hidden sprites with them.
+// curve of its side, its move-hidden sprites with them; both pages' digits
+// take their page colour.
 TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesOverlayOnTheItemCurves)
 {
     LevelSelectTransitionTuning& t = *fe->LevelSelectTransition;
@@ -1292,6 +1301,25 @@ TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesO
     for (int32_t p : {2, 3, 4})
         tiles[p] = AddTile(Page(p)->m_hNode->m_hGameObject, Page(p)->m_hTiles);
     const auto glow = [](MenuTile* tile) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)); };
+    // Pages 2 and 4 have base colours, page 3 none; without a beat ramp the
+    // page colour is the base colour and a page without one keeps its own.
+    fe->m_hBeatRamp = nullptr;
+    const Z::Color kept(0.5f, 0.5f, 0.5f, 0.5f);
+    Z::Color base[5] = {kept, kept, Z::Color(0.2f, 0.4f, 0.6f, 1.0f), kept, Z::Color(0.9f, 0.1f, 0.3f, 0.8f)};
+    for (int32_t p : {2, 4})
+    {
+        Page(p)->m_hColorSource = Page(p)->m_hNode->m_hGameObject->AddComponent<MenuColorSet>();
+        Page(p)->m_hColorSource->m_tintColor = base[p];
+    }
+    Page(3)->m_hColorSource = nullptr;
+    const auto digits = [&](int32_t p) {
+        std::vector<Ref<MenuDigitCounter>> all = {Page(p)->m_hBestDisplay, Page(p)->m_hClearDisplay};
+        for (int32_t k = 0; Page(p)->m_hThresholdDisplays != nullptr && k < Page(p)->m_hThresholdDisplays->get_Length(); ++k)
+            all.push_back((*Page(p)->m_hThresholdDisplays)[k]);
+        return all;
+    };
+    for (int32_t p : {2, 3, 4})
+        ASSERT_EQ(digits(p).size(), 5u);
     struct Case
     {
         int32_t from, to;
@@ -1313,6 +1341,9 @@ TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesO
             overlay->m_hQuads->get_Item(i)->SetAlphaA(0.5f);
         for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
             overlay->m_hLabels->get_Item(i)->SetAlpha(0.5f);
+        for (int32_t p : {2, 3, 4})
+            for (Ref<MenuDigitCounter>& d : digits(p))
+                d->SetColor(kept.r, kept.g, kept.b, kept.a);
         fe->m_CurrentPage = c.from;
         fe->m_TargetPage = c.to;
         Page(c.from)->m_hNode->m_hGameObject->SetActive(true);
@@ -1328,6 +1359,9 @@ TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesO
             EXPECT_NEAR(overlay->m_hQuads->get_Item(i)->m_fAlphaA, overlayFade, 1e-5f) << Name(overlay->m_hQuads->get_Item(i).Get());
         for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
             EXPECT_NEAR(overlay->m_hLabels->get_Item(i)->GetAlpha(), overlayFade, 1e-5f);
+        for (int32_t p : {c.from, c.to})
+            for (Ref<MenuDigitCounter>& d : digits(p))
+                EXPECT_EQ(d->GetColor(), base[p]) << "page " << p;
         fe->CancelPageMove();
         fe->m_IsMoving = false;
         Page(c.from)->m_hNode->m_hGameObject->SetActive(false);
