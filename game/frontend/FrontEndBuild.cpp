@@ -494,6 +494,9 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         StartAll(page->m_hTiles.Get());
         if (title)
         {
+            m_hLogoParts = Collect<MenuEmblem>(child);
+            for (int32_t k = 0; k < m_hLogoParts->get_Count(); ++k)
+                m_hLogoParts->get_Item(k)->Init();
             m_TitleMenuMissing = false;
             BuildTitleMenu(page);
             if (m_TitleMenuMissing)

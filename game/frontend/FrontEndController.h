@@ -450,6 +450,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static constexpr const char kSplashColour[] = "_MenuColor";
     Ref<SceneNode> m_hBackdropNode, m_hBackdropQuad;
     Ref<System::Collections::Generic::List<Ref<ZeruzEngine::Renderer>>> m_hSplashRenderers;
+    // The title logo's parts, the title page's segmented sprites.
+    Ref<System::Collections::Generic::List<Ref<MenuEmblem>>> m_hLogoParts;
     Ref<ZeruzEngine::Animator> m_hOpeningAnimator;
     void FindOpeningSplash();
     // The splash at opening time t: shown until the logo's lead, dissolving

@@ -317,6 +317,11 @@ protected:
         Ref<Z::GameObject> title = Make(FE::kTitlePageName, root);
         Variants(title);
         Text(FE::kTitleTextName, title)->m_hSourceText = Str("TITLE");
+        // The logo's two parts, the second inactive.
+        Make("LogoA", title)->AddComponent<MenuEmblem>();
+        Ref<Z::GameObject> logoB = Make("LogoB", title);
+        logoB->AddComponent<MenuEmblem>();
+        logoB->SetActive(false);
         for (int32_t b = 0; b < 4; ++b)
         {
             Sprite(FE::kTitleButtonNames[b], title);
@@ -517,6 +522,14 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
                 EXPECT_FLOAT_EQ(Page(p)->m_hColorSource->m_tintColor.r, 0.01f * static_cast<float>(p));
             }
         }
+    }
+    // The title logo's parts, inactive ones too, each started.
+    ASSERT_TRUE(fe->m_hLogoParts != nullptr);
+    ASSERT_EQ(fe->m_hLogoParts->get_Count(), 2);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(Name(fe->m_hLogoParts->get_Item(k).Get()), k == 0 ? "LogoA" : "LogoB");
+        ASSERT_TRUE(fe->m_hLogoParts->get_Item(k)->GetNode() != nullptr) << k;
     }
     // Dots of page 1: alphas by distance from its own song.
     Ref<MenuPage> first = Page(1);
