@@ -488,12 +488,16 @@ bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
         page->m_hQuads = Collect<MenuQuad>(child);
         page->m_hLabels = Collect<MenuTextLabel>(child);
         page->m_hTiles = Collect<MenuTile>(child);
+        page->m_hColorSource = child->GetComponent<MenuColorSet>();
         StartAll(page->m_hLayeredItems.Get());
         StartAll(page->m_hQuads.Get());
         StartAll(page->m_hLabels.Get());
         StartAll(page->m_hTiles.Get());
         if (title)
         {
+            m_hLogoParts = Collect<MenuEmblem>(child);
+            for (int32_t k = 0; k < m_hLogoParts->get_Count(); ++k)
+                m_hLogoParts->get_Item(k)->Init();
             m_TitleMenuMissing = false;
             BuildTitleMenu(page);
             if (m_TitleMenuMissing)

@@ -216,6 +216,17 @@ void SetDigitAlphas(Ref<MenuPage> page, float a)
                 d->SetAlpha(a);
 }
 
+void SetDigitColours(Ref<MenuPage> page, ZeruzEngine::Color c)
+{
+    for (Ref<MenuDigitCounter> d : {page->m_hBestDisplay, page->m_hClearDisplay})
+        if (d != nullptr)
+            d->SetColor(c.r, c.g, c.b, c.a);
+    if (page->m_hThresholdDisplays != nullptr)
+        for (int32_t i = 0; i < page->m_hThresholdDisplays->get_Length(); ++i)
+            if (Ref<MenuDigitCounter> d = (*page->m_hThresholdDisplays)[i]; d != nullptr)
+                d->SetColor(c.r, c.g, c.b, c.a);
+}
+
 void SetDividerShown(Ref<SceneNode> divider, bool shown)
 {
     if (divider != nullptr && !ZeruzEngine::Object::op_Equality(divider->m_hRenderer.Get(), nullptr))
@@ -349,7 +360,68 @@ void FadeHiddenItems(MenuPage* page, float fade)
                 t->SetAlpha(fade);
 }
 
+// Every emblem tile of a page or overlay at a fade.
+void FadeTiles(List<Ref<MenuTile>>* tiles, float fade)
+{
+    if (tiles != nullptr)
+        for (int32_t i = 0; i < tiles->get_Count(); ++i)
+            if (MenuTile* tile = tiles->get_Item(i).Get(); Live(tile))
+                tile->SetGlow(fade);
+}
+
+template<class T>
+bool Holds(List<Ref<T>>* list, T* item)
+{
+    if (list != nullptr)
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+            if (list->get_Item(i).Get() == item)
+                return true;
+    return false;
+}
+
+// A locked page's overlay group: its sprites and texts at a fade (those a
+// move hides left alone when skipHidden), and its emblems and extra
+// sprites with them when withEmblems.
+void FadeOverlay(MenuGroup* group, float fade, bool skipHidden, bool withEmblems)
+{
+    if (group == nullptr)
+        return;
+    if (group->m_hQuads != nullptr)
+        for (int32_t i = 0; i < group->m_hQuads->get_Count(); ++i)
+            if (MenuQuad* q = group->m_hQuads->get_Item(i).Get(); Live(q) && !(skipHidden && Holds(group->m_hMarkerSprites.Get(), q)))
+                q->SetAlphaA(fade);
+    if (group->m_hLabels != nullptr)
+        for (int32_t i = 0; i < group->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = group->m_hLabels->get_Item(i).Get(); Live(t) && !(skipHidden && Holds(group->m_hButtonTexts.Get(), t)))
+                t->SetAlpha(fade);
+    if (!withEmblems)
+        return;
+    FadeTiles(group->m_hTiles.Get(), fade);
+    if (group->m_hExtraQuads != nullptr)
+        for (int32_t i = 0; i < group->m_hExtraQuads->get_Count(); ++i)
+            if (MenuQuad* q = group->m_hExtraQuads->get_Item(i).Get(); Live(q))
+                q->SetAlphaA(fade);
+}
+
 }  // namespace
+
+bool FrontEndController::GetPageColour(int32_t page, Z::Color* colour)
+{
+    MenuPage* p = PageAt(m_hPages, page).Get();
+    if (p == nullptr || !Live(p->m_hColorSource.Get()))
+        return false;
+    const Z::Color beat = CurveRGBA::IsNullOrEmpty(m_hBeatRamp) ? Z::Color(0.0f, 0.0f, 0.0f, 0.0f) : m_hBeatRamp->Evaluate(m_Beat.phase4);
+    *colour = Z::Color::Lerp(p->m_hColorSource->m_tintColor, beat, beat.a);
+    return true;
+}
+
+Ref<MenuGroup> FrontEndController::LockedOverlayGroup(int32_t page)
+{
+    Ref<MenuGroup> group;
+    if (!IsPageLocked(page) || m_hPanels == nullptr || !m_hPanels->TryGetValue(LockedOverlayOf(page), &group))
+        return nullptr;
+    return group;
+}
 
 void FrontEndController::ApplyMoveVisuals(float p)
 {
@@ -372,16 +444,32 @@ void FrontEndController::ApplyMoveVisuals(float p)
     const float q = Z::Mathf::Clamp01(p);
     const float itemOut = (m_ShowUnlock || curLocked) ? 0.0f : MoveCurve(t.ItemFadeOutCurve.Get(), p, 1.0f - q);
     const float itemIn = (m_ShowUnlock || tgtLocked) ? 0.0f : MoveCurve(t.ItemFadeInCurve.Get(), p, q);
+    // A locked page's own items and emblems stay away: its overlay stands
+    // for them and fades on the item curves in their place.
+    const float emblemOut = curLocked ? 0.0f : MoveCurve(t.EmblemFadeOutCurve.Get(), p, 1.0f - q);
+    const float emblemIn = tgtLocked ? 0.0f : MoveCurve(t.EmblemFadeInCurve.Get(), p, q);
     if (current != nullptr)
     {
         FadePageItems(current.Get(), itemOut, true);
         if (!m_IsDragging)
             FadeHiddenItems(current.Get(), 0.0f);
+        FadeTiles(current->m_hTiles.Get(), emblemOut);
     }
     if (target != nullptr)
     {
         FadePageItems(target.Get(), itemIn, false);
+        FadeTiles(target->m_hTiles.Get(), emblemIn);
     }
+    // Both pages' digits wear their page's colour for the frame.
+    Z::Color colour;
+    if (current != nullptr && GetPageColour(m_CurrentPage, &colour))
+        SetDigitColours(current, colour);
+    if (target != nullptr && GetPageColour(m_TargetPage, &colour))
+        SetDigitColours(target, colour);
+    if (!m_ShowUnlock && curLocked)
+        FadeOverlay(LockedOverlayGroup(m_CurrentPage).Get(), MoveCurve(t.ItemFadeOutCurve.Get(), p, 1.0f - q), m_IsDragging, !m_IsDragging);
+    if (!m_ShowUnlock && tgtLocked)
+        FadeOverlay(LockedOverlayGroup(m_TargetPage).Get(), MoveCurve(t.ItemFadeInCurve.Get(), p, q), m_IsDragging, !m_IsDragging);
     // The locked overlays travel with their pages.
     auto placeOverlay = [&](int32_t page, float x) {
         Ref<Z::GameObject> overlay;
@@ -463,10 +551,18 @@ bool FrontEndController::StepPageDrag(float dt)
         RestartMoveWhoosh(m_DragDirection < 0);
         return false;
     }
+    // A locked page hides its overlay and emblems under the finger, an open
+    // one only what a move hides.
+    Ref<MenuGroup> overlay = LockedOverlayGroup(m_CurrentPage);
+    const auto hideUnderFinger = [&](float fade) {
+        if (overlay != nullptr)
+            FadeOverlay(overlay.Get(), fade, false, true);
+        else if (current != nullptr)
+            FadeHiddenItems(current, fade);
+    };
     if (swiping)
     {
-        if (current != nullptr)
-            FadeHiddenItems(current, hide);
+        hideUnderFinger(hide);
         if (m_CurrentPage <= first)
             m_fDragAmount = std::min(m_fDragAmount, 0.0f);
         if (m_CurrentPage >= last)
@@ -500,12 +596,10 @@ bool FrontEndController::StepPageDrag(float dt)
         return false;
     }
     // Released: the page springs back and the move is given up.
-    if (current != nullptr)
-        FadeHiddenItems(current, hide);
+    hideUnderFinger(hide);
     if (SpringBackDrag(dt))
     {
-        if (current != nullptr)
-            FadeHiddenItems(current, 1.0f);
+        hideUnderFinger(1.0f);
         return true;
     }
     ApplyMoveVisuals(m_fMoveProgress);

@@ -450,6 +450,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static constexpr const char kSplashColour[] = "_MenuColor";
     Ref<SceneNode> m_hBackdropNode, m_hBackdropQuad;
     Ref<System::Collections::Generic::List<Ref<ZeruzEngine::Renderer>>> m_hSplashRenderers;
+    // The title logo's parts, the title page's segmented sprites.
+    Ref<System::Collections::Generic::List<Ref<MenuEmblem>>> m_hLogoParts;
     Ref<ZeruzEngine::Animator> m_hOpeningAnimator;
     void FindOpeningSplash();
     // The splash at opening time t: shown until the logo's lead, dissolving
@@ -849,6 +851,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // A move's curve at p, or the plain value when the curve is unset.
     static float MoveCurve(ZeruzEngine::AnimationCurve* curve, float p, float plain);
     void ApplyMoveVisuals(float p);
+    // The overlay group a locked page is drawn under, null for an open one.
+    Ref<MenuGroup> LockedOverlayGroup(int32_t page);
+    // A page's colour for the frame: its base colour towards the beat's
+    // by the beat colour's alpha; false when the page has no base colour.
+    bool GetPageColour(int32_t page, ZeruzEngine::Color* colour);
     // One frame of a move that follows the finger; true once a released
     // drag has sprung back.
     bool StepPageDrag(float dt);

@@ -95,6 +95,8 @@ struct MenuPage : System::Object
     Ref<CurveRGBA> m_hRampA, m_hRampB;
     // The low-pass filter on the page's music, closed while it is locked.
     Ref<ZeruzEngine::AudioLowPassFilter> m_hLowPass;
+    // The page object's own colours (its base colour), null when it has none.
+    Ref<MenuColorSet> m_hColorSource;
 
     void Ctor();
     ZERUZ_CLASS(MenuPage, System::Object, "Game.dll", "Game", "MenuPage");

@@ -317,6 +317,11 @@ protected:
         Ref<Z::GameObject> title = Make(FE::kTitlePageName, root);
         Variants(title);
         Text(FE::kTitleTextName, title)->m_hSourceText = Str("TITLE");
+        // The logo's two parts, the second inactive.
+        Make("LogoA", title)->AddComponent<MenuEmblem>();
+        Ref<Z::GameObject> logoB = Make("LogoB", title);
+        logoB->AddComponent<MenuEmblem>();
+        logoB->SetActive(false);
         for (int32_t b = 0; b < 4; ++b)
         {
             Sprite(FE::kTitleButtonNames[b], title);
@@ -340,6 +345,9 @@ protected:
             song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
             song->m_itemCount = 3;
             song->m_levelNumber = 100 + p;
+            // Odd pages carry their own base colour.
+            if (p % 2 == 1)
+                page->AddComponent<MenuColorSet>()->m_tintColor = Z::Color(0.01f * static_cast<float>(p), 0.5f, 0.25f, 1.0f);
             for (const char* row : {FE::kBestRowName, FE::kClearRowName, "ThresholdRow1", "ThresholdRow2", "ThresholdRow3"})
                 Text("Label", Make(row, page));
             Ref<Z::GameObject> items = Make(FE::kItemRowName, page);
@@ -508,7 +516,20 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
             EXPECT_EQ(Page(p)->m_hNode->m_hGameObject->get_layer(), kMenuLayer) << p;
             EXPECT_EQ(Page(p)->m_hNode->m_hTransform->get_localPosition().z, 900.0f) << p;
             EXPECT_EQ(Page(p)->m_hSpriteB->get_gameObject()->GetComponent<Z::Renderer>()->get_enabled(), p <= 22) << p;
+            ASSERT_EQ(Page(p)->m_hColorSource != nullptr, p % 2 == 1) << "the page object's own colours, page " << p;
+            if (p % 2 == 1)
+            {
+                EXPECT_FLOAT_EQ(Page(p)->m_hColorSource->m_tintColor.r, 0.01f * static_cast<float>(p));
+            }
         }
+    }
+    // The title logo's parts, inactive ones too, each started.
+    ASSERT_TRUE(fe->m_hLogoParts != nullptr);
+    ASSERT_EQ(fe->m_hLogoParts->get_Count(), 2);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(Name(fe->m_hLogoParts->get_Item(k).Get()), k == 0 ? "LogoA" : "LogoB");
+        ASSERT_TRUE(fe->m_hLogoParts->get_Item(k)->GetNode() != nullptr) << k;
     }
     // Dots of page 1: alphas by distance from its own song.
     Ref<MenuPage> first = Page(1);
@@ -1071,6 +1092,16 @@ protected:
         unsetenv("ZERUZ_CLOUD_ROOT");
         std::system(("rm -rf '" + root + "'").c_str());
     }
+    // A sprite and a text added to an overlay group.
+    void AddOverlayItems(Ref<MenuGroup> group)
+    {
+        Ref<MenuQuad> quad = Sprite("OverlaySprite", group->m_hNode->m_hGameObject);
+        quad->Init();
+        group->m_hQuads->Add(quad);
+        Ref<MenuTextLabel> label = Text("OverlayText", group->m_hNode->m_hGameObject);
+        label->Init();
+        group->m_hLabels->Add(label);
+    }
     // A tile added under an object and to its list, in the quad prefab's
     // material.
     Ref<MenuTile> AddTile(Ref<Z::GameObject> parent, Ref<List<Ref<MenuTile>>>& tiles)
@@ -1319,6 +1350,160 @@ TEST_F(FrontEndTransitionTest, ASecondSetStartShowsItsFirstPageLockedUnderItsOve
         fe->RunTransition(0);
     }
     fe->m_SecondSet = false;
+}
+
+// A move's emblems and locked overlays, one frame of 0.1 s into a 0.4 s
+// move (p = 0.25): open pages' tiles take the emblem curves, a locked
+// page's tiles stay dark and its overlay (the first one for page 4, the
+// unlock progress at 2) fades its sprites, texts and emblems on the item
+// curve of its side, its move-hidden sprites with them; both pages' digits
+// take their page colour.
+TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesOverlayOnTheItemCurves)
+{
+    LevelSelectTransitionTuning& t = *fe->LevelSelectTransition;
+    t.EmblemFadeOutCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.2f);
+    t.EmblemFadeInCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.8f);
+    t.ItemFadeOutCurve = Z::AnimationCurve::Linear(0.0f, 0.9f, 1.0f, 0.1f);
+    t.ItemFadeInCurve = Z::AnimationCurve::Linear(0.0f, 0.3f, 1.0f, 0.7f);
+    save->SetValue(16, 2);
+    ASSERT_FALSE(fe->IsPageLocked(3));
+    ASSERT_TRUE(fe->IsPageLocked(4));
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    AddOverlayItems(overlay);
+    Ref<MenuTile> emblem = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    Ref<MenuTile> tiles[5];
+    for (int32_t p : {2, 3, 4})
+        tiles[p] = AddTile(Page(p)->m_hNode->m_hGameObject, Page(p)->m_hTiles);
+    const auto glow = [](MenuTile* tile) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)); };
+    // Pages 2 and 4 have base colours, page 3 none; without a beat ramp the
+    // page colour is the base colour and a page without one keeps its own.
+    fe->m_hBeatRamp = nullptr;
+    const Z::Color kept(0.5f, 0.5f, 0.5f, 0.5f);
+    Z::Color base[5] = {kept, kept, Z::Color(0.2f, 0.4f, 0.6f, 1.0f), kept, Z::Color(0.9f, 0.1f, 0.3f, 0.8f)};
+    for (int32_t p : {2, 4})
+    {
+        Page(p)->m_hColorSource = Page(p)->m_hNode->m_hGameObject->AddComponent<MenuColorSet>();
+        Page(p)->m_hColorSource->m_tintColor = base[p];
+    }
+    Page(3)->m_hColorSource = nullptr;
+    const auto digits = [&](int32_t p) {
+        std::vector<Ref<MenuDigitCounter>> all = {Page(p)->m_hBestDisplay, Page(p)->m_hClearDisplay};
+        for (int32_t k = 0; Page(p)->m_hThresholdDisplays != nullptr && k < Page(p)->m_hThresholdDisplays->get_Length(); ++k)
+            all.push_back((*Page(p)->m_hThresholdDisplays)[k]);
+        return all;
+    };
+    for (int32_t p : {2, 3, 4})
+        ASSERT_EQ(digits(p).size(), 5u);
+    struct Case
+    {
+        int32_t from, to;
+        float curTile, tgtTile, overlayFade;  // overlayFade < 0: no locked side
+    };
+    const Case cases[] = {
+        {2, 3, 0.8f, 0.2f, -1.0f},   // both open
+        {3, 4, 0.8f, 0.0f, 0.4f},    // onto a locked page: its overlay on the in curve
+        {4, 3, 0.0f, 0.2f, 0.7f},    // off a locked page: its overlay on the out curve
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        fe->ShowScreen(15, false);
+        for (int32_t p : {2, 3, 4})
+            tiles[p]->SetGlow(0.5f);
+        emblem->SetGlow(0.5f);
+        for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+            overlay->m_hQuads->get_Item(i)->SetAlphaA(0.5f);
+        for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
+            overlay->m_hLabels->get_Item(i)->SetAlpha(0.5f);
+        for (int32_t p : {2, 3, 4})
+            for (Ref<MenuDigitCounter>& d : digits(p))
+                d->SetColor(kept.r, kept.g, kept.b, kept.a);
+        fe->m_CurrentPage = c.from;
+        fe->m_TargetPage = c.to;
+        Page(c.from)->m_hNode->m_hGameObject->SetActive(true);
+        fe->BeginPageMove();
+        fe->UpdateDefaultState(0.1f);
+        ASSERT_TRUE(fe->m_IsMoving);
+        ASSERT_NEAR(fe->m_fMoveProgress, 0.25f, 1e-5f);
+        EXPECT_NEAR(glow(tiles[c.from].Get()), c.curTile, 1e-5f);
+        EXPECT_NEAR(glow(tiles[c.to].Get()), c.tgtTile, 1e-5f);
+        const float overlayFade = c.overlayFade < 0.0f ? 0.5f : c.overlayFade;
+        EXPECT_NEAR(glow(emblem.Get()), overlayFade, 1e-5f);
+        for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+            EXPECT_NEAR(overlay->m_hQuads->get_Item(i)->m_fAlphaA, overlayFade, 1e-5f) << Name(overlay->m_hQuads->get_Item(i).Get());
+        for (int32_t i = 0; i < overlay->m_hLabels->get_Count(); ++i)
+            EXPECT_NEAR(overlay->m_hLabels->get_Item(i)->GetAlpha(), overlayFade, 1e-5f);
+        for (int32_t p : {c.from, c.to})
+            for (Ref<MenuDigitCounter>& d : digits(p))
+                EXPECT_EQ(d->GetColor(), base[p]) << "page " << p;
+        fe->CancelPageMove();
+        fe->m_IsMoving = false;
+        Page(c.from)->m_hNode->m_hGameObject->SetActive(false);
+    }
+}
+
+// A released drag on a page, 1/1000 s frames from p = 0.02: while it
+// springs back an open page hides what a move hides (at 1 - 4p / 0.04,
+// 0 here) and leaves its emblems to the curve; a locked page leaves its
+// move-hidden sprites and hides its overlay's emblems instead.  Once back
+// every hidden thing is whole again.
+TEST_F(FrontEndTransitionTest, ALockedPageHidesItsOverlaysEmblemsUnderTheFingerAndAnOpenOneItsMoveHiddenSprites)
+{
+    // A drag reads the swipe distance: tunables without touch values.
+    struct TunablesSwap
+    {
+        Ref<GameTunables> previous = Services::m_hTunables;
+        TunablesSwap() { Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>())); }
+        ~TunablesSwap() { Services::m_hTunables = previous; }
+    } swap;
+    save->SetValue(16, 2);
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    AddOverlayItems(overlay);
+    Ref<MenuTile> emblem = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    const auto glow = [](MenuTile* tile) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(MenuRevealShader::kGlowEntry)); };
+    struct Case
+    {
+        int32_t from, to;
+        bool locked;
+    };
+    for (const Case& c : {Case{3, 2, false}, Case{4, 3, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.from));
+        ASSERT_EQ(fe->IsPageLocked(c.from), c.locked);
+        Ref<MenuPage> page = Page(c.from);
+        ASSERT_GT(page->m_hMarkerSprites->get_Count(), 0);
+        MenuQuad* marker = page->m_hMarkerSprites->get_Item(0).Get();
+        fe->m_CurrentPage = c.from;
+        fe->m_TargetPage = c.to;
+        page->m_hNode->m_hGameObject->SetActive(true);
+        fe->BeginPageMove();
+        if (c.locked)
+            fe->ShowScreen(15, true);
+        marker->SetAlphaA(0.6f);
+        emblem->SetGlow(0.6f);
+        fe->m_IsDragging = true;
+        fe->m_fMoveProgress = 0.02f;
+        ASSERT_FALSE(fe->StepPageDrag(0.001f));
+        EXPECT_FLOAT_EQ(marker->m_fAlphaA, c.locked ? 0.6f : 0.0f);
+        EXPECT_FLOAT_EQ(glow(emblem.Get()), c.locked ? 0.0f : 0.6f);
+        int32_t frames = 0;
+        while (!fe->StepPageDrag(0.001f) && ++frames < 1000)
+        {
+        }
+        ASSERT_LT(frames, 1000);
+        EXPECT_FALSE(fe->m_IsMoving);
+        EXPECT_FLOAT_EQ(marker->m_fAlphaA, c.locked ? 0.6f : 1.0f);
+        EXPECT_FLOAT_EQ(glow(emblem.Get()), c.locked ? 1.0f : 0.6f);
+        if (c.locked)
+        {
+            for (int32_t i = 0; i < overlay->m_hQuads->get_Count(); ++i)
+                EXPECT_FLOAT_EQ(overlay->m_hQuads->get_Item(i)->m_fAlphaA, 1.0f);
+            fe->ShowScreen(15, false);
+        }
+        page->m_hNode->m_hGameObject->SetActive(false);
+    }
 }
 
 // The end of a return to the carousel puts the display camera on the
