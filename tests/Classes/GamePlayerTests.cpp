@@ -952,10 +952,7 @@ TEST(PlayerBinary, TheGamesRoadMeetsTheFirstSongsRequiredAction)
 TEST(PlayerBinary, TheGamesFirstSongFailsAtItsRequiredActionAndRestarts)
 {
     const zeruz_test::SharedRun& run = GameFailRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
-    zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
+    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectTheFirstSongsBestSaved(run, run.log);

@@ -10,6 +10,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -332,8 +333,9 @@ ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
 // The second song's clicks in a capture's left channel over the 8 s from
 // `from`: each sample above 0.2 a tenth of a second after the last starts
 // one, 19 or more, each 0.4 s after the one before (150 a minute, the
-// page's tempo).
-void ExpectSecondSongClicks(const std::vector<double>& left, double from)
+// page's tempo); another song's `period` apart, as many as 8 s hold less
+// one.
+void ExpectSecondSongClicks(const std::vector<double>& left, double from, double period = 0.4)
 {
     ASSERT_GT(left.size(), size_t((from + 8.0) * kRate));
     std::vector<double> onsets;
@@ -345,9 +347,9 @@ void ExpectSecondSongClicks(const std::vector<double>& left, double from)
                 onsets.push_back(static_cast<double>(i) / kRate);
             loud = i;
         }
-    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
+    ASSERT_GE(onsets.size(), size_t(8.0 / period) - 1) << "the song's clicks over 8 s";
     for (size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
+        EXPECT_NEAR(onsets[k] - onsets[k - 1], period, 2.0 / kRate) << onsets[k];
 }
 // The run's save holds `score` as song 2's best and keeps the road's song 1.
 void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::SharedRun& run, int score)
@@ -597,4 +599,193 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
     ASSERT_GT(restarted, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
     ExpectSecondSongClicks(left, restarted + 4.0);
+}
+
+// Page 3's level, the boss's encounter: its two runs, each from a save
+// whose first two songs are done (tests/Classes/SongSetSave.h), so the
+// carousel opens on page 3, played by data/events/game-third-song.events
+// and game-third-song-fail.events.
+namespace
+{
+constexpr int kThirdSongTicks = 2300, kThirdSongFailTicks = 2480;
+// Shots of the played run (its level starts at tick 981): the targets
+// before the shoot window, about 8.6 s in; the wolf's kill fading the view
+// about 0.1 s and 0.45 s after it (about 10.2 s in); and the targets once
+// the fade is over, about 11.3 s in.
+constexpr int kThirdSongTargetsShot = 1500, kThirdSongFadeShots[2] = {1600, 1620}, kThirdSongAfterShot = 1660;
+// Level times of the encounter: the obstacle's zone armed from 9 s to 10 s,
+// the wolf's from 10.1 s to 10.83 s (descriptions/song-set-boss.txt).
+constexpr double kObstacleOpens = 540.0 / 60.0, kObstacleCloses = 600.0 / 60.0, kWolfOpens = 606.0 / 60.0, kWolfCloses = 650.0 / 60.0;
+zeruz_test::RoadRunMaking ThirdSongMaking(const char* events, int frames, const std::string& shots)
+{
+    return {"Game",
+            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
+            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(3)},
+            frames,
+            frames,
+            ""};
+}
+const zeruz_test::SharedRun& ThirdSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
+        ThirdSongMaking("game-third-song.events", kThirdSongTicks,
+                        zeruz_test::RoadShots({{kThirdSongTargetsShot, "targets.png"}, {kThirdSongFadeShots[0], "fade0.png"},
+                                               {kThirdSongFadeShots[1], "fade1.png"}, {kThirdSongAfterShot, "after.png"}})));
+    return run;
+}
+const zeruz_test::SharedRun& ThirdSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(ThirdSongMaking("game-third-song-fail.events", kThirdSongFailTicks, ""));
+    return run;
+}
+// The level's score lines: (score, engine frame).
+std::vector<std::pair<int, int>> ScoreLines(const std::string& log)
+{
+    std::vector<std::pair<int, int>> scores;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelScoreLogPrefix))
+    {
+        int score = 0, at = 0;
+        if (std::sscanf(line.c_str(), "score=%d at frame %d", &score, &at) == 2)
+            scores.emplace_back(score, at);
+    }
+    return scores;
+}
+// The run launched page 3's scene from its page, saved a best > 0 as song
+// 3's and kept the save's first two songs' bests.
+void ExpectThirdSongSaved(const zeruz_test::SharedRun& run, const DriverLevel& level)
+{
+    EXPECT_EQ(level.launched, "scene=Assets/Scenes/LevelThree.zeruz page=3") << run.log;
+    ASSERT_GT(level.score, 0) << run.log;
+    EXPECT_EQ(level.best, level.score);
+    EXPECT_EQ(level.saved, 1);
+    const std::string record = zeruz_test::ReadFile(run.File(zeruz_test::kSongSetSavePath));
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + 2 * Game::SaveData::kSongStride), level.score) << "song 3's best";
+    for (int song = 0; song < 2; ++song)
+        EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + song * Game::SaveData::kSongStride), zeruz_test::SongSetSavedBest(song))
+            << "song " << song + 1 << "'s best kept";
+}
+// In the run of the level from engine frame `fromFrame` on (its level time
+// 0 at game time `started`), the rider's shots in the shoot window hit
+// the obstacle's zone, each hit paid 100 by the encounter's actor, and
+// then the wolf's zone, whose first hit kills it (the shots' damage above
+// its 30 points), paid 20; returns the kill's level time (-1 without one).
+double ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, double started, int fromFrame)
+{
+    const std::vector<std::pair<int, int>> scores = ScoreLines(log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, scores.empty() ? 0 : scores.back().second);
+    int hits = 0, kills = 0;
+    double kill = -1.0;
+    for (size_t k = 1; k < scores.size(); ++k)
+    {
+        if (scores[k].second < fromFrame || scores[k].second < 1)
+            continue;
+        // The score counts in the frame before its line.
+        const double at = times[size_t(scores[k].second - 1)] - started;
+        const int paid = scores[k].first - scores[k - 1].first;
+        if (at > kObstacleOpens - 0.02 && at < kObstacleCloses + 0.02 && paid == 100)
+            ++hits;
+        if (at > kWolfOpens - 0.02 && at < kWolfCloses + 0.02 && paid == 20)
+            ++kills, kill = at;
+    }
+    EXPECT_GE(hits, 2) << "the obstacle's hits\n" << log;
+    EXPECT_EQ(kills, 1) << "the wolf's kill\n" << log;
+    return kill;
+}
+}  // namespace
+
+// Page 3's boss level played through: launched from page 3 of a save with
+// songs 1 and 2 done, its presses meet the required action (opened once,
+// never failed), the rider's shots hit the boss's obstacle and kill its
+// wolf in the shoot window (the encounter's actor, the level's main actor,
+// pays what the targets' zones report), the kill hides the wolf and fades
+// the view from blue, the result is saved as song 3's best with the first
+// two songs' bests kept, and its sound holds no clipped sample while the
+// song's clicks come a third of a second apart (180 a minute, the page's
+// tempo) after the window.
+TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = ThirdSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const DriverLevel level = DriverLevelOf(run.log);
+    ExpectThirdSongSaved(run, level);
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    EXPECT_TRUE(runs.failFrames.empty()) << run.log;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(started, 0.0) << run.log;
+    const double kill = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
+    ASSERT_GT(kill, 0.0);
+
+    // The targets, unlit boxes: the red obstacle left of the track and the
+    // green wolf right of it, both seen before the window, their colours
+    // times the game view's shade and nothing else (green and blue 0 in
+    // the red, red and blue in the green).  Once the kill's fade is over the
+    // wolf is gone (its kill hides it) and the obstacle, which the shots
+    // push but never destroy (its points far above their damage), stands.
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(run.log, kThirdSongTargetsShot), kObstacleOpens) << run.log;
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(run.log, kThirdSongAfterShot), kill + 1.0) << run.log;
+    const zeruz_test::Png targets = zeruz_test::ReadPng(run.File("targets.png")), after = zeruz_test::ReadPng(run.File("after.png"));
+    ASSERT_TRUE(targets.read && after.read) << run.log;
+    auto red = [](const uint8_t* p, int, int) { return p[0] > 60 && p[1] <= 3 && p[2] <= 3; };
+    auto green = [](const uint8_t* p, int, int) { return p[1] > 60 && p[0] <= 3 && p[2] <= 3; };
+    const ColourPatch obstacle = ColourPatchOf(targets, red), wolf = ColourPatchOf(targets, green);
+    EXPECT_GT(obstacle.pixels, 15) << "the obstacle";
+    EXPECT_LT(obstacle.x, 160.0) << "left of the track";
+    EXPECT_GT(wolf.pixels, 15) << "the wolf";
+    EXPECT_GT(wolf.x, 160.0) << "right of the track";
+    EXPECT_EQ(ColourPatchOf(after, green).pixels, 0) << "the killed wolf hidden";
+    EXPECT_GT(ColourPatchOf(after, red).pixels, 15) << "the pushed obstacle stands";
+    // The kill fades the game view toward the tint's blue (0, 0, 1) from
+    // all of it at the kill to none a second later: a pixel of the track
+    // under the rider, which the camera following the rider shows the same
+    // once the fade is over, shows its colour c as c (1 - f) + (0, 0, 255) f,
+    // f one less the time since the kill.
+    for (const int tick : kThirdSongFadeShots)
+    {
+        const zeruz_test::Png fading = zeruz_test::ReadPng(run.File(std::string("fade") + (tick == kThirdSongFadeShots[0] ? "0" : "1") + ".png"));
+        ASSERT_TRUE(fading.read) << tick;
+        const double f = 1.0 - (zeruz_test::RoadLevelAtTick(run.log, tick) - kill);
+        ASSERT_GT(f, 0.3) << tick;
+        ASSERT_LT(f, 1.0) << tick;
+        for (const auto& [x, y] : {std::pair{160, 150}, std::pair{160, 120}})
+        {
+            const uint8_t *plain = after.At(x, y), *seen = fading.At(x, y);
+            EXPECT_NEAR(seen[0], plain[0] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
+            EXPECT_NEAR(seen[1], plain[1] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
+            EXPECT_NEAR(seen[2], plain[2] * (1.0 - f) + 255.0 * f, 4.0) << tick << " at " << x << " " << y;
+        }
+    }
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const std::vector<double> left = LeftOf(run, dir);
+    ExpectSecondSongClicks(left, started + 11.2, 1.0 / 3.0);
+}
+
+// Page 3's boss level failed at its required action and played again: left
+// unpressed, the action fails the run as its late span runs out, the flow
+// restarts it at the checkpoint it passed 5 s in, the restarted run asks
+// for the action again and, pressed, meets the boss's targets afresh (the
+// restart's seek set them back) and plays out to a result saved as song
+// 3's best.
+TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTheBossToASavedResult)
+{
+    const zeruz_test::SharedRun& run = ThirdSongFailRun();
+    const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectThirdSongSaved(run, DriverLevelOf(run.log));
+    // The restarted run's level time 5 s is the restart's frame.
+    const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
+    ASSERT_GT(restarted, 0.0) << run.log;
+    ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, restarted - 5.0, runs.restartFrames[0]);
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
 
 #include "game/demo/DemoLevelLogger.h"
 
@@ -59,5 +60,18 @@ inline void ExpectFailedAtTheRequiredActionAndRestartedAtFive(const LevelRuns& r
     ASSERT_EQ(runs.restartTimes.size(), 1u) << log;
     EXPECT_NEAR(runs.restartTimes[0], 5.0, 1e-4) << "the restart starts at the checkpoint the run passed";
     EXPECT_GT(runs.requiredFrames[1], runs.restartFrames[0]) << "the restarted run asks for the action again";
+}
+
+// The same of a whole run that ended well and logged no exception; its
+// runs, read from its log.
+inline LevelRuns ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(const SharedRun& run)
+{
+    const LevelRuns runs = ReadLevelRuns(run.log);
+    [&] {
+        ASSERT_TRUE(run.Succeeded()) << run.log;
+        EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+        ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
+    }();
+    return runs;
 }
 }  // namespace zeruz_test
