@@ -669,13 +669,19 @@ void ExpectThirdSongSaved(const zeruz_test::SharedRun& run, const DriverLevel& l
 // 0 at game time `started`), the rider's shots in the shoot window hit
 // the obstacle's zone, each hit paid 100 by the encounter's actor, and
 // then the wolf's zone, whose first hit kills it (the shots' damage above
-// its 30 points), paid 20; returns the kill's level time (-1 without one).
-double ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, double started, int fromFrame)
+// its 30 points), paid 20; returns the kill's level time and engine frame
+// (-1 each without one).
+struct BossKill
+{
+    double time = -1.0;
+    int frame = -1;
+};
+BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, double started, int fromFrame)
 {
     const std::vector<std::pair<int, int>> scores = ScoreLines(log);
     const std::vector<double> times = zeruz_test::TracedFrameTimes(log, scores.empty() ? 0 : scores.back().second);
     int hits = 0, kills = 0;
-    double kill = -1.0;
+    BossKill kill;
     for (size_t k = 1; k < scores.size(); ++k)
     {
         if (scores[k].second < fromFrame || scores[k].second < 1)
@@ -686,7 +692,7 @@ double ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, doubl
         if (at > kObstacleOpens - 0.02 && at < kObstacleCloses + 0.02 && paid == 100)
             ++hits;
         if (at > kWolfOpens - 0.02 && at < kWolfCloses + 0.02 && paid == 20)
-            ++kills, kill = at;
+            ++kills, kill = {at, scores[k].second - 1};
     }
     EXPECT_GE(hits, 2) << "the obstacle's hits\n" << log;
     EXPECT_EQ(kills, 1) << "the wolf's kill\n" << log;
@@ -715,8 +721,38 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
-    const double kill = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
-    ASSERT_GT(kill, 0.0);
+    const BossKill killed = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
+    ASSERT_GT(killed.time, 0.0);
+    const double kill = killed.time;
+    // The kill throws three pickups from the level's pool in its frame:
+    // placed 8 apart along the player's forward from the wolf at (5, 1.5,
+    // 62), 0.6 above it (the player's up), and launched with the debris
+    // velocity (the player's forward at its speed) for half a second: the
+    // frame n - 1 after the kill's has moved them v dt (n - n (n + 1) / 60),
+    // and from the 30th on they rest.
+    {
+        std::array<double, 4> way{};
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] player way frame " + std::to_string(killed.frame) + " "))
+            ASSERT_EQ(std::sscanf(line.c_str(), "forward=%lf,%lf,%lf up=%*f,%*f,%*f speed=%lf", &way[0], &way[1], &way[2], &way[3]), 4) << line;
+        ASSERT_GT(way[3], 1.0) << "the player's way at the kill";
+        int seen = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] thrown pickup frame "))
+        {
+            int at = 0, index = 0;
+            double p[3] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d position=%lf,%lf,%lf", &at, &index, &p[0], &p[1], &p[2]), 5) << line;
+            if (at > killed.frame + 40)
+                continue;
+            ASSERT_GE(at, killed.frame) << line;
+            const int n = std::min(at - killed.frame + 1, 30);
+            const double drift = (double(n) - double(n * (n + 1)) / 60.0) / 60.0 * way[3];
+            const double want[3] = {5.0 + way[0] * (8.0 * index + drift), 1.5 + 0.6, 62.0 + way[2] * (8.0 * index + drift)};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], want[c], 0.003) << line;
+            ++seen;
+        }
+        EXPECT_GE(seen, 3 * 41) << "three pickups over the 41 frames from the kill's";
+    }
 
     // The targets, unlit boxes: the red obstacle left of the track and the
     // green wolf right of it, both seen before the window, their colours
