@@ -638,6 +638,21 @@ const zeruz_test::SharedRun& ThirdSongFailRun()
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(ThirdSongMaking("game-third-song-fail.events", kThirdSongFailTicks, ""));
     return run;
 }
+// A tone's amplitude in a capture's left channel, the mean over the 10 ms
+// windows from `from` to `to` (s) of 2 |X| / N at its frequency.
+double ToneAmplitude(const std::vector<double>& left, double hz, double from, double to)
+{
+    double sum = 0.0;
+    int windows = 0;
+    for (size_t start = size_t(from * kRate); start + 480 <= size_t(to * kRate) && start + 480 <= left.size(); start += 480, ++windows)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < 480; ++i)
+            re += left[start + i] * std::cos(2.0 * M_PI * hz * double(i) / kRate), im += left[start + i] * std::sin(2.0 * M_PI * hz * double(i) / kRate);
+        sum += 2.0 * std::hypot(re, im) / 480.0;
+    }
+    return windows > 0 ? sum / windows : -1.0;
+}
 // The level's score lines: (score, engine frame).
 std::vector<std::pair<int, int>> ScoreLines(const std::string& log)
 {
@@ -673,7 +688,7 @@ void ExpectThirdSongSaved(const zeruz_test::SharedRun& run, const DriverLevel& l
 // (-1 each without one).
 struct BossKill
 {
-    double time = -1.0;
+    double time = -1.0, firstHit = -1.0;
     int frame = -1;
 };
 BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, double started, int fromFrame)
@@ -689,10 +704,10 @@ BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, dou
         // The score counts in the frame before its line.
         const double at = times[size_t(scores[k].second - 1)] - started;
         const int paid = scores[k].first - scores[k - 1].first;
-        if (at > kObstacleOpens - 0.02 && at < kObstacleCloses + 0.02 && paid == 100)
-            ++hits;
+        if (at > kObstacleOpens - 0.02 && at < kObstacleCloses + 0.02 && paid == 100 && hits++ == 0)
+            kill.firstHit = at;
         if (at > kWolfOpens - 0.02 && at < kWolfCloses + 0.02 && paid == 20)
-            ++kills, kill = {at, scores[k].second - 1};
+            ++kills, kill.time = at, kill.frame = scores[k].second - 1;
     }
     EXPECT_GE(hits, 2) << "the obstacle's hits\n" << log;
     EXPECT_EQ(kills, 1) << "the wolf's kill\n" << log;
@@ -800,6 +815,21 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
     EXPECT_LT(stats.peak, 0.94) << stats.text;
     const std::vector<double> left = LeftOf(run, dir);
     ExpectSecondSongClicks(left, started + 11.2, 1.0 / 3.0);
+    // The boss's sounds, found by name in the game's sound table
+    // (descriptions/song-set-boss-sounds.txt): each hit on the obstacle
+    // plays its 600 Hz hit, a quarter second, so the hits a quarter second
+    // apart sound it from the first to the kill; the kill plays its 800 Hz
+    // (and a 1000 Hz debris sound), heard from the kill's frame on and not
+    // before.  The capture's time of level time t is the level start's
+    // plus t.
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    ASSERT_GT(killed.firstHit, 0.0);
+    EXPECT_LT(ToneAmplitude(left, 600.0, dsp + killed.firstHit - 0.3, dsp + killed.firstHit - 0.02), 0.01) << "no hit before the first";
+    EXPECT_GT(ToneAmplitude(left, 600.0, dsp + killed.firstHit + 0.02, dsp + kill - 0.02), 0.02) << "the obstacle's hits";
+    EXPECT_LT(ToneAmplitude(left, 800.0, dsp + kill - 0.3, dsp + kill - 0.02), 0.012) << "no kill before the kill";
+    EXPECT_GT(ToneAmplitude(left, 800.0, dsp + kill + 0.02, dsp + kill + 0.22), 0.03) << "the wolf's kill";
+    EXPECT_GT(ToneAmplitude(left, 1000.0, dsp + kill + 0.02, dsp + kill + 0.22), 0.03) << "its debris";
 }
 
 // Page 3's boss level failed at its required action and played again: left
