@@ -76,17 +76,16 @@ void ExpectRidesResult(const zeruz_test::SharedRun& run)
             << "song " << song + 1 << "'s best kept";
 }
 
-// An unlit box's colour as the game view shows it: each channel full or
-// none, the full ones equal (the view's shade dims them alike), or, for
-// orange, green half of red.
-zeruz_test::ColourPatch BoxOf(const zeruz_test::Png& png, bool r, double g, bool b)
+// An unlit box's colour as the game view shows it: each channel its share
+// of the full one (the view's shade dims them alike).
+zeruz_test::ColourPatch BoxOf(const zeruz_test::Png& png, double r, double g, double b)
 {
     return zeruz_test::ColourPatchOf(png, [&](const uint8_t* p, int, int) {
         const double full = std::max({double(p[0]), double(p[1]), double(p[2])});
         if (full < 60.0)
             return false;
         const auto near = [full](double c, double share) { return std::fabs(c - share * full) <= 4.0 + 0.03 * full; };
-        return near(p[0], r ? 1.0 : 0.0) && near(p[1], g) && near(p[2], b ? 1.0 : 0.0);
+        return near(p[0], r) && near(p[1], g) && near(p[2], b);
     });
 }
 // A rider's red jacket, however far the level's start fade has brought it
@@ -197,7 +196,8 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // lifting the blue box under its crest well above the magenta one in its
 // trough (authored at one height, level across the track from each
 // other); the plain mount's cyan box at its rest left of the track, high
-// in the picture (authored 50 below the ground).  At 7 s the deer has been
+// in the picture (authored 50 below the ground); the board's tinted part
+// left of the track in its ramp's colour.  At 7 s the deer has been
 // left behind where the ride ended: no green anywhere.  At 11 s the mount
 // rides on the rider's head, and the pace marker rides the track far
 // ahead (put down 20 along the level, which the rider passed at 6.3 s, it
@@ -216,13 +216,13 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
                           riding = zeruz_test::ReadPng(run.File("mount.png"));
     ASSERT_TRUE(first.read && later.read && riding.read) << run.log;
 
-    const zeruz_test::ColourPatch deer = BoxOf(first, false, 1.0, false);
+    const zeruz_test::ColourPatch deer = BoxOf(first, 0.0, 1.0, 0.0);
     ExpectOnAHead(first, deer, "the deer's box");
     EXPECT_NEAR(deer.x, 160.0, 12.0) << "on the player's head, the middle of the view";
-    const zeruz_test::ColourPatch resting = BoxOf(first, true, 1.0, false);
+    const zeruz_test::ColourPatch resting = BoxOf(first, 1.0, 1.0, 0.0);
     EXPECT_GT(resting.pixels, 10) << "the waiting mount at its rest";
     EXPECT_GT(resting.x, deer.x + 3.0) << "right of the track";
-    const zeruz_test::ColourPatch crest = BoxOf(first, false, 0.0, true), trough = BoxOf(first, true, 0.0, true);
+    const zeruz_test::ColourPatch crest = BoxOf(first, 0.0, 0.0, 1.0), trough = BoxOf(first, 1.0, 0.0, 1.0);
     ASSERT_GT(crest.pixels, 10) << "the crest's box";
     ASSERT_GT(trough.pixels, 10) << "the trough's box";
     EXPECT_GT(crest.x, trough.x) << "the crest's at x = pi, the trough's at -pi";
@@ -233,12 +233,17 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
     EXPECT_GT(plain.pixels, 20) << "the plain mount's box";
     EXPECT_LT(plain.x, deer.x - 20.0) << "left of the track";
     EXPECT_LT(plain.y, 60.0) << "above the ground";
+    // The board's tinted part past its ramp: red full, blue half (untinted,
+    // it would be white).
+    const zeruz_test::ColourPatch tinted = BoxOf(first, 1.0, 0.0, 0.5);
+    EXPECT_GT(tinted.pixels, 15) << "the board's tinted part";
+    EXPECT_LT(tinted.x, deer.x - 15.0) << "left of the track";
 
-    EXPECT_EQ(BoxOf(later, false, 1.0, false).pixels, 0) << "the deer left behind";
+    EXPECT_EQ(BoxOf(later, 0.0, 1.0, 0.0).pixels, 0) << "the deer left behind";
 
-    ExpectOnAHead(riding, BoxOf(riding, true, 1.0, false), "the mount's box");
-    EXPECT_EQ(BoxOf(riding, false, 1.0, false).pixels, 0) << "no deer";
-    EXPECT_GT(BoxOf(riding, true, 0.5, false).pixels, 3) << "the pace marker ahead";
+    ExpectOnAHead(riding, BoxOf(riding, 1.0, 1.0, 0.0), "the mount's box");
+    EXPECT_EQ(BoxOf(riding, 0.0, 1.0, 0.0).pixels, 0) << "no deer";
+    EXPECT_GT(BoxOf(riding, 1.0, 0.5, 0.0).pixels, 3) << "the pace marker ahead";
 }
 
 // The corridor wraps: the stick, held left from about 1.5 s, takes the
