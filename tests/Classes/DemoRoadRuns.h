@@ -262,4 +262,74 @@ inline SharedRun FreshRoadRun(const TempDir& dir, const RoadRunMaking& making)
 {
     return RunPlayerIn(dir.File("road"), making.bundle, "--frames " + std::to_string(making.judgedFrames) + " " + making.options, making.inputs);
 }
+
+// What sox's stats say of a capture: its length, its largest magnitude and
+// whether it warned of clipped samples.
+struct SoxStats
+{
+    double seconds = 0, peak = 0;
+    bool clipped = true;
+    std::string text;
+};
+
+inline SoxStats StatsOf(const std::string& wav, TempDir& dir)
+{
+    SoxStats s;
+    const std::string out = dir.File("stats.txt");
+    if (std::system(("sox " + Quote(wav) + " -n stats >" + Quote(out) + " 2>&1").c_str()) != 0)
+        return s;
+    s.text = ReadFile(out);
+    auto after = [&](const char* key) {
+        const size_t at = s.text.find(key);
+        return at == std::string::npos ? -1.0 : std::atof(s.text.c_str() + at + std::string(key).size());
+    };
+    s.seconds = after("Length s");
+    s.peak = std::max(std::fabs(after("Min level")), std::fabs(after("Max level")));
+    s.clipped = s.text.find("clipped") != std::string::npos;
+    return s;
+}
+
+// What the title's driver logged of its last level: the scene and page of
+// its launch ("scene=... page=N"), its score, best, saved flag and the
+// frame its leave started (-1 each without one).
+struct DriverLevel
+{
+    std::string launched;
+    int score = -1, best = -1, saved = -1, leave = -1;
+};
+inline DriverLevel DriverLevelOf(const std::string& log)
+{
+    DriverLevel level;
+    for (const std::string& line : ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
+            level.launched = line.substr(line.find("scene="));
+        else if (line.rfind("level complete at ", 0) == 0)
+        {
+            level.score = static_cast<int>(NumberAfter(line, "score="));
+            level.best = static_cast<int>(NumberAfter(line, "best="));
+            level.saved = static_cast<int>(NumberAfter(line, "saved="));
+            level.leave = static_cast<int>(NumberAfter(line, "leave-frame="));
+        }
+    return level;
+}
+
+// The pixels of a picture whose colour and place pass a test, with their
+// centre.
+struct ColourPatch
+{
+    int pixels = 0;
+    double x = 0.0, y = 0.0;
+};
+template <typename Test>
+inline ColourPatch ColourPatchOf(const Png& png, Test test)
+{
+    ColourPatch patch;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (test(png.At(x, y), x, y))
+                ++patch.pixels, patch.x += x, patch.y += y;
+    if (patch.pixels > 0)
+        patch.x /= patch.pixels, patch.y /= patch.pixels;
+    return patch;
+}
 }  // namespace zeruz_test

@@ -49,60 +49,15 @@ std::vector<const zeruz_test::SharedRun*> BothRoads()
     return {&roads.first, &roads.second};
 }
 
-// What sox's stats say of a capture: its length, its largest magnitude and
-// whether it warned of clipped samples.
-struct SoxStats
-{
-    double seconds = 0, peak = 0;
-    bool clipped = true;
-    std::string text;
-};
-
-SoxStats StatsOf(const std::string& wav, zeruz_test::TempDir& dir)
-{
-    SoxStats s;
-    const std::string out = dir.File("stats.txt");
-    if (std::system(("sox " + zeruz_test::Quote(wav) + " -n stats >" + zeruz_test::Quote(out) + " 2>&1").c_str()) != 0)
-        return s;
-    s.text = zeruz_test::ReadFile(out);
-    auto after = [&](const char* key) {
-        const size_t at = s.text.find(key);
-        return at == std::string::npos ? -1.0 : std::atof(s.text.c_str() + at + std::string(key).size());
-    };
-    s.seconds = after("Length s");
-    s.peak = std::max(std::fabs(after("Min level")), std::fabs(after("Max level")));
-    s.clipped = s.text.find("clipped") != std::string::npos;
-    return s;
-}
+using zeruz_test::DriverLevel;
+using zeruz_test::DriverLevelOf;
+using zeruz_test::SoxStats;
+using zeruz_test::StatsOf;
 
 // The samples of a capture's left channel.
 std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir& dir)
 {
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
-}
-
-// What the title's driver logged of its last level: the scene and page of
-// its launch ("scene=... page=N"), its score, best, saved flag and the
-// frame its leave started (-1 each without one).
-struct DriverLevel
-{
-    std::string launched;
-    int score = -1, best = -1, saved = -1, leave = -1;
-};
-DriverLevel DriverLevelOf(const std::string& log)
-{
-    DriverLevel level;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
-            level.launched = line.substr(line.find("scene="));
-        else if (line.rfind("level complete at ", 0) == 0)
-        {
-            level.score = static_cast<int>(zeruz_test::NumberAfter(line, "score="));
-            level.best = static_cast<int>(zeruz_test::NumberAfter(line, "best="));
-            level.saved = static_cast<int>(zeruz_test::NumberAfter(line, "saved="));
-            level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
-        }
-    return level;
 }
 }  // namespace
 
@@ -311,25 +266,8 @@ MoonDisc MoonDiscOf(const zeruz_test::Png& png)
     }
     return disc;
 }
-// The pixels of a picture whose colour and place pass a test, with their
-// centre.
-struct ColourPatch
-{
-    int pixels = 0;
-    double x = 0.0, y = 0.0;
-};
-template <typename Test>
-ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
-{
-    ColourPatch patch;
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-            if (test(png.At(x, y), x, y))
-                ++patch.pixels, patch.x += x, patch.y += y;
-    if (patch.pixels > 0)
-        patch.x /= patch.pixels, patch.y /= patch.pixels;
-    return patch;
-}
+using zeruz_test::ColourPatch;
+using zeruz_test::ColourPatchOf;
 // The second song's clicks in a capture's left channel over the 8 s from
 // `from`: each sample above 0.2 a tenth of a second after the last starts
 // one, 19 or more, each 0.4 s after the one before (150 a minute, the

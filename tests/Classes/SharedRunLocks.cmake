@@ -179,6 +179,15 @@ zeruz_take_turns(zeruz_shell_tests shared-run-switch-pair
 zeruz_take_turns(zeruz_shell_tests shared-run-pause-column
   PlayerBinary.ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted
   PlayerBinary.ThePauseColumnsEndsStopTheSelectionWithoutASound)
+# The fourth song's ride level played through (its result, save, pictures
+# and sound) and failed at its required action, each from its own save.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-rides
+  SongSetRidesPlayer.TheFourthPagePlaysItsRideLevelToASavedResult
+  SongSetRidesPlayer.TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem
+  SongSetRidesPlayer.TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSounds
+  SongSetRidesPlayer.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-rides-fail
+  SongSetRidesPlayer.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 # The level failed again and again: the skip dialog's first and second
 # showings.
 zeruz_take_turns(zeruz_shell_tests shared-run-pause-struggle
