@@ -42,6 +42,14 @@ inline std::string SongSetSaveRecord(int32_t page)
     values[17] = values[18] = 1;
     for (int32_t song = 0; song + 1 < page && song < SaveData::kSongCount; ++song)
         values[SaveData::kSongBase + SaveData::kSongStride * song] = SongSetSavedBest(song);
+    // Every song's rank thresholds and clear score as the front end seeds
+    // them from its pages: a save whose first song has no thresholds is
+    // taken for a new one, whose progress the front end's build resets.
+    for (int32_t song = 0; song < SaveData::kSongCount; ++song)
+    {
+        int32_t* entry = values + SaveData::kSongBase + SaveData::kSongStride * song;
+        entry[1] = 3000, entry[2] = 2000, entry[3] = 1000, entry[6] = 500;
+    }
 
     // The version, a version hash (stored and never compared), the
     // achievement mask, then every value after its key.
