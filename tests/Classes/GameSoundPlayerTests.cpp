@@ -80,29 +80,8 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
 }
 
-// What the title's driver logged of its last level: the scene and page of
-// its launch ("scene=... page=N"), its score, best, saved flag and the
-// frame its leave started (-1 each without one).
-struct DriverLevel
-{
-    std::string launched;
-    int score = -1, best = -1, saved = -1, leave = -1;
-};
-DriverLevel DriverLevelOf(const std::string& log)
-{
-    DriverLevel level;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
-            level.launched = line.substr(line.find("scene="));
-        else if (line.rfind("level complete at ", 0) == 0)
-        {
-            level.score = static_cast<int>(zeruz_test::NumberAfter(line, "score="));
-            level.best = static_cast<int>(zeruz_test::NumberAfter(line, "best="));
-            level.saved = static_cast<int>(zeruz_test::NumberAfter(line, "saved="));
-            level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
-        }
-    return level;
-}
+using zeruz_test::DriverLevel;
+using zeruz_test::DriverLevelOf;
 }  // namespace
 
 // The game mixer's exposed parameters: the flow sets the gameplay sounds'
