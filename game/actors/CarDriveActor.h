@@ -15,10 +15,10 @@ struct CarDriveActor : LevelActor
     // Level data names: the rider's parameters copied to the car, the
     // speed parameter, the screen object hidden on player 12's model and
     // the rider's layer-2 state.
-    static constexpr const char kParamA[] = "DriveBlend";
-    static constexpr const char kParamB[] = "DriveTurn";
-    static constexpr const char kParamC[] = "DriveLean";
-    static constexpr const char kParamD[] = "DriveGrounded";
+    static constexpr const char* const kParamA = CarModel::kBlendParam;
+    static constexpr const char* const kParamB = CarModel::kTurnParam;
+    static constexpr const char* const kParamC = CarModel::kLeanParam;
+    static constexpr const char* const kParamD = CarModel::kGroundedParam;
     static constexpr const char kSpeedParam[] = "DriveSpeed";
     static constexpr const char kHiddenChild[] = "CarScreen";
     static constexpr const char kRiderState[] = "SeatedDrive";

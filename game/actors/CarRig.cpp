@@ -120,17 +120,56 @@ void CarModel::Ctor()
 {
     m_hSpinParts = rt::New<List<Ref<Z::Transform>>>();
     m_hRenderers = rt::New<List<Ref<Z::Renderer>>>();
+    m_hBlocks = rt::New<List<Ref<RendererPropertyBlock>>>();
+    m_hBaseColors = rt::New<List<Z::Color>>();
+    m_hWheels = rt::New<List<Ref<Z::Transform>>>();
+    m_hWheelRotations = rt::New<List<Z::Quaternion>>();
     m_fLightIntensity = 1.0f;
 }
 
 void CarModel::Setup()
 {
     m_hRenderers = rt::New<List<Ref<Z::Renderer>>>();
+    m_hBlocks = rt::New<List<Ref<RendererPropertyBlock>>>();
+    m_hBaseColors = rt::New<List<Z::Color>>();
+    Ref<System::String> colorName = rt::NewString(kColorProperty);
     Ref<rt::Array<Ref<Z::Renderer>>> found = GetComponentsInChildren<Z::Renderer>(true);
     for (int32_t i = 0; found != nullptr && i < found->get_Length(); ++i)
-        m_hRenderers->Add(found->data()[i]);
+    {
+        Ref<Z::Renderer> r = found->data()[i];
+        m_hRenderers->Add(r);
+        m_hBlocks->Add(rt::New<RendererPropertyBlock>(r));
+        Ref<Z::Material> material = r->get_sharedMaterial();
+        m_hBaseColors->Add(CarAlive(material) && material->HasProperty(colorName) ? material->GetColor(colorName) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    // The wheels: every descendant named with the prefix, inactive ones
+    // too, but the spinning parts, which follow the rider's roll instead.
+    m_hWheels = rt::New<List<Ref<Z::Transform>>>();
+    m_hWheelRotations = rt::New<List<Z::Quaternion>>();
+    const std::string prefix = kWheelPrefix;
+    Ref<rt::Array<Ref<Z::Transform>>> parts = GetComponentsInChildren<Z::Transform>(true);
+    for (int32_t i = 0; parts != nullptr && i < parts->get_Length(); ++i)
+    {
+        Ref<Z::Transform> t = parts->data()[i];
+        if (t.Get() == get_transform().Get() || PoolDetail::IndexOf(m_hSpinParts.Get(), t) >= 0)
+            continue;
+        Ref<System::String> name = t->get_gameObject()->get_name();
+        if (name == nullptr || rt::ToUtf8(name.Get()).rfind(prefix, 0) != 0)
+            continue;
+        m_hWheels->Add(t);
+        m_hWheelRotations->Add(t->get_localRotation());
+    }
+    m_fWheelAngle = 0.0f;
+    m_fGlow = 0.0f;
     if (CarAlive(m_hLight))
         m_fLightIntensity = m_hLight->get_intensity();
+}
+
+void CarModel::ApplyPropertyBlocks()
+{
+    for (int32_t i = 0; i < m_hBlocks->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hBlocks->get_Item(i))
+            block->Apply();
 }
 
 void CarModel::ResetAnimator()
@@ -141,8 +180,51 @@ void CarModel::ResetAnimator()
             m_hRenderers->get_Item(i)->set_enabled(true);
     if (CarAlive(m_hLight))
         m_hLight->set_intensity(m_fLightIntensity);
+    // A restart starts without the last run's drift glow.
+    UpdateEffects(nullptr, 0.0f);
     if (CarAlive(m_hAnimator))
+    {
+        for (const char* name : {kBlendParam, kTurnParam, kLeanParam})
+            m_hAnimator->SetFloat(rt::NewString(name), 0.0f);
+        m_hAnimator->SetBool(rt::NewString(kGroundedParam), false);
         m_hAnimator->Update(0.0f);
+    }
+}
+
+void CarModel::UpdateWheels(Ref<Character> character, float dt)
+{
+    Ref<Player> player = rt::Cast<Player>(character);
+    if (player == nullptr || m_hWheels->get_Count() == 0)
+        return;
+    // A wheel of unit height scaled by its own y: the angle it rolls
+    // through is the distance over its radius.
+    Ref<Z::Transform> first = m_hWheels->get_Item(0);
+    const float radius = CarAlive(first) ? 0.5f * std::fabs(first->get_localScale().y) : 0.0f;
+    if (!(radius > 0.0f))
+        return;
+    m_fWheelAngle = std::fmod(m_fWheelAngle + player->GetSpeed() * dt / radius * Z::kRad2Deg, 360.0f);
+    if (m_fWheelAngle < 0.0f)
+        m_fWheelAngle += 360.0f;
+    const Z::Quaternion roll = Z::Quaternion::Euler(m_fWheelAngle, 0.0f, 0.0f);
+    for (int32_t i = 0; i < m_hWheels->get_Count(); ++i)
+        if (Ref<Z::Transform> wheel = m_hWheels->get_Item(i); CarAlive(wheel))
+            wheel->set_localRotation(m_hWheelRotations->get_Item(i) * roll);
+}
+
+void CarModel::UpdateEffects(Ref<Z::Component> level, float intensity)
+{
+    const float glow = Z::Mathf::Clamp01(intensity);
+    // Unchanged blocks are not pushed again.
+    if (glow == m_fGlow)
+        return;
+    m_fGlow = glow;
+    Ref<LevelRunner> runner = rt::Cast<LevelRunner>(level);
+    const Z::Color target = CarAlive(runner) ? runner->GetLevelColor(kDriftColorSlot) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    Ref<System::String> colorName = rt::NewString(kColorProperty);
+    for (int32_t i = 0; i < m_hBlocks->get_Count(); ++i)
+        if (Ref<RendererPropertyBlock> block = m_hBlocks->get_Item(i))
+            block->SetColor(colorName, Z::Color::Lerp(m_hBaseColors->get_Item(i), target, glow));
+    ApplyPropertyBlocks();
 }
 
 void CarModel::Hide()
@@ -576,7 +658,13 @@ void Game::CarModel::rt_Describe(rt::ClassBuilder<CarModel>& b)
         .Field("m_hLight", &A::m_hLight)
         .Field("m_fLightIntensity", &A::m_fLightIntensity, run)
         .Field("m_hRenderers", &A::m_hRenderers, run)
-        .Field("m_bHidden", &A::m_bHidden, run);
+        .Field("m_bHidden", &A::m_bHidden, run)
+        .Field("m_hBlocks", &A::m_hBlocks, run)
+        .Field("m_hBaseColors", &A::m_hBaseColors, run)
+        .Field("m_hWheels", &A::m_hWheels, run)
+        .Field("m_hWheelRotations", &A::m_hWheelRotations, run)
+        .Field("m_fWheelAngle", &A::m_fWheelAngle, run)
+        .Field("m_fGlow", &A::m_fGlow, run);
 }
 
 void Game::CarRig::rt_Describe(rt::ClassBuilder<CarRig>& b)

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
@@ -32,9 +34,26 @@ struct SpatialSoundSettings : ZeruzEngine::MonoBehaviour
 };
 
 // The car's model: its animator, the four controls the rider's hands and
-// feet hold, its spinning parts, its renderers and light.
+// feet hold, its spinning parts, its renderers and light.  Its set-up
+// gives each renderer a property block holding the renderer's own colour
+// and finds the wheels (its descendants named with the wheel prefix, the
+// spinning parts aside); the
+// wheels then roll with the rider's speed, and a drift glows every
+// renderer towards the level's drift colour.
 struct CarModel : ZeruzEngine::MonoBehaviour
 {
+    // Level data names: the wheels' name prefix, the colour the blocks set
+    // and the parameters of the car's animator that a reset zeroes (the
+    // three floats and the bool the car mirrors from its rider).
+    static constexpr const char kWheelPrefix[] = "Wheel";
+    static constexpr const char kColorProperty[] = "_Color";
+    static constexpr const char kBlendParam[] = "DriveBlend";
+    static constexpr const char kTurnParam[] = "DriveTurn";
+    static constexpr const char kLeanParam[] = "DriveLean";
+    static constexpr const char kGroundedParam[] = "DriveGrounded";
+    // The level colour slot a drift glows towards.
+    static constexpr int32_t kDriftColorSlot = 0;
+
     Ref<ZeruzEngine::Animator> m_hAnimator;
     Ref<ZeruzEngine::Transform> m_hLeftHand;
     Ref<ZeruzEngine::Transform> m_hRightHand;
@@ -45,15 +64,29 @@ struct CarModel : ZeruzEngine::MonoBehaviour
     float m_fLightIntensity;
     Ref<List<Ref<ZeruzEngine::Renderer>>> m_hRenderers;
     bool m_bHidden;
+    // One block per renderer, in the renderers' order, with the colour
+    // each renderer's material gave it.
+    Ref<List<Ref<RendererPropertyBlock>>> m_hBlocks;
+    Ref<List<ZeruzEngine::Color>> m_hBaseColors;
+    // The wheels, their authored local rotations and the angle they have
+    // rolled through (degrees, 0 to 360).
+    Ref<List<Ref<ZeruzEngine::Transform>>> m_hWheels;
+    Ref<List<ZeruzEngine::Quaternion>> m_hWheelRotations;
+    float m_fWheelAngle;
+    // The drift glow the blocks hold (0 to 1).
+    float m_fGlow;
 
     void Ctor();
     void Setup();
-    void ApplyPropertyBlocks() {}
-    // Renderers and light back on; the animator's state and parameters
-    // from their defaults.
+    void ApplyPropertyBlocks();
+    // Renderers and light back on, the glow off; the animator's drive
+    // parameters zeroed and the animator updated.
     void ResetAnimator();
-    void UpdateWheels(Ref<Character>, float) {}
-    void UpdateEffects(Ref<ZeruzEngine::Component>, float) {}
+    // The wheels roll through the distance the character covered in DT.
+    void UpdateWheels(Ref<Character> character, float dt);
+    // The blocks glow by the drift's intensity towards the level
+    // component's drift colour (white without a runner).
+    void UpdateEffects(Ref<ZeruzEngine::Component> level, float intensity);
     // Once until the next reset.
     void Hide();
     // The controls in limb order: left hand, right hand, left foot, right foot.

@@ -66,6 +66,30 @@ inline double RoadLevelAtTick(const std::string& log, int tick)
     return started < 0.0 || at < 0.0 ? -1.0 : at - started;
 }
 
+// What the title's driver logged of its last level: the scene and page of
+// its launch ("scene=... page=N"), its score, best, saved flag and the
+// frame its leave started (-1 each without one).
+struct DriverLevel
+{
+    std::string launched;
+    int score = -1, best = -1, saved = -1, leave = -1;
+};
+inline DriverLevel DriverLevelOf(const std::string& log)
+{
+    DriverLevel level;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
+            level.launched = line.substr(line.find("scene="));
+        else if (line.rfind("level complete at ", 0) == 0)
+        {
+            level.score = static_cast<int>(zeruz_test::NumberAfter(line, "score="));
+            level.best = static_cast<int>(zeruz_test::NumberAfter(line, "best="));
+            level.saved = static_cast<int>(zeruz_test::NumberAfter(line, "saved="));
+            level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
+        }
+    return level;
+}
+
 // The events script of that name under data/events/, as a run's input.
 inline std::pair<std::string, std::string> RoadEventsInput(const char* name)
 {

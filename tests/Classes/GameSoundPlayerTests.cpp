@@ -59,6 +59,8 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
 {
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
 }
+using zeruz_test::DriverLevel;
+using zeruz_test::DriverLevelOf;
 }  // namespace
 
 // The game mixer's exposed parameters: the flow sets the gameplay sounds'

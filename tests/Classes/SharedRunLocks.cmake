@@ -66,6 +66,11 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
 # The crash's freeze after its shake reads the same runs.
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesCrashShakeLeavesTheFrozenLevelWhereItsCameraStands)
+# The car level's two runs (SongSetCarPlayerTests.cpp), each read by one case.
+zeruz_take_turns(zeruz_shell_tests shared-run-car-song
+  PlayerBinary.TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHeard)
+zeruz_take_turns(zeruz_shell_tests shared-run-car-song-fail
+  PlayerBinary.TheCarSongFailsAtItsRequiredActionAndRestartsToASavedResult)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen, which the riders', the body

@@ -37,12 +37,18 @@
 #include "game/services/Services.h"
 #include "platform/audiokit/HostSettings.h"
 #include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorSoundStage.h"
 #include "tests/game/actors/ActorTestControllers.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
 #include "tests/support/TempDir.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace cartest
 {
@@ -456,6 +462,90 @@ TEST_F(CarDrive, Command13SpinsThePartsWithTheRollAndCommand12FreezesThem)
     EXPECT_TRUE(m_Actor->m_bIKOnCar);
     m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
     EXPECT_FALSE(m_Actor->m_bIKOnCar);
+}
+
+// The model's wheels (its descendants named with the wheel prefix, the
+// spinning parts aside) roll through the rider's distance over their
+// radius, half their height, on top of their authored turn, frame after
+// frame of the actor's passes; a rider at rest leaves them where they are.
+TEST_F(CarDrive, TheWheelsRollThroughTheRidersDistanceOverTheirRadius)
+{
+    Ref<Z::Transform> wheel = CarObject("WheelLeft", m_Car)->get_transform();
+    const Z::Quaternion authored = Z::Quaternion::Euler(0.0f, 0.0f, 90.0f);
+    wheel->set_localRotation(authored);
+    wheel->set_localScale(Z::Vector3(0.6f, 0.6f, 0.3f));
+    Ref<Z::Transform> rear = CarObject("WheelRear", CarObject("Axle", m_Car))->get_transform();
+    rear->set_localScale(Z::Vector3(0.6f, 0.6f, 0.3f));
+    m_Model->Setup();
+    ASSERT_EQ(m_Model->m_hWheels->get_Count(), 2) << "the two spinning parts named so are not wheels";
+    SeekTo(m_Actor, 1000);
+    P()->m_fSpeed = 6.0f;
+    // 6 a second over a radius of 0.3: 20 radians a second.
+    const float perFrame = 6.0f * kCarFrame / 0.3f * Z::kRad2Deg;
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        Frame(17.0f);
+        const float angle = std::fmod(perFrame * static_cast<float>(frame), 360.0f);
+        EXPECT_GT(std::fabs(Z::Quaternion::Dot(wheel->get_localRotation(), authored * Z::Quaternion::Euler(angle, 0.0f, 0.0f))), 1.0f - 1e-5f) << frame;
+        EXPECT_GT(std::fabs(Z::Quaternion::Dot(rear->get_localRotation(), Z::Quaternion::Euler(angle, 0.0f, 0.0f))), 1.0f - 1e-5f) << frame;
+        EXPECT_NEAR(m_Model->m_fWheelAngle, angle, 1e-3f) << frame;
+    }
+    const Z::Quaternion held = wheel->get_localRotation();
+    P()->m_fSpeed = 0.0f;
+    Frame(17.0f);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(wheel->get_localRotation(), held)), 1.0f - 1e-6f);
+    // The spinning parts follow only the roll, which the rider holds at 0.
+    EXPECT_NEAR(m_Model->m_hSpinParts->get_Item(0)->get_localEulerAngles().x, 0.0f, 1e-3f);
+}
+
+// The model's property blocks, one per renderer: a drift's intensity glows
+// each from its material's own colour (white without one) towards the
+// level's drift colour and pushes it to its renderer; a restart takes the
+// glow off again, and the restart's animator reset zeroes the parameters
+// the car mirrors.
+TEST_F(CarDrive, ADriftGlowsEveryRendererTowardsTheLevelsDriftColourUntilTheRestart)
+{
+    Ref<Z::MeshRenderer> body = CarObject("Body", m_Car)->AddComponent<Z::MeshRenderer>();
+    Ref<Z::Material> red = rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    Ref<System::String> colour = rt::NewString(CarModel::kColorProperty);
+    red->SetColor(colour, Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    body->set_sharedMaterial(red);
+    Ref<Z::MeshRenderer> lamp = CarObject("Lamp", m_Car)->AddComponent<Z::MeshRenderer>();
+    m_Model->Setup();
+    ASSERT_EQ(m_Model->m_hBlocks->get_Count(), 2);
+    SeekTo(m_Actor, 1000);
+    auto pushed = [&](Ref<Z::MeshRenderer> r) {
+        Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(block);
+        return block->GetColor(colour);
+    };
+    // No drift yet: nothing pushed, each renderer shows its material.
+    Frame(17.0f);
+    EXPECT_TRUE(pushed(body) == Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    const Z::Color drift = m_Runner->GetLevelColor(CarModel::kDriftColorSlot);
+    Drift(true);
+    for (int i = 0; i < 30; ++i)
+        Frame(17.0f);
+    const float glow = Rig()->GetDriftIntensity();
+    ASSERT_GT(glow, 0.2f) << "the combo steps flashed the drift";
+    const Z::Color lit = Z::Color::Lerp(Z::Color(1.0f, 0.0f, 0.0f, 1.0f), drift, glow);
+    const Z::Color white = Z::Color::Lerp(Z::Color(1.0f, 1.0f, 1.0f, 1.0f), drift, glow);
+    auto near = [](Z::Color a, Z::Color b) { return std::fabs(a.r - b.r) < 1e-5f && std::fabs(a.g - b.g) < 1e-5f && std::fabs(a.b - b.b) < 1e-5f && std::fabs(a.a - b.a) < 1e-5f; };
+    EXPECT_TRUE(near(pushed(body), lit));
+    EXPECT_TRUE(near(pushed(lamp), white));
+    // A level component that is no runner glows towards white.
+    m_Model->UpdateEffects(m_Car->get_transform(), 1.0f);
+    EXPECT_TRUE(pushed(body) == Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    Ref<Z::Animator> car = m_Model->m_hAnimator;
+    car->SetFloat(rt::NewString(CarModel::kTurnParam), 0.7f);
+    car->SetBool(rt::NewString(CarModel::kGroundedParam), true);
+    SeekTo(m_Actor, 1000);
+    EXPECT_TRUE(pushed(body) == Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(pushed(lamp) == Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(m_Model->m_fGlow, 0.0f);
+    EXPECT_EQ(car->GetFloat(rt::NewString(CarModel::kTurnParam)), 0.0f);
+    EXPECT_FALSE(car->GetBool(rt::NewString(CarModel::kGroundedParam)));
+    Z::Object::DestroyImmediate(red.Get());
 }
 
 TEST_F(CarDrive, TheCarFollowsTheBodyAndMirrorsTheRidersParameters)
