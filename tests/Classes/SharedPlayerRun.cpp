@@ -113,8 +113,14 @@ SharedRun RunPlayerIn(const std::string& folder, const std::string& bundleName, 
     SharedRun run;
     run.folder = folder;
     std::filesystem::create_directories(run.folder);
+    // An input may lie below the run's folder, as a starting save does in
+    // its sandbox.
     for (const auto& [file, bytes] : inputs)
-        std::ofstream(run.folder + "/" + file, std::ios::binary) << bytes;
+    {
+        const std::filesystem::path path = run.folder + "/" + file;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + Quote(run.folder + "/sandbox") + " XDG_STATE_HOME=" + Quote(run.folder + "/state") + " " +
                                 Quote(player) + " --headless --bundle " + Quote(bundle) + " " + Replace(options, "{run}", Quote(run.folder)) + " >" +
                                 Quote(run.folder + "/out.txt") + " 2>&1 </dev/null";

@@ -21,7 +21,7 @@ struct SharedRun
 // The bundle beside the player run headless with `options`, in which
 // "{run}" stands for the run's folder (e.g. "--audio-wav {run}/out.wav").
 // `inputs` are files (name, bytes) written there first: event scripts,
-// device profiles.  A run is reused while the arguments, the inputs, the
+// device profiles, a starting save (a name may hold folders).  A run is reused while the arguments, the inputs, the
 // environment the player reads and the player's, its libraries' and the
 // bundle's files are all the same; a failed run only reaches the cases
 // that were waiting for it, a later case runs it again.
