@@ -5,8 +5,7 @@
 // chosen, as the save stands once the page before it has been played
 // through.  So a run reaches page N without playing pages 1 .. N-1 first.
 // The run takes it as one of its inputs (SongSetSaveInput), written into
-// its sandbox before the player starts; the front end seeds the songs'
-// clear scores and rank thresholds from its pages as it builds.
+// its sandbox before the player starts.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -19,6 +18,12 @@ namespace zeruz_test
 {
 // Where the player keeps the default account's save, below a run's folder.
 inline constexpr const char kSongSetSavePath[] = "sandbox/Documents/save_%23local.dat";
+
+// The first song set's songs, and their rank thresholds and clear score
+// as the game's pages author them.
+inline constexpr int32_t kSongSetSongs = 23;
+inline constexpr int32_t kSongSetThresholds[3] = {3000, 2000, 1000};
+inline constexpr int32_t kSongSetClearScore = 500;
 
 // Song s's best score in such a save (s counted from 0, page s + 1's song):
 // a value of its own for each song, so a case can tell the songs kept.
@@ -42,6 +47,15 @@ inline std::string SongSetSaveRecord(int32_t page)
     values[17] = values[18] = 1;
     for (int32_t song = 0; song + 1 < page && song < SaveData::kSongCount; ++song)
         values[SaveData::kSongBase + SaveData::kSongStride * song] = SongSetSavedBest(song);
+    // The songs' rank thresholds and clear scores as the front end seeded
+    // them from the game's pages: a save without song 1's first threshold
+    // is one the front end never built on, whose progress it resets.
+    for (int32_t song = 0; song < kSongSetSongs; ++song)
+    {
+        for (int32_t k = 0; k < 3; ++k)
+            values[SaveData::kSongBase + SaveData::kSongStride * song + 1 + k] = kSongSetThresholds[k];
+        values[SaveData::kSongBase + SaveData::kSongStride * song + 6] = kSongSetClearScore;
+    }
 
     // The version, a version hash (stored and never compared), the
     // achievement mask, then every value after its key.

@@ -220,6 +220,10 @@ TEST_F(FrontEndProgressTest, ASongSetStartingSaveOpensItsPageWithThePagesBeforeI
         std::ofstream(path, std::ios::binary) << record;
         Services::m_hSaveData = save = rt::New<SaveData>(true);
         ASSERT_EQ(save->Load(), 0) << page;
+        // The front end's build keeps the progress of a save that holds the
+        // songs' targets.
+        EXPECT_GT(save->GetRankThreshold(0, 0), 0) << page;
+        EXPECT_GT(save->GetClearScore(0), 0) << page;
         fe->RefreshSongProgress();
         EXPECT_EQ(save->GetValue(kProgress), page - 1) << page;
         for (int32_t p = 1; p <= page; ++p)
