@@ -10,6 +10,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongClicks.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,29 +81,8 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
 }
 
-// What the title's driver logged of its last level: the scene and page of
-// its launch ("scene=... page=N"), its score, best, saved flag and the
-// frame its leave started (-1 each without one).
-struct DriverLevel
-{
-    std::string launched;
-    int score = -1, best = -1, saved = -1, leave = -1;
-};
-DriverLevel DriverLevelOf(const std::string& log)
-{
-    DriverLevel level;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
-            level.launched = line.substr(line.find("scene="));
-        else if (line.rfind("level complete at ", 0) == 0)
-        {
-            level.score = static_cast<int>(zeruz_test::NumberAfter(line, "score="));
-            level.best = static_cast<int>(zeruz_test::NumberAfter(line, "best="));
-            level.saved = static_cast<int>(zeruz_test::NumberAfter(line, "saved="));
-            level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
-        }
-    return level;
-}
+using zeruz_test::DriverLevel;
+using zeruz_test::DriverLevelOf;
 }  // namespace
 
 // The game mixer's exposed parameters: the flow sets the gameplay sounds'
@@ -329,26 +309,7 @@ ColourPatch ColourPatchOf(const zeruz_test::Png& png, Test test)
         patch.x /= patch.pixels, patch.y /= patch.pixels;
     return patch;
 }
-// The second song's clicks in a capture's left channel over the 8 s from
-// `from`: each sample above 0.2 a tenth of a second after the last starts
-// one, 19 or more, each 0.4 s after the one before (150 a minute, the
-// page's tempo).
-void ExpectSecondSongClicks(const std::vector<double>& left, double from)
-{
-    ASSERT_GT(left.size(), size_t((from + 8.0) * kRate));
-    std::vector<double> onsets;
-    size_t loud = 0;
-    for (size_t i = size_t(from * kRate); i < size_t((from + 8.0) * kRate); ++i)
-        if (std::fabs(left[i]) > 0.2)
-        {
-            if (loud == 0 || i - loud > size_t(0.1 * kRate))
-                onsets.push_back(static_cast<double>(i) / kRate);
-            loud = i;
-        }
-    ASSERT_GE(onsets.size(), 19u) << "the song's clicks over 8 s";
-    for (size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], 0.4, 2.0 / kRate) << onsets[k];
-}
+using zeruz_test::ExpectSecondSongClicks;
 // The run's save holds `score` as song 2's best and keeps the road's song 1.
 void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::SharedRun& run, int score)
 {
