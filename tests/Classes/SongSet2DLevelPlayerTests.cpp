@@ -3,19 +3,20 @@
 // songs are done (SongSetSave.h): data/events/game-sixth-song.events plays
 // it, data/events/game-sixth-song-fail.events misses its required action
 // and takes the restart.  One shared run of each, on the smallest screen
-// (320 x 180, a UI scale of 1/6); every case reads those two runs.
+// (320 x 180, a UI scale of 1/6, SongSet2DLevelRuns.h); every case reads
+// those two runs, and the picture suite's case of the level the first.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongClicks.h"
+#include "tests/Classes/SongSet2DLevelRuns.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,34 +27,6 @@
 
 namespace
 {
-constexpr int kPage = 6;
-// The play run: past its level's end (about tick 2100) into the flow's
-// leave, its result on the counter at tick 2200; the picture's tick, 4.78 s
-// into the level, while the destroyed target's effect plays.
-constexpr int kPlayTicks = 2300, kPictureShot = 1268, kResultShot = 2200;
-// The failed and restarted run, past the restarted level's end.
-constexpr int kFailTicks = 2480, kFailResultShot = 2340;
-
-const zeruz_test::SharedRun& PlayRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "Game",
-        "--frames " + std::to_string(kPlayTicks) + " --trace-time --events {run}/game-sixth-song.events --audio-wav {run}/out.wav" +
-            zeruz_test::kSharedSmallDeviceOption + zeruz_test::RoadShots({{kPictureShot, "picture.png"}, {kResultShot, "result.png"}}),
-        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-sixth-song.events"), zeruz_test::SongSetSaveInput(kPage)});
-    return run;
-}
-
-const zeruz_test::SharedRun& FailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::RunSharedPlayer(
-        "Game",
-        "--frames " + std::to_string(kFailTicks) + " --trace-time --events {run}/game-sixth-song-fail.events --audio-wav {run}/out.wav" +
-            zeruz_test::kSharedSmallDeviceOption + zeruz_test::RoadShots({{kFailResultShot, "result.png"}}),
-        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-sixth-song-fail.events"), zeruz_test::SongSetSaveInput(kPage)});
-    return run;
-}
-
 // The level's 2D watch's lines (Level2DDemo in scene 3).
 std::vector<std::string> WatchLines(const std::string& log) { return zeruz_test::ScriptLines(log, Game::Level2DDemo::kLevelLogPrefix); }
 
@@ -97,8 +70,8 @@ void ExpectSixthSongSaved(const zeruz_test::SharedRun& run, int score)
 {
     const std::string record = zeruz_test::ReadFile(run.File(zeruz_test::kSongSetSavePath));
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride * (kPage - 1)), score) << "song 6's best";
-    for (int song = 0; song + 1 < kPage; ++song)
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride * (zeruz_test::kTwoDLevelPage - 1)), score) << "song 6's best";
+    for (int song = 0; song + 1 < zeruz_test::kTwoDLevelPage; ++song)
     {
         EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + Game::SaveData::kSongStride * song), zeruz_test::SongSetSavedBest(song))
             << "song " << song + 1 << "'s best kept";
@@ -149,7 +122,7 @@ void ExpectTheSongUnclipped(const zeruz_test::SharedRun& run, double from)
 // flow's leave.
 TEST(PlayerBinary, TheGamesSixthPagePlaysItsTwoDLevelToASavedResult)
 {
-    const zeruz_test::SharedRun& run = PlayRun();
+    const zeruz_test::SharedRun& run = zeruz_test::TwoDLevelPlayRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const zeruz_test::DriverLevel level = zeruz_test::DriverLevelOf(run.log);
@@ -160,7 +133,7 @@ TEST(PlayerBinary, TheGamesSixthPagePlaysItsTwoDLevelToASavedResult)
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
     EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
-    ExpectASavedResult(run, kResultShot);
+    ExpectASavedResult(run, zeruz_test::kTwoDLevelResultShot);
     if (::testing::Test::HasFatalFailure())
         return;
     // The song of page 6 over the level's middle, 8 to 16 s in.
@@ -180,7 +153,7 @@ TEST(PlayerBinary, TheGamesSixthPagePlaysItsTwoDLevelToASavedResult)
 // at its half, 0.5 s on.
 TEST(PlayerBinary, TheGamesTwoDLevelsShotsOnTheBeatDestroyItsTargetAndItsBackgroundsSwitchAtTheirFrame)
 {
-    const zeruz_test::SharedRun& run = PlayRun();
+    const zeruz_test::SharedRun& run = zeruz_test::TwoDLevelPlayRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     const std::vector<double> shots = ShotTimes(run.log);
     ASSERT_EQ(shots.size(), 4u) << "one a timed action";
@@ -222,7 +195,7 @@ TEST(PlayerBinary, TheGamesTwoDLevelsShotsOnTheBeatDestroyItsTargetAndItsBackgro
 // heard in the restarted run.
 TEST(PlayerBinary, TheGamesSixthPageFailsAtItsRequiredActionAndRestartsWithItsTargetBackToASavedResult)
 {
-    const zeruz_test::SharedRun& run = FailRun();
+    const zeruz_test::SharedRun& run = zeruz_test::TwoDLevelFailRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const zeruz_test::DriverLevel level = zeruz_test::DriverLevelOf(run.log);
@@ -238,75 +211,10 @@ TEST(PlayerBinary, TheGamesSixthPageFailsAtItsRequiredActionAndRestartsWithItsTa
     EXPECT_NEAR(target[1].t, 5.0, 1e-3);
     EXPECT_EQ(target[2].dying, 1) << "destroyed again";
     EXPECT_GT(target[2].t, 5.0);
-    ExpectASavedResult(run, kFailResultShot);
+    ExpectASavedResult(run, zeruz_test::kTwoDLevelFailResultShot);
     if (::testing::Test::HasFatalFailure())
         return;
     const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
     ASSERT_GT(restarted, 0.0) << run.log;
     ExpectTheSongUnclipped(run, restarted + 4.0);
-}
-
-// The level's picture 4.78 s in, on the 320 x 180 screen (one unit a pixel
-// about its centre, the 2D world at a UI scale of 1/6):
-// - the figure, a 96-pixel yellow square at (-480, 200) of the reference
-//   screen: 16 pixels about (80, 56.7);
-// - the target destroyed 4.32 s in at (300, 200), its effect playing for a
-//   second: the green 40-pixel square (screen pixels) about (210, 56.7);
-// - the first background, its quad 640 x 360 (3840 x 2160 at the UI scale)
-//   moved by the parallax: the figure's screen place (-1/4, 200/1080) times
-//   256 at the level's scale 1, (-64, 47.4), so its centre stands at
-//   (96, 42.6) of the screen.  Its vertical stripes (a texel pair per 512
-//   of the 3840, 42.7 pixels a stripe from its left edge at -224) are red
-//   (0.8, 0.2, 0.2) on the even ones; its horizontal stripes (from its
-//   bottom edge, 132.6 below the centre) add green (0, 0.4, 0) on the even
-//   ones; inside the sphere mask (radius 30 about (80, -30), the screen's
-//   (240, 120)) at full light, outside at half.
-// Unmoved, the stripes under each probe of the backdrop would be the others.
-TEST(PlayerBinary, TheGamesTwoDLevelsPictureShowsItsFigureTheTargetsEffectAndItsBackdropFollowingTheFigureUnderItsMask)
-{
-    const zeruz_test::SharedRun& run = PlayRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    const double at = zeruz_test::RoadLevelAtTick(run.log, kPictureShot);
-    EXPECT_NEAR(at, 4.78, 0.01) << run.log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("picture.png"));
-    ASSERT_TRUE(png.read) << run.log;
-    ASSERT_EQ(png.width, 320);
-    ASSERT_EQ(png.height, 180);
-    if (const char* keep = getenv("ZERUZ_PICTURES_DIR"); keep != nullptr && keep[0] != '\0')
-    {
-        EXPECT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(keep) + " && cp " + zeruz_test::Quote(run.File("picture.png")) + " " +
-                               zeruz_test::Quote(std::string(keep) + "/GameTwoDLevel.png"))
-                                  .c_str()),
-                  0);
-    }
-    // The backdrop's colour at a pixel, from its stripes and the mask.
-    auto backdrop = [](int px, int py, double ox, double oy, double out[3]) {
-        const double x = px + 0.5 - 160.0, y = 90.0 - (py + 0.5);
-        const int across = int(std::floor((x - (ox - 320.0)) / (512.0 / 12.0)));
-        const int up = int(std::floor((y - (oy - 180.0)) / (512.0 / 12.0)));
-        const double light = std::hypot(x - 80.0, y + 30.0) < 30.0 ? 1.0 : 0.5;
-        const double a[3] = {0.8, 0.2, 0.2}, b[3] = {0.0, 0.4, 0.0};
-        for (int c = 0; c < 3; ++c)
-            out[c] = 255.0 * light * ((across % 2 == 0 ? a[c] : 0.0) + (up % 2 == 0 ? b[c] : 0.0));
-    };
-    const double ox = -0.25 * 256.0, oy = 200.0 / 1080.0 * 256.0;
-    for (const auto& [x, y] : {std::pair{240, 120}, std::pair{255, 120}, std::pair{240, 160}, std::pair{100, 120}, std::pair{140, 150},
-                               std::pair{50, 100}, std::pair{280, 30}})
-    {
-        double want[3], unmoved[3];
-        backdrop(x, y, ox, oy, want);
-        backdrop(x, y, 0.0, 0.0, unmoved);
-        EXPECT_TRUE(want[0] != unmoved[0] || want[1] != unmoved[1]) << "a probe the parallax tells apart at " << x << "," << y;
-        for (int c = 0; c < 3; ++c)
-        {
-            EXPECT_NEAR(png.At(x, y)[c], want[c], 1.5) << "the backdrop at " << x << "," << y << " channel " << c;
-        }
-    }
-    const std::pair<const char*, std::array<int, 5>> marks[] = {
-        {"the figure", {80, 57, 255, 255, 0}}, {"the target's effect", {194, 40, 0, 255, 0}}, {"the target's effect", {226, 74, 0, 255, 0}}};
-    for (const auto& [what, m] : marks)
-        for (int c = 0; c < 3; ++c)
-        {
-            EXPECT_NEAR(png.At(m[0], m[1])[c], m[2 + c], 1.5) << what << " at " << m[0] << "," << m[1] << " channel " << c;
-        }
 }
