@@ -49,6 +49,8 @@ struct Level2DRecord
     ZERUZ_STRUCT(Level2DRecord, "Game.dll", "Game", "Level2DRecord", false)
     {
         using R = Level2DRecord;
+        // Authored with the level's settings, and animated from there.
+        b.Flags(rt::kClassSerializable);
         b.Field("m_fFollowX", &R::m_fFollowX).Field("m_fFollowY", &R::m_fFollowY).Field("m_fPlayfieldAngle", &R::m_fPlayfieldAngle)
             .Field("m_fFollowStrength", &R::m_fFollowStrength).Field("m_fCameraWeightX", &R::m_fCameraWeightX)
             .Field("m_fCameraWeightY", &R::m_fCameraWeightY).Field("m_fFollowWeightX", &R::m_fFollowWeightX)

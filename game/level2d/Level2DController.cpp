@@ -747,6 +747,12 @@ void Level2DController::OnPause(bool paused)
             (*m_hFoundBackgrounds)[i]->SetFade(m_fFade);
 }
 
+void Level2DController::OnSessionEvent(int32_t grade, int32_t, int32_t value)
+{
+    if (m_hPlayer != nullptr)
+        m_hPlayer->Shoot(grade, static_cast<float>(value));
+}
+
 void Level2DController::OnDestroy()
 {
     s_fPlayfieldAngle = 0.0f;

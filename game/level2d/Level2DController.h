@@ -157,6 +157,9 @@ struct Level2DController : LevelActor
     void OnLevelReset(bool reset) override;
     void OnScreenLayout() override;
     void OnPause(bool paused) override;
+    // A judged timed action: the figure shoots, the grade as its shot type
+    // and the action's value as the fan's angle in degrees.
+    void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     // The main step and the camera-follow step.
     void Tick(float dt, float levelTime) override;
     void TickLate(float dt, float levelTime) override;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "game/camera/RenderFxSettings.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/demo/DemoLog.h"
@@ -17,6 +18,12 @@ namespace Z = ZeruzEngine;
 
 void Level2DDemo::Start()
 {
+    // A level's own runner sets its controller up.
+    if (m_iScene == kLevelScene)
+    {
+        m_iLoggedBackground = -2;
+        return;
+    }
     Ref<GameSessionState> session = Services::GetSession(false);
     m_hRunner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
     m_hRunner->m_iBpm = 120;
@@ -141,8 +148,46 @@ void Level2DDemo::UpdatePlay(float dt)
     LogChanges();
 }
 
+void Level2DDemo::UpdateLevelWatch()
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<LevelRunner> runner = session != nullptr ? session->m_hRunner : nullptr;
+    Ref<Level2DController> c = runner != nullptr ? runner->Get2DLevel() : nullptr;
+    if (c == nullptr || c->m_hRoot == nullptr)
+        return;
+    if (m_hController != c)
+    {
+        m_hController = c;
+        m_aLogged = rt::NewArray<int32_t>(c->m_hAllElements->get_Count());
+        m_iLoggedCursor = c->m_hPlayer != nullptr ? c->m_hPlayer->m_iShotPoolCursor : 0;
+        const Level2DRecord* record = c->LevelRecord();
+        DemoLogF(kLevelLogPrefix, "set up elements=%d figure=%d backgrounds=%d parallax=%.3f", c->m_hAllElements->get_Count(), c->m_hPlayer != nullptr ? 1 : 0,
+                 c->m_hFoundBackgrounds != nullptr ? c->m_hFoundBackgrounds->get_Length() : 0,
+                 DemoLogNumber(record != nullptr ? record->m_fParallaxScale : -1.0f));
+    }
+    m_fTime = runner->GetLevelTime(false);
+    LogChanges();
+    if (c->m_iCurrentBackground != m_iLoggedBackground)
+    {
+        m_iLoggedBackground = c->m_iCurrentBackground;
+        DemoLogF(kLevelLogPrefix, "t=%.4f background=%d", DemoLogNumber(m_fTime), m_iLoggedBackground);
+    }
+    // Where the parallax holds the shown background, and the figure's place
+    // on the screen it follows, whenever the background has moved a pixel.
+    if (m_iLoggedBackground >= 0 && m_iLoggedBackground < c->m_aBackgroundLayers->get_Length())
+        if (Ref<Level2DBackground> b = (*c->m_aBackgroundLayers)[m_iLoggedBackground]; b != nullptr)
+            if (const Z::Vector3 at = b->get_transform()->get_localPosition(); (at - m_vLoggedBackgroundAt).get_magnitude() >= 1.0f)
+            {
+                m_vLoggedBackgroundAt = at;
+                const Z::Vector3 figure = c->GetFigureScreenPosition();
+                DemoLogF(kLevelLogPrefix, "t=%.4f parallax %.2f %.2f figure %.4f %.4f", DemoLogNumber(m_fTime), DemoLogNumber(at.x), DemoLogNumber(at.y),
+                         DemoLogNumber(figure.x), DemoLogNumber(figure.y));
+            }
+}
+
 void Level2DDemo::LogChanges()
 {
+    const char* prefix = m_iScene == kLevelScene ? kLevelLogPrefix : kPlayLogPrefix;
     Ref<List<Ref<Level2DElement>>> all = m_hController->m_hAllElements;
     for (int32_t i = 0; i < all->get_Count() && i < m_aLogged->get_Length(); ++i)
     {
@@ -152,7 +197,7 @@ void Level2DDemo::LogChanges()
             continue;
         (*m_aLogged)[i] = flags;
         const Z::Vector3 p = e->GetLocalPosition();
-        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f element=%d kind=%d touched=%d dying=%d leaving=%d flag=%d at %.1f %.1f", m_iPass,
+        DemoLogF(prefix, "pass=%d t=%.4f element=%d kind=%d touched=%d dying=%d leaving=%d flag=%d at %.1f %.1f", m_iPass,
                  DemoLogNumber(m_fTime), i, e->GetKind(), flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1, DemoLogNumber(p.x),
                  DemoLogNumber(p.y));
     }
@@ -160,30 +205,30 @@ void Level2DDemo::LogChanges()
     if (Ref<Level2DAvatar> figure = m_hController->m_hPlayer; figure != nullptr && figure->m_iShotPoolCursor != m_iLoggedCursor)
     {
         m_iLoggedCursor = figure->m_iShotPoolCursor;
-        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f shot next pool=%d at %.1f %.1f", m_iPass, DemoLogNumber(m_fTime), m_iLoggedCursor,
+        DemoLogF(prefix, "pass=%d t=%.4f shot next pool=%d at %.1f %.1f", m_iPass, DemoLogNumber(m_fTime), m_iLoggedCursor,
                  DemoLogNumber(figure->GetLocalPosition().x), DemoLogNumber(figure->GetLocalPosition().y));
     }
     // A charge before a cue starts the figure's charge pose over.
     if (Ref<Level2DAvatar> figure = m_hController->m_hPlayer; figure != nullptr)
     {
         if (figure->m_fChargeTimer < m_fLoggedChargeTimer)
-            DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f charge", m_iPass, DemoLogNumber(m_fTime));
+            DemoLogF(prefix, "pass=%d t=%.4f charge", m_iPass, DemoLogNumber(m_fTime));
         m_fLoggedChargeTimer = figure->m_fChargeTimer;
     }
     if (m_hController->m_iNearMisses != m_iLoggedNearMisses)
     {
         m_iLoggedNearMisses = m_hController->m_iNearMisses;
-        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f near misses=%d", m_iPass, DemoLogNumber(m_fTime), m_iLoggedNearMisses);
+        DemoLogF(prefix, "pass=%d t=%.4f near misses=%d", m_iPass, DemoLogNumber(m_fTime), m_iLoggedNearMisses);
     }
     // The engine objects from the stored time on, when the set-up is
     // long done, then whenever their number changes.
-    if (m_fStoredTime == 0.0f)
+    if (m_fStoredTime == 0.0f || m_iScene == kLevelScene)
         return;
     const int32_t objects = Z::Object::FindObjectsOfType<Z::Object>()->get_Length();
     if (objects != m_iObjects)
     {
         m_iObjects = objects;
-        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f objects=%d", m_iPass, DemoLogNumber(m_fTime), objects);
+        DemoLogF(prefix, "pass=%d t=%.4f objects=%d", m_iPass, DemoLogNumber(m_fTime), objects);
     }
 }
 
@@ -200,6 +245,11 @@ Ref<Level2DSpawnRecord> Level2DDemo::AddRecord(int32_t kind, float hitTime, int3
 
 void Level2DDemo::Update()
 {
+    if (m_iScene == kLevelScene)
+    {
+        UpdateLevelWatch();
+        return;
+    }
     const float dt = Z::Time::get_deltaTime();
     if (m_iScene == 2)
     {
@@ -234,6 +284,8 @@ void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
         .Field("m_iLoggedCursor", &Level2DDemo::m_iLoggedCursor, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedChargeTimer", &Level2DDemo::m_fLoggedChargeTimer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iObjects", &Level2DDemo::m_iObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedBackground", &Level2DDemo::m_iLoggedBackground, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_vLoggedBackgroundAt", &Level2DDemo::m_vLoggedBackgroundAt, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&Level2DDemo::Start>("Start")
         .Method<&Level2DDemo::Update>("Update");
 }

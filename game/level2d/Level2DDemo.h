@@ -3,7 +3,10 @@
 // spawn record of a sprite-sheet element and one of the figure, firing
 // the figure's shot once, and stepping the controller with
 // the frame's time, so that the 2D camera draws into the texture the screen
-// object shows.
+// object shows.  In a level of the game (scene 3) it drives nothing: it
+// watches the controller the level's runner owns and logs, with the
+// runner's level time, each change of the elements' contact flags, each
+// shot of the figure and each change of the background shown.
 #pragma once
 #include <cstdint>
 
@@ -94,9 +97,13 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kScreenWidth = 2.4f;
     static constexpr float kScreenHeight = 1.35f;
 
+    // The log lines of a level's watch (scene 3), after this prefix.
+    static constexpr const char kLevelLogPrefix[] = "level2d-level ";
+    static constexpr int32_t kLevelScene = 3;
+
     Ref<ZeruzEngine::GameObject> m_hScreen;
     // 0: the element and the figure; 1: the boss and the pickup; 2: the
-    // play fixture, steered by the pad.
+    // play fixture, steered by the pad; 3: a level's watch.
     int32_t m_iScene;
     Ref<Level2DController> m_hController;
     Ref<LevelRunner> m_hRunner;
@@ -123,6 +130,12 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     // is logged with the clock's time.
     void UpdatePlay(float dt);
     void LogChanges();
+    // Scene 3's frame: the level's own controller, once its runner has set
+    // it up, logged as it changes.
+    void UpdateLevelWatch();
+    // The background last logged (-2 before the first) and its place.
+    int32_t m_iLoggedBackground;
+    ZeruzEngine::Vector3 m_vLoggedBackgroundAt;
     ZERUZ_CLASS(Level2DDemo, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Level2DDemo");
 };
 }  // namespace Game

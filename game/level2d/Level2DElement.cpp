@@ -219,6 +219,10 @@ Z::Vector2 Level2DElement::SpriteFrameOffset(Ref<rt::Array<int32_t>> frames, flo
 float Level2DElement::GetPhaseDuration(int32_t phase)
 {
     Ref<Level2DPhaseEntry> entry = m_hConfig->GetPhase(phase);
+    // The controller's runner holds the song's beat: a level's elements are
+    // set up before the flow hands the session that runner.
+    if (m_hController != nullptr && m_hController->m_hRunner != nullptr)
+        return m_hController->BeatsToSeconds(1.0f / entry->m_fRate);
     return Services::GetSession(false)->BeatsToSeconds(1.0f / entry->m_fRate);
 }
 

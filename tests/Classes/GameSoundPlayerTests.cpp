@@ -11,6 +11,7 @@
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongSetSave.h"
+#include "tests/Classes/SongClicks.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ std::vector<double> LeftOf(const zeruz_test::SharedRun& run, zeruz_test::TempDir
 {
     return zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat"));
 }
+using zeruz_test::DriverLevel;
+using zeruz_test::DriverLevelOf;
 using zeruz_test::DriverLevel;
 using zeruz_test::DriverLevelOf;
 }  // namespace
@@ -270,27 +273,12 @@ MoonDisc MoonDiscOf(const zeruz_test::Png& png)
 }
 using zeruz_test::ColourPatch;
 using zeruz_test::ColourPatchOf;
-// The second song's clicks in a capture's left channel over the 8 s from
-// `from`: each sample above 0.2 a tenth of a second after the last starts
-// one, 19 or more, each 0.4 s after the one before (150 a minute, the
+using zeruz_test::ExpectSecondSongClicks;
 // page's tempo); another song's `period` apart, as many as 8 s hold less
 // one.
 void ExpectSecondSongClicks(const std::vector<double>& left, double from, double period = 0.4)
-{
-    ASSERT_GT(left.size(), size_t((from + 8.0) * kRate));
-    std::vector<double> onsets;
-    size_t loud = 0;
-    for (size_t i = size_t(from * kRate); i < size_t((from + 8.0) * kRate); ++i)
-        if (std::fabs(left[i]) > 0.2)
-        {
-            if (loud == 0 || i - loud > size_t(0.1 * kRate))
-                onsets.push_back(static_cast<double>(i) / kRate);
-            loud = i;
-        }
     ASSERT_GE(onsets.size(), size_t(8.0 / period) - 1) << "the song's clicks over 8 s";
-    for (size_t k = 1; k < onsets.size(); ++k)
         EXPECT_NEAR(onsets[k] - onsets[k - 1], period, 2.0 / kRate) << onsets[k];
-}
 // The run's save holds `score` as song 2's best and keeps the road's song 1.
 void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::SharedRun& run, int score)
 {

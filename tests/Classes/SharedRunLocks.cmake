@@ -55,6 +55,14 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
 # The second page's failed run starts from a copy of the same run's save.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   GameSoundPlayer.TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+# The game's 2D level: one run of its play, one of its failing file.
+zeruz_take_turns(zeruz_shell_tests shared-run-game-2d
+  PlayerBinary.TheGamesSixthPagePlaysItsTwoDLevelToASavedResult
+  PlayerBinary.TheGamesTwoDLevelsShotsOnTheBeatDestroyItsTargetAndItsBackgroundsSwitchAtTheirFrame)
+zeruz_take_turns(zeruz_picture_tests shared-run-game-2d
+  GamePicture.TheTwoDLevelShowsItsFigureTheTargetsEffectAndItsBackdropFollowingTheFigureUnderItsMask)
+zeruz_take_turns(zeruz_shell_tests shared-run-game-2d-fail
+  PlayerBinary.TheGamesSixthPageFailsAtItsRequiredActionAndRestartsWithItsTargetBackToASavedResult)
 # The game's aim strike and speed pad read the same run.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare

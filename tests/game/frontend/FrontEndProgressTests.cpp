@@ -291,4 +291,53 @@ TEST_F(FrontEndProgressTest, ASongSetStartingSaveOpensItsPageWithThePagesBeforeI
             EXPECT_EQ(save->GetBestScore(s), zeruz_test::SongSetSavedBest(s)) << page << ": song " << s << " kept";
     }
 }
+
+// The player cases' starting save for a later page (tests/Classes/SongSetSave.h)
+// read by the game's own save: written where the save is kept, it loads
+// whole, the pages before its page are done with their bests, its page is
+// open and the one the title starts on, the next is locked; and finishing
+// its page opens the next one as a played-through save does, the earlier
+// bests kept.  The carousel's level numbers are the game's here: page p
+// plays level p.
+TEST_F(FrontEndProgressTest, ASongSetStartingSaveOpensItsPageWithThePagesBeforeItDone)
+{
+    for (int32_t p = 1; p <= 23; ++p)
+        fe->m_hPages->get_Item(p)->m_hSettings->m_levelNumber = p;
+    for (const int32_t page : {2, 3, 6})
+    {
+        const std::string record = zeruz_test::SongSetSaveRecord(page);
+        ASSERT_EQ(record.size(), static_cast<size_t>(SaveData::kRecordBytes));
+        // Where the save is read from in this process (the player keeps the
+        // default account's at kSongSetSavePath below its sandbox).
+        const std::string path = rt::ToUtf8(SaveData::GetFilePath().Get());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << record;
+        Services::m_hSaveData = save = rt::New<SaveData>(true);
+        ASSERT_EQ(save->Load(), 0) << page;
+        // The front end's build keeps the progress of a save that holds the
+        // songs' targets.
+        EXPECT_GT(save->GetRankThreshold(0, 0), 0) << page;
+        EXPECT_GT(save->GetClearScore(0), 0) << page;
+        fe->RefreshSongProgress();
+        EXPECT_EQ(save->GetValue(kProgress), page - 1) << page;
+        for (int32_t p = 1; p <= page; ++p)
+            EXPECT_FALSE(fe->IsPageLocked(p)) << page << ": page " << p;
+        EXPECT_TRUE(fe->IsPageLocked(page + 1)) << page;
+        for (int32_t s = 0; s + 1 < page; ++s)
+            EXPECT_EQ(save->GetBestScore(s), zeruz_test::SongSetSavedBest(s)) << page << ": song " << s;
+        EXPECT_EQ(save->GetBestScore(page - 1), 0) << page;
+        EXPECT_EQ(save->GetRankThreshold(page - 1, 0), 3000) << "seeded from the page";
+        fe->m_FirstStart = false;
+        fe->m_CampaignMode = fe->m_SecondSet = false;
+        EXPECT_EQ(fe->ChooseStartPage(), page);
+
+        Finish(page, 700);
+        EXPECT_EQ(save->GetValue(kProgress), page) << page;
+        EXPECT_EQ(save->GetValue(kOpenPage), page + 1) << page;
+        EXPECT_FALSE(fe->IsPageLocked(page + 1)) << page;
+        EXPECT_EQ(save->GetBestScore(page - 1), 700) << page;
+        for (int32_t s = 0; s + 1 < page; ++s)
+            EXPECT_EQ(save->GetBestScore(s), zeruz_test::SongSetSavedBest(s)) << page << ": song " << s << " kept";
+    }
+}
 }  // namespace

@@ -66,9 +66,15 @@ resource level2d/elements/kind09 1:8
 resource level2d/sheets/alpha 1:30
 resource level2d/sheets/colour 1:31
 resource level2d/sheets/ramp 1:32
+resource level2d/settings 1:40
 object 90 MonoScript
 name Level2DElementConfig
 class Level2DElementConfig
+namespace Game
+assembly Game.dll
+object 91 MonoScript
+name RenderFxSettings
+class RenderFxSettings
 namespace Game
 assembly Game.dll
 file resources.assets
@@ -84,6 +90,18 @@ script 1:90
 enabled 1
 field m_iSheetColumns 4
 field m_iSheetRows 2
+object 40 GameObject
+name LevelSettings
+active 1
+component 41
+component 42
+object 41 Transform
+object 42 MonoBehaviour
+script 1:91
+enabled 1
+field m_level2DRecord.m_fParallaxScale 0.5
+field m_level2DRecord.m_fOffsetX 12
+field m_level2DRecord.m_fAngle -30
 object 5 TextAsset
 name NotAPrefab
 text not a prefab
@@ -150,12 +168,13 @@ class Level2DTables : public scenefixture::SceneUtilFixture
 {
 protected:
     const char* Description() const override { return kDescription; }
-    // The configuration's script asset loads with the managers, before any
-    // prefab that names it.
+    // The script assets load with the managers, before any prefab that
+    // names them.
     void SetUp() override
     {
         scenefixture::SceneUtilFixture::SetUp();
         ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 91)), nullptr);
     }
 };
 
@@ -190,6 +209,20 @@ TEST_F(Level2DTables, GetPrefabLoadsOnlyMissingSlotsAndOnlyGameObjects)
     EXPECT_EQ(table->GetPrefab(0).Get(), own.Get());
     Z::Object::DestroyImmediate(own.Get());
     EXPECT_EQ(table->GetPrefab(0).Get(), figure.Get());
+}
+
+// A level authors its 2D settings (the parallax scale, its offsets and
+// angle) in its settings component, which keeps them as written.
+TEST_F(Level2DTables, TheLevelSettingsKeepTheTwoDValuesTheLevelWrote)
+{
+    Ref<Z::GameObject> holder = Z::Resources::Load<Z::GameObject>(rt::NewString("level2d/settings"));
+    ASSERT_NE(holder.Get(), nullptr);
+    Ref<RenderFxSettings> settings = holder->GetComponent<RenderFxSettings>();
+    ASSERT_NE(settings.Get(), nullptr);
+    EXPECT_EQ(settings->m_level2DRecord.m_fParallaxScale, 0.5f);
+    EXPECT_EQ(settings->m_level2DRecord.m_fOffsetX, 12.0f);
+    EXPECT_EQ(settings->m_level2DRecord.m_fAngle, -30.0f);
+    EXPECT_EQ(settings->m_level2DRecord.m_fOffsetY, 0.0f);
 }
 
 TEST_F(Level2DTables, LoadAllReplacesEverySlotWhileTheBulletLoadKeepsFilledOnes)
@@ -2614,6 +2647,64 @@ TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
     figure->Shoot(2, 0.0f);
     EXPECT_EQ(figure->m_iShotPoolCursor, 2);
     EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), 2) << "nor a flash";
+}
+
+// The flow hands the session the level's runner only when the run
+// begins, after the level's set-up: the elements the controller sets up
+// read the song's beat from the controller's runner (here 150 BPM, 0.4 s a
+// beat), not from the session, which has none yet.
+TEST_F(Level2DBullets, AFigureSetUpBeforeTheSessionHasARunnerTakesTheBeatOfItsControllersRunner)
+{
+    Ref<LevelRunner> own = rt::New<Z::GameObject>(rt::NewString("Level runner"))->AddComponent<LevelRunner>();
+    own->m_iBpm = 150;
+    own->m_fBeatLength = 0.4f;
+    Ref<Level2DController> controller = NewController(own);
+    Services::m_hSession->m_hRunner = nullptr;
+    Ref<Level2DAvatar> figure = BuildFigure(Record(), controller);
+    // Its intro of 2 beats ends at the hit, 3 s.
+    EXPECT_NEAR(figure->m_fStartTime, 3.0f - 0.8f, 1e-5f);
+    EXPECT_NEAR(figure->GetIntroDuration(), 0.8f, 1e-6f);
+}
+
+// A judged timed action reaches the level's controller as the main actor's
+// three values: the figure shoots with the grade as its shot type and the
+// action's value as the angle; without a figure nothing happens.
+TEST_F(Level2DBullets, AJudgedActionMakesTheFigureShootTheGradesTypeTurnedByTheActionsValue)
+{
+    const Screen720 screen;
+    // Type 3: one a side, 500 px/s, 40 px out; type 1 fires none.
+    (*m_Config->m_aPatternCount)[2] = 1;
+    (*m_Config->m_aPatternSpeed)[2] = 500.0f;
+    m_Config->m_fRadius = 40.0f;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    controller->OnSessionEvent(3, 1, 0);
+    Ref<Level2DAvatar> figure = BuildFigure(Record(), controller);
+    figure->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(100.0f, -50.0f, 5.0f));
+    Ref<List<Ref<Level2DBullet>>> pool = rt::New<List<Ref<Level2DBullet>>>();
+    for (int32_t i = 0; i < 22; ++i)
+        pool->Add(Bullet(14, figure, 0, i, controller));
+    figure->SetShotPool(0, pool);
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), 0) << "no figure, no shot";
+    controller->m_hPlayer = figure;
+    m_Runner->m_fLevelTime = 2.0f;
+    controller->OnSessionEvent(3, 7, 30);
+    // Along +x and -x, each turned by -30 degrees.
+    const float angles[2] = {-30.0f, 150.0f};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        Ref<Level2DBullet> b = pool->get_Item(i);
+        const float a = angles[i] / 57.29578f;
+        EXPECT_EQ(b->m_fStartTime, 2.0f);
+        EXPECT_EQ(b->m_iVelocityX, static_cast<int32_t>(500.0f * std::cos(a)));
+        EXPECT_EQ(b->m_iVelocityY, static_cast<int32_t>(500.0f * std::sin(a)));
+        const Z::Vector3 at = Root(b);
+        EXPECT_NEAR(at.x, 100.0f + 40.0f * std::cos(a), 1e-3f);
+        EXPECT_NEAR(at.y, -50.0f + 40.0f * std::sin(a), 1e-3f);
+    }
+    EXPECT_TRUE(pool->get_Item(2)->IsWaiting());
+    EXPECT_EQ(figure->m_iShotPoolCursor, 1);
+    EXPECT_EQ(CountEffects(Level2DAvatar::kMuzzleFlashEffect), 1);
 }
 
 TEST_F(Level2DBullets, TheBurstFiresOnceAtItsFrameEachBulletLaterByItsShareOfATurn)
