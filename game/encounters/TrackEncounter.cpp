@@ -1,6 +1,7 @@
 #include "game/encounters/TrackEncounter.h"
 
 #include "game/encounters/ContactProp.h"
+#include "game/encounters/TrackEncounterSet.h"
 
 #include <cfloat>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -161,9 +163,7 @@ void TrackEncounterTunables::Ctor()
     engagedSlowdown = 0.5f;
     lingerTime = 0.5f;
     maxHealth = 3;
-    preActiveSpan = 0.5f;
-    touchSpan = 0.25f;
-    finishSpan = 0.5f;
+    targetZoneScale = Vector3(1, 1, 1);
     referenceHeight = 0.0f;
     hitSoundDistance = 30.0f;
 }
@@ -227,6 +227,9 @@ void TrackEncounter::Ctor()
     frameOffset = Vector3(0, 0, 0);
     frameRotation = Quaternion::get_identity();
     finishScale = Vector3(1, 1, 1);
+    finishPlace = Vector3(0, 0, 0);
+    idleSpanBeats = 1.0f;
+    idlePhase = pulsePhase = 0.0f;
 }
 
 void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> levelRunner)
@@ -291,6 +294,28 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
     faceTarget = config->faceTarget;
     useTargetZone = config->useTargetZone;
     targetOffset = config->targetOffset;
+    targetZone = nullptr;
+    if (useTargetZone && contact != nullptr)
+    {
+        // An authored creature brings its own box; a made one gets a box
+        // beside its contact child.
+        if (config->objectReference == nullptr)
+        {
+            targetZone = util->CreateNode(Z::Api::Str(kTargetZoneName), contact->get_transform()->get_parent()->get_gameObject())->m_hGameObject;
+            targetZone->get_transform()->set_localScale(tunables->targetZoneScale);
+            targetZone->AddComponent<Z::BoxCollider>();
+        }
+        else
+        {
+            Ref<rt::Array<Ref<Z::BoxCollider>>> boxes = contact->get_transform()->get_parent()->GetComponentsInChildren<Z::BoxCollider>(true);
+            for (int32_t i = 0; i < boxes->get_Length() && targetZone == nullptr; ++i)
+                if ((*boxes)[i]->get_gameObject().Get() != contact.Get())
+                    targetZone = (*boxes)[i]->get_gameObject();
+        }
+    }
+    idleSpanBeats = 1.0f / GetStageRate(kIdleStage);
+    ComputeIdlePhase();
+    ComputePulsePhase();
     // Without the game's audio (no sound table loaded) the ids stay 0.
     Ref<GameAudioManager> audio = Services::m_hAudio;
     for (int32_t i = 0; i < kSoundCount; ++i)
@@ -387,6 +412,46 @@ void TrackEncounter::ApplyIdleStage(float beat)
         ApplyStageColour(kIdleStage, b);
 }
 
+float TrackEncounter::GetStageRate(int32_t stage)
+{
+    Ref<TrackEncounterStage> s = GetStage(stage);
+    // A rate of 0 would stop the stage's clock: it counts as 1.
+    return s != nullptr && std::fabs(s->rate) > kPulseEpsilon ? s->rate : 1.0f;
+}
+
+float TrackEncounter::GetStageSpan(int32_t stage) { return GetBeatLength() / GetStageRate(stage); }
+
+float TrackEncounter::GetBeatLength()
+{
+    const int32_t bpm = runner != nullptr ? runner->GetBpm() : -1;
+    return bpm > 0 ? 60.0f / static_cast<float>(bpm) : 0.5f;
+}
+
+float TrackEncounter::BeatPulse(float spanBeats, float shift, float fallback)
+{
+    return runner != nullptr && runner->GetBpm() > 0 ? runner->GetBeatPulseSpanAt(spanBeats, shift) : fallback;
+}
+
+void TrackEncounter::ComputeIdlePhase()
+{
+    const float e = appearTime + appearDuration;
+    const int32_t bpm = runner != nullptr ? runner->GetBpm() : -1, offsetFrames = runner != nullptr ? runner->m_iBeatOffsetFrames : 0;
+    idlePhase = e - FrameTime::ToSeconds(TrackEncounterSet::SnapFrameToBeat(bpm, offsetFrames, FrameTime::ToFrames(e), idleSpanBeats));
+}
+
+void TrackEncounter::ComputePulsePhase()
+{
+    const float e = appearTime + appearDuration;
+    const int32_t bpm = runner != nullptr ? runner->GetBpm() : -1, offsetFrames = runner != nullptr ? runner->m_iBeatOffsetFrames : 0;
+    const float beats = std::fabs(pulseRate) < kPulseEpsilon ? 1.0f : 1.0f / pulseRate;
+    pulsePhase = e - FrameTime::ToSeconds(TrackEncounterSet::SnapFrameToBeat(bpm, offsetFrames, FrameTime::ToFrames(e), beats));
+}
+
+float TrackEncounter::Ease(Ref<Z::AnimationCurve> curve, float t, float linear)
+{
+    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : linear;
+}
+
 void TrackEncounter::ApplyStageColour(int32_t stage, float t)
 {
     CurveRGBA* ramp = stageRamps != nullptr ? (*stageRamps)[stage].Get() : nullptr;
@@ -426,6 +491,8 @@ void TrackEncounter::Reset(bool setupOnly)
     sinceHit = FLT_MAX;
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(true);
+    if (targetZone != nullptr)
+        targetZone->SetActive(true);
     TrackEncounterEffects::Release(activeEffect);
     TrackEncounterEffects::Release(finishEffect);
 }
@@ -439,8 +506,12 @@ void TrackEncounter::UpdatePulseOffset(float pulse)
         pulseOffset = Vector3(0, 0, 0);
         return;
     }
-    const float p = 1.0f - pulse;
-    pulseOffset = Vector3(EncounterCurve(pulseCurveX, p), EncounterCurve(pulseCurveY, p), EncounterCurve(pulseCurveZ, p));
+    pulseOffset = EvaluatePulseCurves(1.0f - pulse);
+}
+
+Vector3 TrackEncounter::EvaluatePulseCurves(float t)
+{
+    return Vector3(EncounterCurve(pulseCurveX, t), EncounterCurve(pulseCurveY, t), EncounterCurve(pulseCurveZ, t));
 }
 
 void TrackEncounter::SetTrackFrame(Ref<LevelTrack> levelTrack, float distance, float lateral, Vector3 offsetOnTrack,
@@ -506,6 +577,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         else if (t >= appearTime && !IsVisible())
         {
             SetCreatureActive(true);
+            ShowRenderer(true);
             PlayState(kAppearState);
             if (animator != nullptr)
                 animator->Update(kEncounterEpsilon);
@@ -546,18 +618,39 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         else
         {
             hitElapsed += unscaled;
-            touchProgress = std::fmin(hitElapsed / tunables->touchSpan, 1.0f);
+            touchProgress = std::fmin(hitElapsed / GetTouchSpan(), 1.0f);
         }
         if (!holdActive)
             Finish();
     }
+    // The pulse motion's pulse, over its own cycle and alignment.
+    const float motionPulse = std::fabs(pulseRate) < kPulseEpsilon ? pulse : BeatPulse(1.0f / pulseRate, -pulsePhase, pulse);
     if (finished)
     {
         finishElapsed += unscaled;
-        if (finishElapsed < tunables->finishSpan)
+        const float finishSpan = GetFinishSpan();
+        if (finishElapsed < finishSpan)
         {
-            const float t4 = Z::Mathf::Clamp01(finishElapsed / tunables->finishSpan);
+            const float t4 = Z::Mathf::Clamp01(finishElapsed / finishSpan);
             ApplyStage(kFinishStage, t4, finishScale);
+            // It keeps its place by the player while it sinks to the
+            // track's height.
+            const float ease = 1.0f - std::cos(t4 * 1.57079633f);
+            Vector3 at;
+            if (exiting)
+                at = Vector3::Lerp(offset, exitOffset, Ease(tunables->exitCurve, Z::Mathf::Clamp01(exitElapsed / exitDuration), Z::Mathf::Clamp01(exitElapsed / exitDuration)))
+                     + pulseOffset + drift * age;
+            else if (active)
+                at = finishPlace;
+            else if (propShown)
+                at = offset + pulseOffset + drift * age;
+            else
+            {
+                const float s0 = Ease(tunables->appearCurve, appearElapsed / appearDuration, appearElapsed / appearDuration);
+                at = Vector3::Lerp(startOffset, EvaluatePulseCurves(appearDuration - appearElapsed - idlePhase) + offset, s0) + pulseOffset;
+            }
+            at.y = Z::Mathf::Lerp(at.y, 0.0f, ease);
+            Place(at);
             ApplyStageColour(kFinishStage, t4);
         }
         if (finishEffect != nullptr)
@@ -576,24 +669,41 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         if (engaged)
             engagedElapsed += dt;
         const float a = Z::Mathf::Clamp01(activeElapsed / std::fmax(activeDuration, FLT_MIN));
-        // Engaging counts only while more than the no-touch window remains.
-        if (touched && !engaged && activeDuration - activeElapsed > tunables->noTouchWindow)
-            Engage();
-        // It closes in on the player: the authored part shrinks while the
-        // lateral and height parts reach the player's own place.
-        const float k = 1.0f - a;
+        const float k = Ease(tunables->activeCurve, a, 1.0f - a);
         ApplyStage(kActiveStage, k, restScale);
-        const Vector3 authored = (offset + pulseOffset + drift * age) * k;
-        // Close enough to the player: its near sound, once a run.
-        if (!engaged && !nearReported && authored.get_magnitude() < tunables->nearDistance)
+        if (useTargetZone)
         {
-            nearReported = true;
-            PlayAtCreature(kNearSound, 1.0f);
+            // It moves from its place towards its target as the active
+            // path runs out, and is gone at its end.
+            Place(Vector3::Lerp(offset + pulseOffset, targetOffset, 1.0f - k) + drift * age);
+            if (touched && !engaged)
+                Engage();
+            if (k <= kPulseEpsilon)
+            {
+                SetCreatureActive(false);
+                finished = finishedShown = true;
+            }
         }
-        Place(Vector3(-playerLateral * a, tunables->referenceHeight * a, 0.0f) + authored);
+        else
+        {
+            // Engaging counts only while more than the no-touch window remains.
+            if (touched && !engaged && activeDuration - activeElapsed > tunables->noTouchWindow)
+                Engage();
+            // It closes in on the player: the authored part shrinks while the
+            // lateral and height parts reach the player's own place.
+            const Vector3 authored = (offset + pulseOffset + drift * age) * k;
+            // Close enough to the player: its near sound, once a run.
+            if (!engaged && !nearReported && authored.get_magnitude() < tunables->nearDistance)
+            {
+                nearReported = true;
+                PlayAtCreature(kNearSound, 1.0f);
+            }
+            finishPlace = Vector3(-playerLateral * a, tunables->referenceHeight * a, 0.0f) + authored;
+            Place(finishPlace);
+        }
         if (!touched)
-            ApplyStageColour(kActiveStage, 1.0f - pulse);
-        if (a >= 1.0f && !engaged)
+            ApplyStageColour(kActiveStage, 1.0f - BeatPulse(1.0f / GetStageRate(kActiveStage), 0.0f, pulse));
+        if (!finished && a >= 1.0f && !engaged)
             Finish();
     }
     else if (exiting)
@@ -601,8 +711,8 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         exitElapsed += dt;
         const float w = Z::Mathf::Clamp01(exitElapsed / exitDuration);
         ApplyStage(kExitStage, w, restScale);
-        UpdatePulseOffset(pulse);
-        Place(pulseOffset + Vector3::Lerp(offset, exitOffset, w) + drift * age);
+        UpdatePulseOffset(motionPulse);
+        Place(pulseOffset + Vector3::Lerp(offset, exitOffset, Ease(tunables->exitCurve, w, w)) + drift * age);
         ApplyStageColour(kExitStage, w);
     }
     else if (IsVisible() && t >= appearTime && t < e)
@@ -610,7 +720,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         appearElapsed += dt;
         const float a0 = (t - appearTime) / appearDuration;
         ApplyStage(kAppearStage, a0, restScale);
-        Place(Vector3::Lerp(startOffset, offset, a0) + drift * age, a0);
+        Place(Vector3::Lerp(startOffset, offset, Ease(tunables->appearCurve, a0, a0)) + drift * age, a0);
         ApplyStageColour(kAppearStage, a0);
         if (a0 > tunables->propShowFraction)
             ShowContact(true);
@@ -621,8 +731,8 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     {
         preActiveElapsed += dt;
         preActiveProgress = std::fmin(preActiveElapsed / GetPreActiveSpan(), 1.0f);
-        ApplyIdleStage(pulse);
-        UpdatePulseOffset(pulse);
+        ApplyIdleStage(BeatPulse(idleSpanBeats, -idlePhase, pulse));
+        UpdatePulseOffset(motionPulse);
         Place(offset + pulseOffset + drift * age);
         if (touched && !engaged)
             Engage();
@@ -763,12 +873,13 @@ void TrackEncounter::StartLinger() { lingerCountdown = tunables->lingerTime; }
 void TrackEncounter::TakeDamage(int32_t amount)
 {
     health -= amount;
-    const Vector3 at = creature->m_hTransform->get_position();
+    // The session places the event at the creature's point in the view,
+    // or raises it without a place when the creature is out of view.
     Ref<GameSessionState> session = Services::HasSession() ? Services::GetSession(false) : nullptr;
     if (health <= 0)
     {
         if (session != nullptr)
-            session->RaiseScoreEventAt(kFinishScoreEvent, 0, at.x, at.y, at.z);
+            session->AddScoreEventAtTransform(kFinishScoreEvent, creature->m_hTransform, 0, Vector3(0, 0, 0));
         Finish();
         return;
     }
@@ -776,7 +887,7 @@ void TrackEncounter::TakeDamage(int32_t amount)
     sinceHit = 0.0f;
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 1.0f);
     if (session != nullptr)
-        session->RaiseScoreEventAt(kHitScoreEvent, 0, at.x, at.y, at.z);
+        session->AddScoreEventAtTransform(kHitScoreEvent, creature->m_hTransform, 0, Vector3(0, 0, 0));
     PlayAtCreature(kHitSound, Z::Random::Range(0.95f, 1.05f), tunables->hitSoundDistance);
 }
 
@@ -793,6 +904,8 @@ void TrackEncounter::Finish()
     ShowMarker(false);
     if (hitZone != nullptr)
         hitZone->get_gameObject()->SetActive(false);
+    if (targetZone != nullptr)
+        targetZone->SetActive(false);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
     propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
     if (!variant)
@@ -812,6 +925,8 @@ void TrackEncounter::Finish()
 void TrackEncounter::Seek(float t)
 {
     Reset(false);
+    ComputeIdlePhase();
+    ComputePulsePhase();
     const float e = appearTime + appearDuration;
     if (activeTime > 0.001f && t > activeTime - GetPreActiveSpan())
     {
@@ -825,7 +940,7 @@ void TrackEncounter::Seek(float t)
         if (activeElapsed > activeDuration)
         {
             finished = finishedShown = true;
-            finishElapsed = tunables->finishSpan;
+            finishElapsed = GetFinishSpan();
             return;
         }
     }
@@ -836,7 +951,7 @@ void TrackEncounter::Seek(float t)
         if (exitElapsed > exitDuration)
         {
             finished = finishedShown = true;
-            finishElapsed = tunables->finishSpan;
+            finishElapsed = GetFinishSpan();
             return;
         }
     }
@@ -936,20 +1051,21 @@ void Game::TrackEncounterTunables::rt_Describe(rt::ClassBuilder<TrackEncounterTu
     using T = TrackEncounterTunables;
     b.Ctor<&T::Ctor>()
         .Flags(rt::kClassSerializable)
+        .Field("appearCurve", &T::appearCurve)
+        .Field("exitCurve", &T::exitCurve)
+        .Field("activeCurve", &T::activeCurve)
         .Field("propShowFraction", &T::propShowFraction)
         .Field("noTouchWindow", &T::noTouchWindow)
         .Field("engagedSlowdown", &T::engagedSlowdown)
         .Field("lingerTime", &T::lingerTime)
         .Field("maxHealth", &T::maxHealth)
         .Field("referenceHeight", &T::referenceHeight)
-        .Field("preActiveSpan", &T::preActiveSpan)
-        .Field("touchSpan", &T::touchSpan)
-        .Field("finishSpan", &T::finishSpan)
         .Field("hitSoundDistance", &T::hitSoundDistance)
         .Field("nearDistance", &T::nearDistance)
         .Field("indicatorMargin", &T::indicatorMargin)
         .Field("indicatorSize", &T::indicatorSize)
         .Field("indicatorOffset", &T::indicatorOffset)
+        .Field("targetZoneScale", &T::targetZoneScale)
         .Field("stages", &T::stages);
 }
 
@@ -983,6 +1099,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("contact", &E::contact)
         .Field("contactProp", &E::contactProp, rt::kFieldNotSerialized)
         .Field("hitZone", &E::hitZone)
+        .Field("targetZone", &E::targetZone)
         .Field("runner", &E::runner)
         .Field("effects", &E::effects, rt::kFieldNotSerialized)
         .Field("activeEffect", &E::activeEffect, rt::kFieldNotSerialized)

@@ -97,6 +97,10 @@ struct TrackEncounterStage : System::Object
 // The tuning values the encounters share.
 struct TrackEncounterTunables : System::Object
 {
+    // The easing of the appearance's, the exit's and the active phase's
+    // paths over their progress (none: the appearance and exit move
+    // evenly, the active phase's authored part shrinks evenly to nothing).
+    Ref<ZeruzEngine::AnimationCurve> appearCurve, exitCurve, activeCurve;
     float propShowFraction;
     float noTouchWindow;
     float engagedSlowdown;
@@ -104,10 +108,6 @@ struct TrackEncounterTunables : System::Object
     int32_t maxHealth;
     // The player's height the facing aims at.
     float referenceHeight;
-    // Seconds of the pre-active transition, the touch bump and the finish.
-    float preActiveSpan;
-    float touchSpan;
-    float finishSpan;
     // The farthest the hit sound carries.
     float hitSoundDistance;
     // How close the closing-in creature comes before its near sound.
@@ -118,7 +118,11 @@ struct TrackEncounterTunables : System::Object
     float indicatorMargin;
     float indicatorSize;
     ZeruzEngine::Vector2 indicatorOffset;
-    // The seven stages by index (missing ones leave the creature at rest).
+    // The local scale of the box an encounter with a target zone is given
+    // beside its contact child.
+    ZeruzEngine::Vector3 targetZoneScale;
+    // The seven stages by index (missing ones leave the creature at rest
+    // and last as a stage of rate 1).
     Ref<List<Ref<TrackEncounterStage>>> stages;
     void Ctor();
     ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
@@ -157,6 +161,7 @@ struct TrackEncounter : System::Object
     static constexpr const char kAnchorName[] = "EncounterAnchor";
     static constexpr const char kContactName[] = "Contact";
     static constexpr const char kActiveMarkerName[] = "ActiveMarker";
+    static constexpr const char kTargetZoneName[] = "TargetZone";
     static constexpr const char* kPrefabNames[2] = {"Encounters/Creature", "Encounters/CreatureB"};
     static constexpr const char kVariantMarker[] = "_B";
     // Scoring events of a finishing blow and of a hit.
@@ -193,6 +198,8 @@ struct TrackEncounter : System::Object
     bool faceTarget;
     bool useTargetZone;
     ZeruzEngine::Vector3 targetOffset;
+    float idleSpanBeats;
+    float idlePhase, pulsePhase;
     ZeruzEngine::Vector3 pulseOffset;
     Ref<SceneNode> creature;
     Ref<SceneNode> anchor;
@@ -208,6 +215,9 @@ struct TrackEncounter : System::Object
     // linger.
     Ref<ContactProp> contactProp;
     Ref<ThrowTargetZone> hitZone;
+    // With a target zone: the box beside the contact child (or the
+    // creature's own), shown while the encounter can still be met.
+    Ref<ZeruzEngine::GameObject> targetZone;
     Ref<LevelRunner> runner;
     float activeElapsed;
     bool active;
@@ -233,6 +243,9 @@ struct TrackEncounter : System::Object
     // A stage coloured the creature this frame.
     bool colourApplied;
     ZeruzEngine::Vector3 finishScale;
+    // Where the closing-in path last placed it: a creature finished while
+    // active sinks from there rather than back at its authored offset.
+    ZeruzEngine::Vector3 finishPlace;
     // The off-screen indicator: its target and shown place (view pixels
     // from the centre) and rotation, and the time since it last moved.
     ZeruzEngine::Vector2 indicatorTarget, indicatorPosition;
@@ -280,6 +293,7 @@ struct TrackEncounter : System::Object
     void Finish();
     void Engage();
     void UpdatePulseOffset(float pulse);
+    ZeruzEngine::Vector3 EvaluatePulseCurves(float t);
     void SetTrackFrame(Ref<LevelTrack> levelTrack, float distance, float lateral, ZeruzEngine::Vector3 offsetOnTrack,
                        ZeruzEngine::Quaternion rotationOnTrack);
     // The turn of the anchor towards the player for an offset (x lateral,
@@ -289,7 +303,27 @@ struct TrackEncounter : System::Object
     bool IsVisible();
     Ref<TrackEncounterTunables> GetTunables() { return tunables; }
     void SetTunables(Ref<TrackEncounterTunables> t) { tunables = t; }
-    float GetPreActiveSpan() { return tunables->preActiveSpan; }
+    // The beat-driven stages last a beat over their rate; the touch bump's
+    // rate is its length in seconds.
+    float GetStageRate(int32_t stage);
+    float GetStageSpan(int32_t stage);
+    float GetPreActiveSpan() { return GetStageSpan(kPreActiveStage); }
+    float GetFinishSpan() { return GetStageSpan(kFinishStage); }
+    float GetTouchSpan() { return GetStageRate(kTouchStage); }
+    // The level's beat in seconds: half a second in a level without a
+    // tempo (or without a runner).
+    float GetBeatLength();
+    // The beat pulse over spanBeats beats at the level time shifted by
+    // shift seconds, from the runner's music clock; without a runner's
+    // tempo the frame's pulse the set passes in.
+    float BeatPulse(float spanBeats, float shift, float fallback);
+    // The idle loop's and the pulse motion's beat alignment: the end of
+    // the appearance snapped to the nearest boundary of their cycles.
+    void ComputeIdlePhase();
+    void ComputePulsePhase();
+    // An offset path's easing at progress t; linear (or falling, for the
+    // active path) without a keyed curve.
+    static float Ease(Ref<ZeruzEngine::AnimationCurve> curve, float t, float linear);
     float GetFlash();
     ZeruzEngine::Color GetColour();
     Ref<TrackEncounterStage> GetStage(int32_t stage);

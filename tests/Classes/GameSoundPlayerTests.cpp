@@ -303,7 +303,8 @@ constexpr int kSecondSongFailTicks = 2480, kSecondSongFailResultShot = 2340;
 // data/events/game-second-song.events launches page 2's own scene with its
 // own song, on the smallest screen, under its sun's light cycle, its
 // camera's image anti-aliased, a moon and a picture screen keeping pace
-// with the camera, a halo over the rider.  The running count shows in the
+// with the camera, a halo over the rider, a gem on its track the rider
+// collects.  The running count shows in the
 // level, the result on the counter once the flow's leave has started
 // (before its last second hides it); its score is saved as song 2's best,
 // song 1's kept.
@@ -333,11 +334,31 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     // The pad's presses meet its required action (opened 5.5 s in): it
     // opens once and the run never fails.
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
-    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    ASSERT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
     ExpectSecondSongSaved(road, run, level.score);
     if (::testing::Test::HasFatalFailure())
         return;
+    // The level's gem, a pickup its prop settings place at track time 8:
+    // collected once, for the pickup chain's first 10 points, after the
+    // rider enters its box (6 s in, half a second after the required
+    // action opens) and before the rider reaches the gem's own place (8 s).
+    {
+        int gems = 0, previous = 0, score = 0, frame = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kLevelScoreLogPrefix))
+        {
+            if (std::sscanf(line.c_str(), "score=%d at frame %d", &score, &frame) != 2)
+                continue;
+            if (score - previous == 10)
+            {
+                ++gems;
+                EXPECT_GT(frame, runs.requiredFrames[0] + 30) << line;
+                EXPECT_LT(frame, runs.requiredFrames[0] + 150) << line;
+            }
+            previous = score;
+        }
+        EXPECT_EQ(gems, 1) << run.log;
+    }
 
     // The leave lasts 1.5 s; its last second hides the result.
     ASSERT_LT(level.leave, zeruz_test::kGameResultShot) << run.log;

@@ -956,9 +956,11 @@ TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndTheBlowThatTakesTheRestOfItsHealt
     // In the shots: the creature's cube in its own cyan, then white while
     // the flash lasts, cyan again, and gone after the blow.  Its cube's box
     // as first seen bounds the search (the skin's white band stands above
-    // it, the HUD's white digits and the score's popups elsewhere).  Its
-    // body goes with the blow; what stays is the finish effect above it
-    // and the skin's band.
+    // it, the HUD's white digits elsewhere).  The hit's and the blow's
+    // score popups rise from the creature's place in the view, over the
+    // cube, so the cube is told by its cyan, which the flash leaves none
+    // of.  Its body goes with the blow; what stays is
+    // the finish effect above it, the skin's band and the popups.
     const int kCyan = kGreen | kBlue, kWhite = kRed | kGreen | kBlue;
     const EncounterBlob first = FindEncounterColour(shots[ticks.front()], kCyan);
     ASSERT_GT(first.count, 100);
@@ -968,29 +970,21 @@ TEST(PlayerBinary, ShotsOnAnEncounterFlashItAndTheBlowThatTakesTheRestOfItsHealt
                                   first.bottom + margin)
             .count;
     };
-    int whiteFrom = -1, whiteTo = -1, goneFrom = -1;
+    int whiteFrom = -1, whiteTo = -1, goneFrom = -1, previous = -1;
     for (int tick : ticks)
     {
         const long cyan = inBox(tick, kCyan), white = inBox(tick, kWhite);
-        if (white > first.count / 2)
-        {
-            EXPECT_EQ(cyan, 0) << tick;
-            EXPECT_EQ(goneFrom, -1) << "white after it went, at " << tick;
-            whiteFrom = whiteFrom < 0 ? tick : whiteFrom;
-            whiteTo = tick;
-        }
-        else if (cyan > first.count / 2)
+        if (cyan > 0)
         {
             EXPECT_EQ(goneFrom, -1) << "cyan after it went, at " << tick;
+            if (whiteFrom >= 0 && whiteTo < 0)
+                whiteTo = previous;
         }
+        else if (goneFrom < 0 && whiteTo < 0 && white > first.count / 2)
+            whiteFrom = whiteFrom < 0 ? tick : whiteFrom;
         else
-        {
-            EXPECT_EQ(cyan, 0) << tick;
-            // The skin's band shrinks with the finish, sinking into the
-            // cube's place: no cube of white is left.
-            EXPECT_LT(white, first.count / 4) << tick;
             goneFrom = goneFrom < 0 ? tick : goneFrom;
-        }
+        previous = tick;
     }
     ASSERT_GT(whiteFrom, ticks.front()) << "cyan before the hit";
     ASSERT_GT(goneFrom, whiteTo) << "white until the blow at most";

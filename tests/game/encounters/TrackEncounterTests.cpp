@@ -42,8 +42,20 @@ using Z::Vector3;
 
 struct EncounterSession : GameFlowController
 {
+    // The scoring events raised, and where: (1, x, y) at a view place,
+    // (0, 0, 0) without one.
     std::vector<int32_t> m_Events;
-    void RaiseScoreEventAt(int32_t kind, int32_t, float, float, float) override { m_Events.push_back(kind); }
+    std::vector<std::vector<float>> m_Places;
+    void RaiseScoreEventAt(int32_t kind, int32_t, float x, float y, float) override
+    {
+        m_Events.push_back(kind);
+        m_Places.push_back({1.0f, x, y});
+    }
+    void OnLevelEvent(int32_t kind, int32_t) override
+    {
+        m_Events.push_back(kind);
+        m_Places.push_back({0.0f, 0.0f, 0.0f});
+    }
     // The screen effects asked for: index, rotation and place.
     std::vector<std::vector<float>> m_Spawns;
     Effect2DHandle SpawnEffect2DAt(int32_t index, const Z::Vector2*, bool, float rotation, float x, float y, float, float, float, float, float, float,
@@ -77,6 +89,7 @@ protected:
             m_Set->DestroyRoot();
         m_Set = nullptr;
         std::vector<int32_t>().swap(m_Session->m_Events);
+        std::vector<std::vector<float>>().swap(m_Session->m_Places);
         std::vector<std::vector<float>>().swap(m_Session->m_Spawns);
         Services::m_hSession = m_PreviousSession;
         Services::m_hObjectFactory = m_PreviousFactory;
@@ -107,6 +120,17 @@ protected:
         contact->AddComponent<Z::BoxCollider>();
         v->m_hObject = body;
         return e;
+    }
+    // A runner whose game camera is a camera of its own, at the origin.
+    static Ref<LevelRunner> RunnerWithCamera(Ref<Z::Camera>* camera)
+    {
+        Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
+        Ref<Z::GameObject> cameraObject = rt::New<Z::GameObject>(rt::NewString(GameCamera::kCameraObjectName));
+        cameraObject->get_transform()->SetParent(timeline->get_transform(), false);
+        *camera = cameraObject->AddComponent<Z::Camera>();
+        Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+        runner->m_hCamera = rt::New<GameCamera>(runner, timeline);
+        return runner;
     }
     Ref<TrackEncounter> Add(bool exit)
     {
@@ -258,6 +282,157 @@ TEST_F(TrackEncounterTest, HitsThroughTheZoneFlashAndScoreAndTheLastBlowFinishes
     EXPECT_FALSE(e->hitZone->get_gameObject()->get_activeSelf()) << "the zone is hidden";
 }
 
+// Through the flow's own scoring with the runner's camera: a hit or the
+// kill of a creature in view scores at its place in the view (pixels from
+// the view's centre), one out of view without a place.
+TEST_F(TrackEncounterTest, HitsAndTheKillScoreAtTheCreaturesViewPlaceInViewAndWithoutOneOutOfIt)
+{
+    Ref<Z::Camera> camera;
+    Ref<LevelRunner> runner = RunnerWithCamera(&camera);
+    Ref<Z::GameObject> cameraObject = camera->get_gameObject();
+    m_Session->m_hRunner = runner;
+    const int previousWidth = GetScreenManagerIPhone().GetWidth(), previousHeight = GetScreenManagerIPhone().GetHeight();
+    gametest::SetScreenSize(1024, 512);
+    Ref<ScreenMetrics> previousMetrics = Services::m_hScreenMetrics;
+    Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+    const float w = static_cast<float>(Services::m_hScreenMetrics->GetViewWidth()), h = static_cast<float>(Services::m_hScreenMetrics->GetViewHeight());
+
+    m_Set->Add(runner, Entry(false), nullptr);
+    m_Set->Add(runner, Entry(false), nullptr);
+    Ref<TrackEncounter> seen = m_Set->Get(0), unseen = m_Set->Get(1);
+    Run(0, 150);
+    ASSERT_TRUE(seen->IsVisible());
+    const Vector3 at = seen->creature->m_hTransform->get_position();
+    // The camera looks a little beside it: the creature stands left of
+    // the view's centre.
+    cameraObject->get_transform()->LookAt(at + Vector3(1, 0.5f, 0), Vector3(0, 1, 0));
+    const Vector3 vp = camera->WorldToViewportPoint(at);
+    ASSERT_LT(vp.x, 0.45f);
+    const std::vector<float> place = {1.0f, (vp.x - 0.5f) * w, (vp.y - 0.5f) * h};
+    seen->hitZone->m_iHitValue = 1;
+    seen->hitZone->Fire();
+    // Looking away, the next hit scores without a place.
+    cameraObject->get_transform()->LookAt(at * -1.0f, Vector3(0, 1, 0));
+    seen->hitZone->Fire();
+    unseen->hitZone->m_iHitValue = 3;
+    unseen->hitZone->Fire();
+    EXPECT_TRUE(unseen->finished);
+    cameraObject->get_transform()->LookAt(at + Vector3(1, 0.5f, 0), Vector3(0, 1, 0));
+    seen->hitZone->Fire();
+    EXPECT_TRUE(seen->finished);
+    EXPECT_EQ(m_Session->m_Events, std::vector<int32_t>({TrackEncounter::kHitScoreEvent, TrackEncounter::kHitScoreEvent,
+                                                         TrackEncounter::kFinishScoreEvent, TrackEncounter::kFinishScoreEvent}));
+    ASSERT_EQ(m_Session->m_Places.size(), 4u);
+    const std::vector<float> none = {0.0f, 0.0f, 0.0f};
+    for (size_t i : {0u, 3u})
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(m_Session->m_Places[i][k], place[k], 1e-2f) << i << " " << k;
+    EXPECT_EQ(m_Session->m_Places[1], none);
+    EXPECT_EQ(m_Session->m_Places[2], none);
+
+    m_Session->m_hRunner = nullptr;
+    Services::m_hScreenMetrics = previousMetrics;
+    gametest::SetScreenSize(previousWidth, previousHeight);
+}
+
+// In a level at 100 a minute (a beat of 0.6 s): the pre-active stage of
+// rate 2 lasts half a beat, the finish of rate 0.5 two beats; the pulse
+// motion over two beats runs on the runner's music clock and starts its
+// cycle at the end of the appearance (2.0 s snapped to the cycle's
+// nearest boundary, 2.4 s); the tunables' curves ease the appearance's and
+// the active phase's paths.
+TEST_F(TrackEncounterTest, StagesLastTheLevelsBeatOverTheirRateAndThePathsFollowTheTunablesCurves)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    runner->m_iBpm = 100;
+    runner->m_fBeatLength = 0.6f;
+    Ref<TrackEncounterTunables> tunables = rt::New<TrackEncounterTunables>();
+    tunables->stages = rt::New<List<Ref<TrackEncounterStage>>>();
+    for (int32_t i = 0; i < TrackEncounter::kStageCount; ++i)
+        tunables->stages->Add(rt::New<TrackEncounterStage>());
+    tunables->stages->get_Item(TrackEncounter::kPreActiveStage)->rate = 2.0f;
+    tunables->stages->get_Item(TrackEncounter::kFinishStage)->rate = 0.5f;
+    tunables->appearCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.5f);
+    tunables->activeCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f);
+    TrackEncounter::s_hTunables = tunables;
+    Ref<TrackEncounterEntry> entry = Entry(false);
+    entry->m_hValues->m_fPulseRate = 0.5f;
+    entry->m_hValues->m_hPulseCurveX = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Set->Add(runner, entry, nullptr);
+    TrackEncounter::s_hTunables = nullptr;
+    Ref<TrackEncounter> e = m_Set->Get(0);
+    EXPECT_NEAR(e->GetPreActiveSpan(), 0.3f, 1e-6f);
+    EXPECT_NEAR(e->GetFinishSpan(), 1.2f, 1e-6f);
+    EXPECT_NEAR(e->pulsePhase, -0.4f, 1e-5f);
+    Ref<Z::Transform> anchor = e->anchor->m_hTransform;
+    auto frames = [&](int32_t from, int32_t to) {
+        for (int32_t f = from; f <= to; ++f)
+        {
+            runner->m_fLevelTime = FrameTime::ToSeconds(f);
+            m_Set->Update(kEncounterFrame, kEncounterFrame, FrameTime::ToSeconds(f), 1.0f, true);
+        }
+    };
+    // Appearing from 1.5 s: at 1.75 s half way, which the curve makes a
+    // quarter of the way from the start offset (0) to the offset.
+    frames(0, 105);
+    EXPECT_NEAR((anchor->get_localPosition() - Vector3(2, 1, 10) * 0.25f).get_magnitude(), 0.0f, 1e-4f);
+    // Resting at 2.5 s: the pulse motion's x is the cycle's progress,
+    // (2.5 + 0.4) / 1.2 less whole cycles.
+    frames(106, 150);
+    EXPECT_NEAR(anchor->get_localPosition().x, 2.0f + (2.9f / 1.2f - 2.0f), 1e-3f);
+    // Pre-active from 3.0 - 0.3 s, over 0.3 s.
+    int32_t first = 151;
+    while (FrameTime::ToSeconds(first) <= e->activeTime - e->GetPreActiveSpan())
+        ++first;
+    ASSERT_LT(first, 171);
+    frames(151, 171);
+    EXPECT_NEAR(e->preActiveProgress, static_cast<float>(171 - first + 1) / 60.0f / 0.3f, 1e-4f);
+    // Active from 3.0 s over 80 frames: 20 in, the curve keeps 7/8 of the
+    // authored offset.
+    frames(172, 200);
+    ASSERT_TRUE(e->active);
+    EXPECT_NEAR(anchor->get_localPosition().z, 10.0f * 0.875f, 1e-3f);
+    // Killed: it sinks from where it stood to the track's height over the
+    // two-beat finish, along 1 - cos, keeping its place by the player.
+    const Vector3 before = anchor->get_localPosition();
+    e->TakeDamage(3);
+    ASSERT_TRUE(e->finished);
+    frames(201, 236);
+    EXPECT_NEAR(anchor->get_localPosition().z, before.z, 1e-4f);
+    EXPECT_NEAR(anchor->get_localPosition().y, before.y * std::cos(0.5f * 1.5707963f), 1e-3f);
+}
+
+// An encounter with a target zone: it moves from its place towards its
+// target offset as the active path runs out and is gone at the path's
+// end; its target box is the creature's own box beside its contact, shown
+// until it finishes.
+TEST_F(TrackEncounterTest, ATargetZonesEncounterMovesToItsTargetAndGoesAtTheActivePathsEnd)
+{
+    Ref<TrackEncounterEntry> entry = Entry(false);
+    entry->m_hValues->m_bUseTargetZone = true;
+    entry->m_hValues->m_targetOffset = Vector3(0, 0, 4);
+    Ref<Z::GameObject> box = rt::New<Z::GameObject>(rt::NewString("Box"));
+    box->get_transform()->SetParent(entry->m_hValues->m_hObject->get_transform(), false);
+    box->AddComponent<Z::BoxCollider>();
+    m_Set->Add(nullptr, entry, nullptr);
+    Ref<TrackEncounter> e = m_Set->Get(0);
+    ASSERT_EQ(e->targetZone.Get(), box.Get());
+    Run(0, 200);
+    ASSERT_TRUE(e->active);
+    EXPECT_TRUE(box->get_activeSelf());
+    // 20 of 80 frames: a quarter of the way from (2, 1, 10) to (0, 0, 4).
+    EXPECT_NEAR((e->anchor->m_hTransform->get_localPosition() - Vector3(1.5f, 0.75f, 8.5f)).get_magnitude(), 0.0f, 1e-3f);
+    Run(201, 262);
+    EXPECT_TRUE(e->finished);
+    EXPECT_TRUE(e->IsFinishedShown());
+    EXPECT_FALSE(e->IsVisible()) << "gone at the path's end";
+    // A kill hides the box too; a seek back shows it again.
+    e->Seek(2.5f);
+    EXPECT_TRUE(box->get_activeSelf());
+    e->TakeDamage(3);
+    EXPECT_FALSE(box->get_activeSelf());
+}
+
 TEST_F(TrackEncounterTest, ATouchInTheLastNoTouchWindowDoesNotEngage)
 {
     // Both active from 3 s (frame 180) for 80 frames; the window is the
@@ -357,12 +532,9 @@ TEST_F(TrackEncounterTest, TheContactPropsPickTouchesItUntilTheHoldEndsAndAStrik
 // and the strike on the found target starts the linger.
 TEST_F(TrackEncounterTest, TheAimFindsTheContactThroughTheRunnersCameraAndItsStrikeStartsTheLinger)
 {
-    Ref<Z::GameObject> timeline = rt::New<Z::GameObject>(rt::NewString("Timeline"));
-    Ref<Z::GameObject> cameraObject = rt::New<Z::GameObject>(rt::NewString(GameCamera::kCameraObjectName));
-    cameraObject->get_transform()->SetParent(timeline->get_transform(), false);
-    Ref<Z::Camera> camera = cameraObject->AddComponent<Z::Camera>();
-    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
-    runner->m_hCamera = rt::New<GameCamera>(runner, timeline);
+    Ref<Z::Camera> camera;
+    Ref<LevelRunner> runner = RunnerWithCamera(&camera);
+    Ref<Z::GameObject> cameraObject = camera->get_gameObject();
     ASSERT_EQ(runner->GetGameCamera()->GetCamera().Get(), camera.Get());
     Ref<Z::GameObject> radii = rt::New<Z::GameObject>(rt::NewString("Radii"));
     Ref<TargetingTunables> targeting = radii->AddComponent<TargetingTunables>();
@@ -527,6 +699,7 @@ TEST_F(TrackEncounterTest, TheStagesPoseAndColourTheCreaturePhaseByPhase)
     tunables->stages->get_Item(TrackEncounter::kExitStage)->rotationCurveY = line(0, 90);
     tunables->stages->get_Item(TrackEncounter::kActiveStage)->scaleCurve = line(0, 1);
     tunables->stages->get_Item(TrackEncounter::kTouchStage)->scaleCurve = line(0, 0.5f);
+    tunables->stages->get_Item(TrackEncounter::kTouchStage)->rate = 0.25f;
     tunables->stages->get_Item(TrackEncounter::kFinishStage)->colourRamp = ramp(false);
     TrackEncounter::s_hTunables = tunables;
     Ref<TrackEncounter> leaving = Add(true);
@@ -567,7 +740,7 @@ TEST_F(TrackEncounterTest, TheStagesPoseAndColourTheCreaturePhaseByPhase)
     Run(202, 202, false);
     ASSERT_TRUE(touched->finished);
     Run(203, 203, false);
-    EXPECT_NEAR(touched->GetColour().g, (2.0f / 60.0f) / touched->GetTunables()->finishSpan, 1e-4f);
+    EXPECT_NEAR(touched->GetColour().g, (2.0f / 60.0f) / touched->GetFinishSpan(), 1e-4f);
     EXPECT_NEAR(touched->creature->m_hTransform->get_localScale().x, left * (1.0f + 0.5f * touched->touchProgress), 1e-4f);
     EXPECT_GT(touched->touchProgress, 0.1f);
     Run(204, 240, false);
