@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuBeatClock.h"
 #include "game/input/GameInput.h"
 #include "game/menu/LayeredMenuItem.h"
@@ -48,6 +49,9 @@ float FrontEndController::GetFastMoveFactor()
 
 float FrontEndController::GetMoveDuration()
 {
+    // A song unlock moves on its own time.
+    if (m_ShowUnlock)
+        return UnlockTuning.MoveTime;
     return Z::Mathf::Lerp(LevelSelectTransition->TransitionTimeSec, LevelSelectTransition->FastTransitionTimeSec, m_fMoveSpeedBlend);
 }
 
@@ -423,7 +427,7 @@ Ref<MenuGroup> FrontEndController::LockedOverlayGroup(int32_t page)
     return group;
 }
 
-void FrontEndController::ApplyMoveVisuals(float p)
+void FrontEndController::ApplyMoveVisuals(float p, float dt)
 {
     const LevelSelectTransitionTuning& t = *LevelSelectTransition;
     const bool up = m_CurrentPage < m_TargetPage;
@@ -466,6 +470,8 @@ void FrontEndController::ApplyMoveVisuals(float p)
         SetDigitColours(current, colour);
     if (target != nullptr && GetPageColour(m_TargetPage, &colour))
         SetDigitColours(target, colour);
+    if (m_ShowUnlock)
+        ApplyUnlockMoveVisuals(current.Get(), curX, dt);
     if (!m_ShowUnlock && curLocked)
         FadeOverlay(LockedOverlayGroup(m_CurrentPage).Get(), MoveCurve(t.ItemFadeOutCurve.Get(), p, 1.0f - q), m_IsDragging, !m_IsDragging);
     if (!m_ShowUnlock && tgtLocked)
@@ -512,10 +518,48 @@ void FrontEndController::ApplyMoveVisuals(float p)
     }
 }
 
+void FrontEndController::ApplyUnlockMoveVisuals(MenuPage* current, float curX, float dt)
+{
+    // The unlock group rides with the page being left, from its rest place
+    // beside it, so it arrives with the page it reveals: its backdrops
+    // whole, its sprites and texts away until the reveal.
+    Ref<MenuGroup> group;
+    if (m_hPanels != nullptr && m_hPanels->TryGetValue(kSongUnlockGroup, &group) && group != nullptr)
+    {
+        for (int32_t i = 0; group->m_hLayeredItems != nullptr && i < group->m_hLayeredItems->get_Count(); ++i)
+            if (LayeredMenuItem* b = group->m_hLayeredItems->get_Item(i).Get(); Live(b))
+                if (Ref<Z::Material> m = b->GetMaterial())
+                    m->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), 1.0f);
+        for (int32_t i = 0; group->m_hQuads != nullptr && i < group->m_hQuads->get_Count(); ++i)
+            if (MenuQuad* q = group->m_hQuads->get_Item(i).Get(); Live(q))
+                q->SetAlphaA(0.0f);
+        for (int32_t i = 0; group->m_hLabels != nullptr && i < group->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* l = group->m_hLabels->get_Item(i).Get(); Live(l))
+                l->SetAlpha(0.0f);
+        if (group->m_hNode != nullptr && Live(group->m_hNode->m_hTransform.Get()))
+        {
+            Z::Vector3 at = group->m_hNode->m_localPosition;
+            at.x += curX;
+            group->m_hNode->m_hTransform->set_localPosition(at);
+        }
+        group->Animate(dt, m_Beat.phase4, m_Beat.phase8, 1.0f);
+    }
+    // The page being left shows its emblems plain and lit.
+    if (current != nullptr && current->m_hTiles != nullptr)
+        for (int32_t i = 0; i < current->m_hTiles->get_Count(); ++i)
+            if (MenuTile* tile = current->m_hTiles->get_Item(i).Get(); Live(tile))
+            {
+                tile->SetValue(0.0f);
+                tile->SetSwitch(true);
+            }
+    if (Live(m_hUnlockTile.Get()))
+        m_hUnlockTile->Animate(true, dt, 0.0f, m_fBeatValue, m_Beat.phase4, m_Beat.phase8);
+}
+
 void FrontEndController::StepPageMove(float dt, float axis)
 {
     const bool done = AdvancePageMove(dt, axis);
-    ApplyMoveVisuals(m_fMoveProgress);
+    ApplyMoveVisuals(m_fMoveProgress, dt);
     if (done)
     {
         if (Live(m_hCamera.Get()) && m_fBaseOrthoSize > 0.0f)
@@ -592,7 +636,7 @@ bool FrontEndController::StepPageDrag(float dt)
         m_IsDragging = true;
         m_fMoveProgress = maxDrag > 0.0f ? std::fabs(m_fDragAmount) / maxDrag * t.SwipeMovementScaler : 0.0f;
         if (m_TargetPage != m_CurrentPage)
-            ApplyMoveVisuals(m_fMoveProgress);
+            ApplyMoveVisuals(m_fMoveProgress, dt);
         return false;
     }
     // Released: the page springs back and the move is given up.
@@ -602,7 +646,7 @@ bool FrontEndController::StepPageDrag(float dt)
         hideUnderFinger(1.0f);
         return true;
     }
-    ApplyMoveVisuals(m_fMoveProgress);
+    ApplyMoveVisuals(m_fMoveProgress, dt);
     return false;
 }
 

@@ -339,12 +339,36 @@ void FrontEndController::StepMenuBeat(const BeatSource& source)
     }
 }
 
+Z::Color FrontEndController::BeatColour()
+{
+    return CurveRGBA::IsNullOrEmpty(m_hBeatRamp) ? Z::Color(0.0f, 0.0f, 0.0f, 0.0f) : m_hBeatRamp->Evaluate(m_Beat.phase4);
+}
+
+namespace
+{
+// A colour taken towards the beat's by the beat colour's own alpha.
+Z::Color OnTheBeat(Z::Color own, Z::Color beat) { return Z::Color::Lerp(own, beat, beat.a); }
+
+void ColourQuad(MenuQuad* q, Z::Color c) { q->SetColor(c.r, c.g, c.b, c.a); }
+
+// A text that keeps its own colour goes towards the beat from that one.
+void ColourLabel(MenuTextLabel* t, Z::Color c, Z::Color beat)
+{
+    const Z::Color k = t->m_overrideColor ? OnTheBeat(t->m_fixedColor, beat) : c;
+    t->SetColor(k.r, k.g, k.b, k.a);
+}
+}  // namespace
+
 void FrontEndController::AnimatePage(int32_t i, float dt, bool still)
 {
     MenuPage* page = PageOf(this, i);
     if (page == nullptr)
         return;
     const float beat = m_fBeatValue;
+    const Z::Color beatColour = BeatColour();
+    // A page without a base colour keeps the colours it was authored in.
+    Z::Color colour;
+    const bool coloured = GetPageColour(i, &colour);
     if (page->m_hLayeredItems != nullptr)
         for (int32_t k = 0; k < page->m_hLayeredItems->get_Count(); ++k)
             if (LayeredMenuItem* b = page->m_hLayeredItems->get_Item(k).Get(); Alive(b))
@@ -352,35 +376,124 @@ void FrontEndController::AnimatePage(int32_t i, float dt, bool still)
     if (page->m_hQuads != nullptr)
         for (int32_t k = 0; k < page->m_hQuads->get_Count(); ++k)
             if (MenuQuad* q = page->m_hQuads->get_Item(k).Get(); Alive(q) && q->m_hNode != nullptr)
+            {
+                if (coloured)
+                    ColourQuad(q, colour);
                 MenuGroup::ScaleQuad(q, beat);
+            }
     if (page->m_hLabels != nullptr)
         for (int32_t k = 0; k < page->m_hLabels->get_Count(); ++k)
             if (MenuTextLabel* t = page->m_hLabels->get_Item(k).Get(); Alive(t))
+            {
+                if (coloured)
+                    ColourLabel(t, colour, beatColour);
                 MenuGroup::AnimateLabel(t, dt, beat);
+            }
     if (page->m_hTiles != nullptr)
         for (int32_t k = 0; k < page->m_hTiles->get_Count(); ++k)
             if (MenuTile* t = page->m_hTiles->get_Item(k).Get(); Alive(t))
                 t->Animate(still, dt, m_fLift, m_fBeatScale, m_Beat.phase4, m_Beat.phase8);
+    const auto digits = [&](MenuDigitCounter* d) {
+        if (coloured)
+            d->SetColor(colour.r, colour.g, colour.b, colour.a);
+        d->SetScale(beat);
+    };
     for (MenuDigitCounter* d : {page->m_hBestDisplay.Get(), page->m_hClearDisplay.Get()})
         if (d != nullptr)
-            d->SetScale(beat);
+            digits(d);
     if (page->m_hThresholdDisplays != nullptr)
         for (int32_t k = 0; k < page->m_hThresholdDisplays->get_Length(); ++k)
             if (MenuDigitCounter* d = (*page->m_hThresholdDisplays)[k].Get())
-                d->SetScale(beat);
+                digits(d);
+    // A locked page is drawn under its overlay, which beats with it in the
+    // overlay's own colour (the unlock sequence has the page to itself).
+    if (!m_ShowUnlock)
+        if (Ref<MenuGroup> overlay = LockedOverlayGroup(i))
+            AnimateLockedOverlay(overlay.Get(), dt, beatColour);
+}
+
+void FrontEndController::AnimateLockedOverlay(MenuGroup* overlay, float dt, Z::Color beatColour)
+{
+    const bool coloured = Alive(overlay->m_hColorSource.Get());
+    const Z::Color colour = coloured ? OnTheBeat(overlay->m_hColorSource->m_tintColor, beatColour) : Z::Color();
+    if (coloured)
+    {
+        for (List<Ref<MenuQuad>>* list : {overlay->m_hQuads.Get(), overlay->m_hExtraQuads.Get()})
+            if (list != nullptr)
+                for (int32_t k = 0; k < list->get_Count(); ++k)
+                    if (MenuQuad* q = list->get_Item(k).Get(); Alive(q))
+                        ColourQuad(q, colour);
+        if (overlay->m_hLabels != nullptr)
+            for (int32_t k = 0; k < overlay->m_hLabels->get_Count(); ++k)
+                if (MenuTextLabel* t = overlay->m_hLabels->get_Item(k).Get(); Alive(t))
+                    ColourLabel(t, colour, beatColour);
+        if (overlay->m_hTiles != nullptr)
+            for (int32_t k = 0; k < overlay->m_hTiles->get_Count(); ++k)
+                if (MenuTile* t = overlay->m_hTiles->get_Item(k).Get(); Alive(t))
+                    t->SetTint(colour.r, colour.g, colour.b, colour.a);
+    }
+    overlay->Animate(dt, m_Beat.phase4, m_Beat.phase8, m_fBeatValue);
+}
+
+float FrontEndController::LogoScaleForFrame()
+{
+    const auto at = [](const Ref<Z::AnimationCurve>& c, float x) { return c != nullptr && c->get_length() > 0 ? c->Evaluate(x) : 1.0f; };
+    if (m_IsIdleFading)
+        return at(IdleLogoScale, m_fIdleFade);
+    const float x = m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f;
+    if (m_TransitionKind == 4 && TitleScreenFromSubmenu != nullptr)
+        return at(TitleScreenFromSubmenu->LogoScale, x);
+    if (m_TransitionKind == 2 && ReturnToTitleScreen != nullptr)
+        return at(ReturnToTitleScreen->LogoScale, x);
+    if (m_TransitionKind == 1 && m_FirstStart && TitleScreenToProlog != nullptr)
+        return at(TitleScreenToProlog->LogoScale, TitleScreenToProlog->Duration > 0.0f ? m_fUnlockQueueTimer / TitleScreenToProlog->Duration : 1.0f);
+    return 1.0f;
+}
+
+void FrontEndController::AnimateLogo()
+{
+    if (m_hLogoParts == nullptr || !(m_CurrentPage == 0 || m_TargetPage == 0 || m_TransitionKind == 2 || m_TransitionKind == 4))
+        return;
+    // The first part carries the logo's scale, the others beat at their own.
+    const float scale = LogoScaleForFrame();
+    for (int32_t k = 0; k < m_hLogoParts->get_Count(); ++k)
+        if (MenuEmblem* part = m_hLogoParts->get_Item(k).Get(); Alive(part) && part->GetNode() != nullptr)
+            part->Animate(0.0f, k == 0 ? scale : 1.0f, m_Beat.phase4, m_Beat.phase8, m_Beat.bar);
 }
 
 void FrontEndController::AnimatePages(float dt)
 {
     // The pages on screen: the current one, a move's target, the title
     // start's page and the title page a return brings back.
+    for (int32_t& d : m_DrivenPages)
+        d = -1;
     const bool stillHere = m_ShowUnlock && m_TargetPage != m_CurrentPage;
-    AnimatePage(m_CurrentPage, dt, stillHere);
+    const auto drive = [&](int32_t page, bool still) {
+        for (int32_t& d : m_DrivenPages)
+            if (d == page)
+                return;
+            else if (d < 0)
+            {
+                d = page;
+                break;
+            }
+        AnimatePage(page, dt, still);
+    };
+    AnimateLogo();
+    drive(m_CurrentPage, stillHere);
     if (m_IsMoving && m_TargetPage != m_CurrentPage)
-        AnimatePage(m_TargetPage, dt, false);
+        drive(m_TargetPage, false);
     if (m_TransitionKind == 1 && m_StartPage != m_CurrentPage)
-        AnimatePage(m_StartPage, dt, false);
+        drive(m_StartPage, false);
     if (m_TransitionKind == 2 && m_CurrentPage != 0)
-        AnimatePage(0, dt, false);
+        drive(0, false);
+}
+
+bool FrontEndController::IsPageDriven(int32_t page)
+{
+    for (int32_t d : m_DrivenPages)
+        if (d == page && d >= 0)
+            return true;
+    return false;
 }
 }  // namespace Game

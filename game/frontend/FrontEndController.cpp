@@ -125,6 +125,9 @@ void FrontEndController::Ctor()
     IdleSplashFade = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
     IdleBackdropFade = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
     IdleTitleAlpha = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    IdleLogoScale = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    for (int32_t& d : m_DrivenPages)
+        d = -1;
     m_TitleButtonSelection = 0;
     m_fTitleButtonTime = 0.0f;
     m_fMusicVolume = 1.0f;
@@ -514,6 +517,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("EntryDelay", &FrontEndController::EntryDelay)
         .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
         .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
+        .Field("BeatRampTexture", &FrontEndController::BeatRampTexture)
         .Field("PrologMusicClip", &FrontEndController::PrologMusicClip)
         .Field("PrologCueValue", &FrontEndController::PrologCueValue)
         .Field("PrologCueText", &FrontEndController::PrologCueText)

@@ -426,12 +426,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_OpeningPending;
     bool m_PrologMusic;
     bool m_ShortOpening;
-    float m_fOpeningClock;
-    float m_fTitleCountdown;
-    float m_fTitleMusicClock;
     bool m_TitleIntroRestart;
     bool m_IdleHold;
-    float m_fOpeningFade;
     // The opening music's clock and the splash's dissolve (1 covering, 0
     // gone) as the reveal drives it.
     float m_fOpeningTime;
@@ -458,8 +454,17 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // over it, gone from the logo on.
     void ApplyOpeningSplash(float t);
     void PlayOpeningAnimation();
+    // Back in the carousel from the prolog: the opening goes on to the
+    // logo (at its lead when the opening starts late).
+    void PrepareOpeningAfterProlog();
+    // The opening's clocks and flags from its start on the title page, the
+    // whole title picture over a black menu scene, the cameras at rest.
+    void RestartOpeningClocks();
     // The splash quad's base scale and its transform fitted to the screen.
     void FitSplashQuad();
+    // The splash quad on, in the menu scene's colour, covering, over the
+    // whole screen.
+    void CoverWithSplashQuad(ZeruzEngine::Renderer* quad);
     void DriveOpeningClip(float t);
     // One frame of the opening while it runs, in place of the page input.
     void StepOpening(float dt);
@@ -716,7 +721,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // and colour, the backdrops' fade and the texts' and sprites' alpha
     // over the fade value 0..1.
     Ref<CurveRGBA> m_hTitleOptionRamp, m_hIdleSplashRamp;
-    Ref<ZeruzEngine::AnimationCurve> IdleSplashFade, IdleBackdropFade, IdleTitleAlpha;
+    Ref<ZeruzEngine::AnimationCurve> IdleSplashFade, IdleBackdropFade, IdleTitleAlpha, IdleLogoScale;
     void ApplyTitleIdleFade();
     // The panels' nodes, sprites and texts the screens animate.
     Ref<SceneNode> m_hPauseList;
@@ -848,9 +853,24 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepMenuBeat(const BeatSource& source);
     void AnimatePages(float dt);
     void AnimatePage(int32_t page, float dt, bool still);
+    void AnimateLockedOverlay(MenuGroup* overlay, float dt, ZeruzEngine::Color beatColour);
+    // The title logo's parts on the beat, the first at the frame's logo
+    // scale (the idle fade's, the running title wipe's, else 1).
+    void AnimateLogo();
+    float LogoScaleForFrame();
+    // The beat ramp's colour at the bar phase (clear without a ramp).
+    ZeruzEngine::Color BeatColour();
+    // The pages the frame's beat drove (-1 for none), so that a page's
+    // texts are not animated twice in a frame.
+    int32_t m_DrivenPages[4];
+    bool IsPageDriven(int32_t page);
     // A move's curve at p, or the plain value when the curve is unset.
     static float MoveCurve(ZeruzEngine::AnimationCurve* curve, float p, float plain);
-    void ApplyMoveVisuals(float p);
+    void ApplyMoveVisuals(float p, float dt);
+    // The song unlock's group and the page being left during its move.
+    static constexpr int32_t kSongUnlockGroup = 14;
+    static constexpr float kSongUnlockRestX = 3840.0f;
+    void ApplyUnlockMoveVisuals(MenuPage* current, float curX, float dt);
     // The overlay group a locked page is drawn under, null for an open one.
     Ref<MenuGroup> LockedOverlayGroup(int32_t page);
     // A page's colour for the frame: its base colour towards the beat's
@@ -1537,7 +1557,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<MenuSettings> m_hMenuSettings;
     Ref<Game::UnlockTuning> m_hUnlockSettings;
     Ref<rt::Array<Ref<CurveRGBA>>> m_hMenuRamps;
-    Ref<ZeruzEngine::Texture2D> OpeningRampTexture, RevealRampTexture;
+    Ref<ZeruzEngine::Texture2D> OpeningRampTexture, RevealRampTexture, BeatRampTexture;
     // Authored: the prolog's music and its one cue (the section id and the
     // scene the session plays it in).
     Ref<ZeruzEngine::AudioClip> PrologMusicClip;

@@ -68,23 +68,11 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
             page->m_hNode->m_hGameObject->SetActive(false);
         RestorePageWidgets(p);
     }
-    m_TargetPage = m_CurrentPage = 0;
-    m_fOpeningTime = 0.0f;
-    m_OpeningPending = true;
+    RestartOpeningClocks();
     m_ShortOpening = false;
     m_PrologPending = false;
     m_PrologMusic = prolog;
-    m_fTitleMusicTime = 0.0f;
-    m_TitleMusicHeld = true;
     m_IdleFadeDone = m_IsIdleFading = false;
-    m_fMusicDelay = OpeningLogoTime;
-    m_fTitleMusicVolume = 1.0f;
-    // The screen quad shows the whole title picture over a black menu
-    // scene, the display camera at rest.
-    ShowWholeWipe();
-    if (IsMenuObjectAlive(m_hRenderCamera.Get()))
-        m_hRenderCamera->set_backgroundColor(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
-    ResetDisplayCamera(false);
     SetSessionFade(1.0f);
     if (Services::m_hAudio != nullptr)
         Services::m_hAudio->SetGroupScale0(false, 1.0f);
@@ -107,17 +95,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
         m_fOpeningTime = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
         // The splash quad covers the screen in the menu scene's colour and
         // dissolves over the lead, the title coming through.
-        if (quad != nullptr)
-        {
-            quad->set_enabled(true);
-            if (Ref<Z::Material> m = quad->get_sharedMaterial(); m != nullptr)
-            {
-                m->SetColor(rt::NewString(kSplashColour),
-                            IsMenuObjectAlive(m_hRenderCamera.Get()) ? m_hRenderCamera->get_backgroundColor() : Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
-                m->SetFloat(rt::NewString(kSplashAlpha), 1.0f);
-            }
-        }
-        FitSplashQuad();
+        CoverWithSplashQuad(quad);
         if (!m_AwaitSession)
             PlaySoundId(kSndOpeningReady);
     }
@@ -132,6 +110,66 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     }
     m_fOpeningAnimation = Z::Mathf::Clamp01(m_fOpeningTime / kOpeningClipLength);
     PlayOpeningAnimation();
+}
+
+void FrontEndController::RestartOpeningClocks()
+{
+    m_TargetPage = m_CurrentPage = 0;
+    m_fOpeningTime = 0.0f;
+    m_OpeningPending = true;
+    m_fTitleMusicTime = 0.0f;
+    m_TitleMusicHeld = true;
+    m_fMusicDelay = OpeningLogoTime;
+    m_fTitleMusicVolume = 1.0f;
+    // The screen quad shows the whole title picture over a black menu
+    // scene, the display camera at rest.
+    ShowWholeWipe();
+    if (IsMenuObjectAlive(m_hRenderCamera.Get()))
+        m_hRenderCamera->set_backgroundColor(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    ResetDisplayCamera(false);
+}
+
+void FrontEndController::PrepareOpeningAfterProlog()
+{
+    // The opening starts over from the logo, the menu music's group silent
+    // until the frame's volume.
+    RestartOpeningClocks();
+    m_PrologMusic = false;
+    m_TitleIntroRestart = m_IdleHold = false;
+    if (Services::m_hAudio != nullptr)
+        Services::m_hAudio->SetGroupScale0(false, 0.0f);
+    Z::Renderer* quad = m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()) ? m_hBackdropQuad->m_hRenderer.Get() : nullptr;
+    if (!m_ShortOpening)
+    {
+        if (quad != nullptr)
+            quad->set_enabled(false);
+        StopSound(FrontEndController::kTitleMusicChannel);
+        PlaySound(kChOpeningMusic);
+    }
+    else
+    {
+        m_fMusicDelay = OpeningLeadTime;
+        m_fOpeningTime = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
+        CoverWithSplashQuad(quad);
+        PlaySoundId(kSndOpeningReady);
+    }
+    m_fOpeningAnimation = Z::Mathf::Clamp01(m_fOpeningTime / kOpeningClipLength);
+    PlayOpeningAnimation();
+}
+
+void FrontEndController::CoverWithSplashQuad(Z::Renderer* quad)
+{
+    if (quad != nullptr)
+    {
+        quad->set_enabled(true);
+        if (Ref<Z::Material> m = quad->get_sharedMaterial(); m != nullptr)
+        {
+            m->SetColor(rt::NewString(kSplashColour),
+                        IsMenuObjectAlive(m_hRenderCamera.Get()) ? m_hRenderCamera->get_backgroundColor() : Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+            m->SetFloat(rt::NewString(kSplashAlpha), 1.0f);
+        }
+    }
+    FitSplashQuad();
 }
 
 void FrontEndController::FitSplashQuad()
@@ -230,8 +268,9 @@ void FrontEndController::AnimateShownTexts(float dt)
     for (int32_t p = 0; p < GetPageCount(); ++p)
     {
         MenuPage* page = m_hPages->get_Item(p).Get();
+        // The pages the beat drove have had their texts' frame.
         if (page == nullptr || page->m_hLabels == nullptr || page->m_hNode == nullptr || !IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()) ||
-            !page->m_hNode->m_hGameObject->get_activeInHierarchy())
+            !page->m_hNode->m_hGameObject->get_activeInHierarchy() || IsPageDriven(p))
             continue;
         for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
             if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))

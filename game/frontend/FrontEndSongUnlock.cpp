@@ -25,7 +25,7 @@ using namespace MenuScreens;
 namespace
 {
 // The unlock group, the unlock channel's entry, the two phase sounds.
-constexpr int32_t kSongUnlockGroup = 14, kSongUnlockChannel = 10, kSongUnlockOpenSound = 59, kSongUnlockRevealSound = 60;
+constexpr int32_t kSongUnlockChannel = 10, kSongUnlockOpenSound = 59, kSongUnlockRevealSound = 60;
 
 void SongUnlockTint(MenuTile* tile, Z::Color c)
 {
@@ -108,7 +108,7 @@ void FrontEndController::StepSongUnlock(float dt)
     if (!m_ShowUnlock)
         return;
     const UnlockTuningRecord& u = UnlockTuning;
-    Ref<MenuGroup> group = PanelOf(this, kSongUnlockGroup);
+    Ref<MenuGroup> group = PanelOf(this, FrontEndController::kSongUnlockGroup);
     const int32_t pageIndex = m_TransitionKind == 1 && m_StartPage == 1 ? 1 : m_CurrentPage;
     MenuPage* page = pageIndex >= 0 && pageIndex < GetPageCount() ? m_hPages->get_Item(pageIndex).Get() : nullptr;
     MenuTile* pageTile = page != nullptr && page->m_hTiles != nullptr && page->m_hTiles->get_Count() > 0 ? page->m_hTiles->get_Item(0).Get() : nullptr;
@@ -217,7 +217,7 @@ void FrontEndController::StepSongUnlock(float dt)
         if (m_fUnlockRevealTime > u.RevealTime)
         {
             m_ShowUnlock = false;
-            ShowScreen(kSongUnlockGroup, false);
+            ShowScreen(FrontEndController::kSongUnlockGroup, false);
             SongUnlockTint(pageTile, kClear);
             if (page != nullptr)
                 SongUnlockBackdrops(page->m_hLayeredItems.Get(), kClear);

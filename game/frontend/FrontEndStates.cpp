@@ -38,8 +38,8 @@ constexpr int32_t kSkipSeenValue = 10, kMenuMutedValue = 11, kCampaignLevelValue
 // music, the submenu music, the opening music and the title music.  Sound
 // ids: the opening's ready sound, the pause sounds, the skip dialog's
 // openings and the result's sound.
-constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2, kOpeningMusic = 6, kTitleMusic = 7;
-constexpr int32_t kOpeningReady = 5, kPauseOpen = 16, kPauseSoundB = 18, kPauseSoundC = 20, kSkipFirst = 22, kSkipAgain = 23, kResultSound = 45;
+constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2;
+constexpr int32_t kPauseOpen = 16, kPauseSoundB = 18, kPauseSoundC = 20, kSkipFirst = 22, kSkipAgain = 23, kResultSound = 45;
 // The pause menu's keys (options 7 to 11) and the skip dialog's (4 to 6).
 constexpr int32_t kPauseKeys[] = {8, 11, 9, 10, 7};
 constexpr int32_t kSkipKeys[] = {4, 5, 6};
@@ -195,7 +195,16 @@ void FrontEndController::SetState(int32_t next)
                     tile->SetScale(1.0f);
                     tile->SetOffset(0.0f, 0.0f);
                 }
-                ShowScreen(14, true);
+                // The unlock group waits beside the screen where the next
+                // page comes in from; the move carries it on with the page.
+                Ref<MenuGroup> group;
+                if (m_hPanels != nullptr && m_hPanels->TryGetValue(kSongUnlockGroup, &group) && group != nullptr && group->m_hNode != nullptr &&
+                    IsMenuObjectAlive(group->m_hNode->m_hTransform.Get()))
+                {
+                    group->m_hNode->m_localPosition.x = kSongUnlockRestX;
+                    group->m_hNode->m_hTransform->set_localPosition(group->m_hNode->m_localPosition);
+                }
+                ShowScreen(kSongUnlockGroup, true);
             }
             else if (m_UnlockQueue->get_Count() > 0)
                 ArmUnlockQueue();
@@ -311,25 +320,7 @@ void FrontEndController::SetState(int32_t next)
         if (!m_OpeningPending && m_TransitionKind != 9)
             SetCurrentPageShown(!m_CampaignMode);
         if (m_OpeningPending && m_PrologMusic)
-        {
-            m_fOpeningClock = 0.0f;
-            m_PrologMusic = false;
-            m_fTitleMusicClock = 0.0f;
-            m_TitleIntroRestart = m_IdleHold = false;
-            m_fTitleCountdown = OpeningLogoTime;
-            m_fOpeningFade = 1.0f;
-            if (!m_ShortOpening)
-            {
-                StopSound(kTitleMusic);
-                PlaySound(kOpeningMusic);
-            }
-            else
-            {
-                m_fTitleCountdown = OpeningLeadTime;
-                m_fOpeningClock = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
-                PlaySoundId(kOpeningReady);
-            }
-        }
+            PrepareOpeningAfterProlog();
         break;
     case 2:
     {

@@ -273,6 +273,7 @@ bool FrontEndController::LoadTuningPrefabs()
     m_hCloseOverlayRamp = TuningRampOf(SettingsClose->BGOverlayRamp);
     m_hTitleOptionRamp = TuningRampOf(TitlescreenMenu->SelectedRamp);
     m_hRevealRamp = TuningRampOf(RevealRampTexture);
+    m_hBeatRamp = TuningRampOf(BeatRampTexture);
     TakeLevelRecords();
     return true;
 }

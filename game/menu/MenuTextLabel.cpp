@@ -475,11 +475,6 @@ void MenuTextLabel::Animate(bool revealIn, bool revealOut, float dt, float glyph
             g->m_position = p;
         }
     }
-    if (m_overrideColor)
-    {
-        SetAlpha(m_fixedColor.a);
-        SetColor(m_fixedColor.r, m_fixedColor.g, m_fixedColor.b, m_fixedColor.a);
-    }
 }
 
 void MenuTextLabel::Draw()

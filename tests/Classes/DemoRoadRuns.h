@@ -140,7 +140,7 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 // 2200), its result through the flow's leave, the carousel back by tick
 // 2400 (as far as the picture cases look) and the unlocked second page.
 // Shots: boot.png, title.png, carousel.png, judged.png, level.png,
-// result.png, hidden.png and back.png at the ticks below, ring.png and
+// result.png, hidden.png, back.png and page2.png at the ticks below, ring.png and
 // rung.png a second and a half past the judged hit (kGameRingShots), and the Metal comparison's opening (300),
 // title (600) and level (1200) as <tick>.png; its tick 900 is
 // carousel.png.  `hostOptions` lead the options (the Metal stand-in's
@@ -149,6 +149,8 @@ inline RoadRunMaking FrontEndRoadMaking(const std::string& hostOptions = "", int
 inline constexpr int kGameRoadTicks = 3600, kGameRoadPictureTicks = 2400;
 inline constexpr int kGameBootShot = 100, kGameTitleShot = 740, kGameCarouselShot = 900, kGameJudgedShot = 1440, kGameLevelShot = 2086,
                      kGameResultShot = 2200, kGameResultHiddenShot = 2260, kGameBackShot = 2394;
+// The second page at rest long after its unlock's reveal (50 s).
+inline constexpr int kGamePageTwoShot = 3000;
 // Two moments of the level's start fade, about 0.5 s and 1 s into it,
 // and the level just after it, 1.75 s in.
 inline constexpr int kGameStartFadeShots[3] = {1013, 1043, 1088};
@@ -162,7 +164,8 @@ inline constexpr std::pair<int, const char*> kGameRoadShots[] = {{kGameBootShot,
                                                                   {kGameResultShot, "result.png"}, {kGameStartFadeShots[0], "fade0.png"},
                                                                   {kGameStartFadeShots[1], "fade1.png"}, {kGameStartFadeShots[2], "faded.png"},
                                                                   {kGameRingShots[0], "ring.png"}, {kGameRingShots[1], "rung.png"},
-                                                                  {kGameResultHiddenShot, "hidden.png"}, {kGameBackShot, "back.png"}};
+                                                                  {kGameResultHiddenShot, "hidden.png"}, {kGameBackShot, "back.png"},
+                                                                  {kGamePageTwoShot, "page2.png"}};
 // The first song's aim strike, about 12.9 s into the level: a shot at
 // every tick of its stretch, as strike<tick>.png.
 inline constexpr int kGameStrikeShotsFrom = 1750, kGameStrikeShotsTo = 1808;

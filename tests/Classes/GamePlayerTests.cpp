@@ -1082,6 +1082,38 @@ TEST(PlayerBinary, TheGamesLevelEndShowsItsResultThroughTheFlowsLeaveAndHidesItB
         EXPECT_TRUE(Near(At(backShot, x, y), {180, 75, 40}, 2)) << "the second page's picture at " << x << ", " << y;
 }
 
+// Page 2 at rest long after its reveal (page2.png, tick 3000): the page
+// wears its own colour on the menus' beat, colour = Lerp(base, beat,
+// beat.a) with base (1, 0.5, 0.25, 1) and the beat ramp's one colour
+// (64, 128, 255, 128) / 255, at every phase.  A sprite draws its texture
+// times that colour, blended by the colour's alpha over what lies behind:
+// the plate (40, 160, 80) over the display camera's black, the white start
+// button (80 units about (-720, -380)) over the plate; the picture tile
+// keeps its own colours, and
+// page 1 (no base colour) kept its plate as carousel.png shows.
+TEST(PlayerBinary, TheGamesSecondPageWearsItsColourOnTheMenusBeat)
+{
+    const zeruz_test::Png page = Shot("page2.png");
+    ASSERT_TRUE(page.read);
+    const double beat[4] = {64 / 255.0, 128 / 255.0, 255 / 255.0, 128 / 255.0}, base[4] = {1.0, 0.5, 0.25, 1.0};
+    double colour[4];
+    for (int c = 0; c < 4; ++c)
+        colour[c] = base[c] + (beat[c] - base[c]) * beat[3];
+    const auto drawn = [&](Rgb texel) {
+        return Rgb{texel.r * colour[0] * colour[3], texel.g * colour[1] * colour[3], texel.b * colour[2] * colour[3]};
+    };
+    EXPECT_TRUE(Near(At(page, -200, -120), drawn(kPlate), 2)) << "the plate's upper right";
+    EXPECT_TRUE(Near(At(page, -520, -420), drawn(kPlate), 2)) << "the plate's lower middle";
+    // The start button stands in front of the plate, which shows through
+    // by what the colour's alpha leaves.
+    const Rgb button = drawn({255, 255, 255}), plate = drawn(kPlate);
+    const double under = 1.0 - colour[3];
+    EXPECT_TRUE(Near(At(page, -720, -380), {button.r + plate.r * under, button.g + plate.g * under, button.b + plate.b * under}, 2)) << "the start button";
+    for (const auto& [x, y] : {std::pair{-480, 250}, std::pair{-600, 370}})
+        EXPECT_TRUE(Near(At(page, x, y), {180, 75, 40}, 2)) << "the page's picture at " << x << ", " << y;
+    EXPECT_TRUE(Near(At(page, 880, 460), kBlack, 1)) << "the display camera's black";
+}
+
 // The title is the game's own: none of the engine demo's title scripts (its
 // lifecycle logger, falling box, sparks and timeline clock) log a line,
 // while the title's driver does.

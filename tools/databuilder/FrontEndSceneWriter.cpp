@@ -15,7 +15,9 @@
 // names in the menu's font; with --second-set the second set's pages 24 to
 // 26 follow the first set's; with --no-preview-page N song page N has no
 // preview clip; with --start-fade S each song page stages its level's
-// start as a fade of S seconds from its background colour.  Each song page
+// start as a fade of S seconds from its background colour; with
+// --page-colours song page 2 has a base colour and the menus a beat
+// colour, which the page's sprites, texts and digits take.  Each song page
 // also shows its picture tile, a cell of the front end's picture sheets,
 // which are written as PNG files beside OUT and taken in as their bytes.
 #include <cmath>
@@ -308,6 +310,8 @@ public:
                                         "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
                                         std::to_string(kCueB) + "\n" + StartStagingFields() + StartFadeFields());
+        if (m_PageColours && p == 2)
+            Script(kMenuColoursScript, ColourFields("m_tintColor", kPageTwoColour[0], kPageTwoColour[1], kPageTwoColour[2]));
         End();
         Variants(page);
         // The score rows one under another on the right: best, clear, the
@@ -666,6 +670,9 @@ public:
     }
 
     bool m_PauseLabels = false;
+    // Song page 2's base colour and the menus' beat ramp (one colour, half
+    // covering) are written.
+    bool m_PageColours = false;
     // The seconds of each song level's start fade, as written (none when
     // empty).
     std::string m_StartFadeSeconds;
@@ -726,6 +733,9 @@ public:
         // and the reveal's (the splash), both 8 x 1.
         out << "object " << kOpeningRamp << " Texture2D\nname FrontEndOpeningRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 90 30 120 255\n";
         out << "object " << kRevealRamp << " Texture2D\nname FrontEndRevealRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 89 25 115 255\n";
+        if (m_PageColours)
+            out << "object " << kBeatRamp << " Texture2D\nname FrontEndBeatRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid " << kBeatColour[0]
+                << " " << kBeatColour[1] << " " << kBeatColour[2] << " " << kBeatColour[3] << "\n";
         // The lists' entries: a tooltip line at the bottom of the screen,
         // shown while its entry is selected, and on the settings and
         // display lists a small marker at the row's left end.
@@ -742,7 +752,8 @@ public:
                                     // The wheel's music, two seconds, is one bar.
                                     "field WheelTempo 120\n" +
                                     "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
-                                    std::to_string(kRevealRamp) + "\n");
+                                    std::to_string(kRevealRamp) + "\n" +
+                                    (m_PageColours ? "field BeatRampTexture " + std::to_string(kBeatRamp) + "\n" : std::string()));
         // The picture sheets the front end decodes for the tiles.
         std::string sheets;
         for (int k = 0; k < kSheetCount; ++k)
@@ -946,7 +957,11 @@ public:
     // The opening's mark runs from x -600 to 600 units.
     static constexpr int kSplashMarkFrom = -600;
     static constexpr int kSplashTexture = 400606, kSplashQuadMaterial = 400607;
-    static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901;
+    static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901, kBeatRamp = 400902;
+    // With page colours: page 2's base colour and the beat ramp's one
+    // colour (RGBA bytes).
+    static constexpr float kPageTwoColour[3] = {1.0f, 0.5f, 0.25f};
+    static constexpr int kBeatColour[4] = {64, 128, 255, 128};
     // The state backdrop's look and its object with its components.
     static constexpr int kBackdropShader = 401900, kStateBackdropMaterial = 401901, kStateBackdropObject = 401902, kStateBackdropItem = 401906;
     // Its pulse's rise (0 to 1 by 0.3 of the pulse) and the start's fade
@@ -1016,7 +1031,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    bool pauseLabels = false, secondSet = false, usage = argc < 3;
+    bool pauseLabels = false, secondSet = false, pageColours = false, usage = argc < 3;
     int noPreviewPage = 0;
     std::string startFade;
     for (int i = 3; i < argc && !usage; ++i)
@@ -1026,6 +1041,8 @@ int main(int argc, char** argv)
             pauseLabels = true;
         else if (option == "--second-set")
             secondSet = true;
+        else if (option == "--page-colours")
+            pageColours = true;
         else if (option == "--no-preview-page" && i + 1 < argc)
         {
             noPreviewPage = std::atoi(argv[++i]);
@@ -1041,7 +1058,7 @@ int main(int argc, char** argv)
     }
     if (usage)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N] [--start-fade S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N] [--start-fade S] [--page-colours]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -1054,6 +1071,7 @@ int main(int argc, char** argv)
     scene.m_PauseLabels = pauseLabels;
     scene.m_NoPreviewPage = noPreviewPage;
     scene.m_StartFadeSeconds = startFade;
+    scene.m_PageColours = pageColours;
     scene.m_PageCount = secondSet ? FE::kSpecialPage : FE::kRequiredPages;
     // The sheets' files are named after OUT, absolute, as the data builder
     // runs in another folder.

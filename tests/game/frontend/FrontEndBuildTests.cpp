@@ -1092,6 +1092,56 @@ protected:
         unsetenv("ZERUZ_CLOUD_ROOT");
         std::system(("rm -rf '" + root + "'").c_str());
     }
+    // A wipe, a carousel and a level left the title's picture and cameras
+    // otherwise; an opening's start puts the whole picture back over a
+    // black menu scene, the display camera at rest.
+    void LeaveTheTitlePictureOff()
+    {
+        fe->m_hRenderCamera->set_backgroundColor(Z::Color(0.2f, 0.4f, 0.6f, 1.0f));
+        fe->m_hCamera->set_orthographicSize(100.0f);
+        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeProgress), 0.5f);
+        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeReverse), 1.0f);
+        fe->m_hTransitionMaterial->SetTexture(Str(FE::kWipeRamp), fe->m_hSceneTexture);
+    }
+    void ExpectTheWholeTitlePicture()
+    {
+        EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 1.0f);
+        EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 0.0f);
+        EXPECT_TRUE(fe->m_hTransitionMaterial->GetTexture(Str(FE::kWipeRamp)) == nullptr);
+        EXPECT_EQ(fe->m_hRenderCamera->get_backgroundColor(), Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), FE::OrthoSizeForScreen());
+    }
+    // The splash quad in the menu scene's black, covering, at twice the
+    // screen's half sizes, its base z (7) kept.
+    void ExpectTheSplashQuadCovering(Ref<Z::Renderer> quad)
+    {
+        Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+        ASSERT_TRUE(metrics != nullptr);
+        EXPECT_EQ(quad->get_sharedMaterial()->GetColor(Str(FE::kSplashColour)), Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_FLOAT_EQ(quad->get_sharedMaterial()->GetFloat(Str(FE::kSplashAlpha)), 1.0f);
+        const Z::Vector3 scale = quad->get_transform()->get_localScale();
+        EXPECT_FLOAT_EQ(scale.x, 2.0f * static_cast<float>(metrics->GetRefHalfWidth()));
+        EXPECT_FLOAT_EQ(scale.y, 2.0f * static_cast<float>(metrics->GetRefHalfHeightInt()));
+        EXPECT_FLOAT_EQ(scale.z, 7.0f);
+        EXPECT_EQ(fe->m_hBackdropQuad->m_localScale, scale);
+    }
+    // The opening's splash holder with its quad and its screen, each in a
+    // material of its own, found by the front end.
+    void MakeOpeningSplash(Ref<Z::GameObject>* holder, Ref<Z::Renderer>* quad)
+    {
+        *holder = Make(FE::kSplashName, nullptr);
+        const auto part = [&](const char* name) {
+            Ref<Z::GameObject> go = Instance("prefabs/quad");
+            go->set_name(Str(name));
+            go->get_transform()->SetParent((*holder)->get_transform(), false);
+            Ref<Z::Renderer> r = go->GetComponent<Z::Renderer>();
+            r->set_sharedMaterial(rt::New<Z::Material>(r->get_sharedMaterial()));
+            return r;
+        };
+        *quad = part(FE::kSplashQuadName);
+        part("SplashScreen");
+        fe->FindOpeningSplash();
+    }
     // A sprite and a text added to an overlay group.
     void AddOverlayItems(Ref<MenuGroup> group)
     {
@@ -1441,6 +1491,191 @@ TEST_F(FrontEndTransitionTest, AMoveFadesTheEmblemsOnTheirCurvesAndALockedPagesO
         fe->m_IsMoving = false;
         Page(c.from)->m_hNode->m_hGameObject->SetActive(false);
     }
+}
+
+namespace
+{
+// A ramp running straight from one colour at 0 to another at 1.
+Ref<CurveRGBA> LinearRamp(Z::Color from, Z::Color to)
+{
+    Ref<CurveRGBA> ramp = rt::New<CurveRGBA>();
+    ramp->m_hR = Z::AnimationCurve::Linear(0.0f, from.r, 1.0f, to.r);
+    ramp->m_hG = Z::AnimationCurve::Linear(0.0f, from.g, 1.0f, to.g);
+    ramp->m_hB = Z::AnimationCurve::Linear(0.0f, from.b, 1.0f, to.b);
+    ramp->m_hA = Z::AnimationCurve::Linear(0.0f, from.a, 1.0f, to.a);
+    return ramp;
+}
+}  // namespace
+
+// Each frame the page on screen takes its base colour towards the beat
+// ramp's colour at the bar phase by that colour's alpha: its sprites,
+// its texts (one that keeps its own colour goes from that one) and its
+// digits; a page without a base colour keeps its own.  At 100 beats a
+// minute on the state clock 0.6 s is a quarter bar, where the ramp gives
+// (0.25, 0.5, 0, 0.25).  A locked page's overlay takes its own colour the
+// same way, except while a song unlocks.
+TEST_F(FrontEndTransitionTest, ThePageOnScreenTakesItsBaseColourOnTheBeatAndALockedOnesOverlayItsOwn)
+{
+    fe->m_hBeatRamp = LinearRamp(Z::Color(0.0f, 0.5f, 0.0f, 0.0f), Z::Color(1.0f, 0.5f, 0.0f, 1.0f));
+    const Z::Color beat(0.25f, 0.5f, 0.0f, 0.25f);
+    const auto onBeat = [&](Z::Color own) { return Z::Color::Lerp(own, beat, 0.25f); };
+    const auto near = [](Z::Color a, Z::Color b) {
+        return std::fabs(a.r - b.r) < 1e-5f && std::fabs(a.g - b.g) < 1e-5f && std::fabs(a.b - b.b) < 1e-5f && std::fabs(a.a - b.a) < 1e-5f;
+    };
+    const Z::Color kept(0.5f, 0.5f, 0.5f, 0.5f), base(0.2f, 0.4f, 0.6f, 1.0f), own(0.0f, 1.0f, 0.0f, 1.0f), overlayTint(0.9f, 0.1f, 0.3f, 1.0f);
+    Page(2)->m_hColorSource = Page(2)->m_hNode->m_hGameObject->AddComponent<MenuColorSet>();
+    Page(2)->m_hColorSource->m_tintColor = base;
+    Page(3)->m_hColorSource = nullptr;
+    save->SetValue(16, 2);
+    ASSERT_TRUE(fe->IsPageLocked(4));
+    Ref<MenuGroup> overlay = MenuScreens::PanelOf(fe.Get(), 15);
+    ASSERT_TRUE(overlay != nullptr);
+    AddOverlayItems(overlay);
+    Ref<MenuTile> emblem = AddTile(overlay->m_hNode->m_hGameObject, overlay->m_hTiles);
+    overlay->m_hColorSource = overlay->m_hNode->m_hGameObject->AddComponent<MenuColorSet>();
+    overlay->m_hColorSource->m_tintColor = overlayTint;
+    Ref<MenuTextLabel> ownText = Text("OwnColourText", Page(2)->m_hNode->m_hGameObject);
+    ownText->Init();
+    ownText->m_overrideColor = true;
+    ownText->m_fixedColor = own;
+    Page(2)->m_hLabels->Add(ownText);
+    for (int32_t p : {2, 3})
+        ASSERT_GT(Page(p)->m_hQuads->get_Count(), 0);
+    const auto paint = [&]() {
+        for (int32_t p : {2, 3, 4})
+        {
+            for (int32_t i = 0; i < Page(p)->m_hQuads->get_Count(); ++i)
+                Page(p)->m_hQuads->get_Item(i)->SetColor(kept.r, kept.g, kept.b, kept.a);
+            for (int32_t i = 0; i < Page(p)->m_hLabels->get_Count(); ++i)
+                Page(p)->m_hLabels->get_Item(i)->SetColor(kept.r, kept.g, kept.b, kept.a);
+            for (Ref<MenuDigitCounter> d : {Page(p)->m_hBestDisplay, Page(p)->m_hClearDisplay})
+                if (d != nullptr)
+                    d->SetColor(kept.r, kept.g, kept.b, kept.a);
+        }
+        overlay->m_hQuads->get_Item(0)->SetColor(kept.r, kept.g, kept.b, kept.a);
+        overlay->m_hLabels->get_Item(0)->SetColor(kept.r, kept.g, kept.b, kept.a);
+        emblem->SetTint(kept.r, kept.g, kept.b, kept.a);
+    };
+    const auto frameOn = [&](int32_t page) {
+        fe->m_CurrentPage = fe->m_TargetPage = page;
+        Page(page)->m_hNode->m_hGameObject->SetActive(true);
+        fe->m_fMusicDelay = 100.0f;
+        fe->m_fStateTime = 0.6f;
+        paint();
+        fe->UpdateDefaultState(0.0f);
+        ASSERT_NEAR(fe->m_Beat.phase4, 0.25f, 1e-5f);
+    };
+    {
+        SCOPED_TRACE("a page with a base colour");
+        frameOn(2);
+        for (int32_t i = 0; i < Page(2)->m_hQuads->get_Count(); ++i)
+            EXPECT_PRED2(near, Page(2)->m_hQuads->get_Item(i)->GetColor(), onBeat(base)) << Name(Page(2)->m_hQuads->get_Item(i).Get());
+        for (int32_t i = 0; i < Page(2)->m_hLabels->get_Count(); ++i)
+        {
+            MenuTextLabel* t = Page(2)->m_hLabels->get_Item(i).Get();
+            EXPECT_PRED2(near, t->GetColor(), onBeat(t == ownText.Get() ? own : base)) << Name(t);
+        }
+        for (Ref<MenuDigitCounter> d : {Page(2)->m_hBestDisplay, Page(2)->m_hClearDisplay})
+            if (d != nullptr)
+                EXPECT_PRED2(near, d->GetColor(), onBeat(base));
+        for (int32_t i = 0; i < Page(3)->m_hQuads->get_Count(); ++i)
+            EXPECT_EQ(Page(3)->m_hQuads->get_Item(i)->GetColor(), kept) << "a page off screen is not driven";
+        EXPECT_EQ(overlay->m_hQuads->get_Item(0)->GetColor(), kept) << "an open page has no overlay";
+        Page(2)->m_hNode->m_hGameObject->SetActive(false);
+    }
+    {
+        SCOPED_TRACE("a page without one");
+        frameOn(3);
+        for (int32_t i = 0; i < Page(3)->m_hQuads->get_Count(); ++i)
+            EXPECT_EQ(Page(3)->m_hQuads->get_Item(i)->GetColor(), kept);
+        Page(3)->m_hNode->m_hGameObject->SetActive(false);
+    }
+    {
+        SCOPED_TRACE("a locked page's overlay");
+        frameOn(4);
+        EXPECT_PRED2(near, overlay->m_hQuads->get_Item(0)->GetColor(), onBeat(overlayTint));
+        EXPECT_PRED2(near, overlay->m_hLabels->get_Item(0)->GetColor(), onBeat(overlayTint));
+        EXPECT_PRED2(near, emblem->GetMaterial()->GetColor(ShaderPropertyIds::Get(MenuRevealShader::kTintEntry)), onBeat(overlayTint));
+        // While a song unlocks the overlay is left to the sequence.
+        paint();
+        fe->m_ShowUnlock = true;
+        fe->AnimatePages(0.0f);
+        fe->m_ShowUnlock = false;
+        EXPECT_EQ(overlay->m_hQuads->get_Item(0)->GetColor(), kept);
+        EXPECT_EQ(overlay->m_hLabels->get_Item(0)->GetColor(), kept);
+        Page(4)->m_hNode->m_hGameObject->SetActive(false);
+    }
+}
+
+// The title logo's parts beat on the bar while the title page is on
+// screen or a title wipe runs: every part bobs on its curve at the bar
+// phase, the first at the frame's logo scale (the idle fade's curve, a
+// title wipe's over its progress, the first start's over the unlock
+// queue's clock, else 1), the others at 1.  A song page leaves them.
+TEST_F(FrontEndTransitionTest, TheTitleLogosPartsBeatAndTheFirstTakesTheFramesLogoScale)
+{
+    Ref<Z::GameObject> title = Page(0)->m_hNode->m_hGameObject;
+    fe->m_hLogoParts = rt::New<List<Ref<MenuEmblem>>>();
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Ref<MenuEmblem> part = Make("LogoPart" + std::to_string(k), title)->AddComponent<MenuEmblem>();
+        part->m_hScaleCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+        part->m_hBobCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 10.0f);
+        part->Init();
+        fe->m_hLogoParts->Add(part);
+    }
+    fe->IdleLogoScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 3.0f);
+    fe->TitleScreenFromSubmenu->LogoScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    fe->ReturnToTitleScreen->LogoScale = Z::AnimationCurve::Linear(0.0f, 2.0f, 1.0f, 2.0f);
+    fe->TitleScreenToProlog->LogoScale = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->TitleScreenToProlog->Duration = 2.0f;
+    struct Case
+    {
+        const char* name;
+        int32_t page, kind;
+        bool idle, firstStart;
+        float scale;  // < 0: the parts are left alone
+    };
+    const Case cases[] = {
+        {"the title page", 0, 0, false, false, 1.0f},
+        {"its idle fade half way", 0, 0, true, false, 2.0f},
+        {"back from a submenu, a quarter in", 0, 4, false, false, 0.75f},
+        {"a song page going back to the title", 3, 2, false, false, 2.0f},
+        {"a first start a quarter into its queue", 0, 1, false, true, 0.25f},
+        {"a later start", 0, 1, false, false, 1.0f},
+        {"a song page", 3, 0, false, false, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            Ref<SceneNode> node = fe->m_hLogoParts->get_Item(k)->GetNode();
+            node->m_hTransform->set_localScale(Z::Vector3(7.0f, 7.0f, 1.0f));
+            node->m_hTransform->set_localPosition(Z::Vector3(0.0f, -50.0f, 0.0f));
+        }
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_TransitionKind = c.kind;
+        fe->m_fTransitionTime = 0.5f;
+        fe->m_fTransitionDuration = 2.0f;
+        fe->m_fUnlockQueueTimer = 0.5f;
+        fe->m_FirstStart = c.firstStart;
+        fe->m_IsIdleFading = c.idle;
+        fe->m_fIdleFade = 0.5f;
+        fe->m_Beat.phase4 = 0.4f;
+        fe->AnimatePages(0.0f);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            Ref<SceneNode> node = fe->m_hLogoParts->get_Item(k)->GetNode();
+            const float expected = c.scale < 0.0f ? 7.0f : (k == 0 ? c.scale : 1.0f) * node->m_localScale.x;
+            EXPECT_NEAR(node->m_hTransform->get_localScale().x, expected, 1e-5f) << "part " << k;
+            EXPECT_NEAR(node->m_hTransform->get_localPosition().y, c.scale < 0.0f ? -50.0f : node->m_localPosition.y + 4.0f, 1e-4f) << "part " << k;
+        }
+    }
+    fe->m_TransitionKind = 0;
+    fe->m_IsIdleFading = false;
+    fe->m_FirstStart = false;
+    fe->m_CurrentPage = fe->m_TargetPage = 0;
 }
 
 // A released drag on a page, 1/1000 s frames from p = 0.02: while it
@@ -2481,22 +2716,11 @@ TEST_F(FrontEndTransitionTest, AStartAtTheLogoPutsTheOpeningClipAtTheLogosLeadOn
 // splash and turns the flow's display colours black.
 TEST_F(FrontEndTransitionTest, EachOpeningStartSetsTheSplashQuadTheTitlePictureAndTheCameras)
 {
-    Ref<Z::GameObject> holder = Make(FE::kSplashName, nullptr);
-    const auto part = [&](const char* name) {
-        Ref<Z::GameObject> go = Instance("prefabs/quad");
-        go->set_name(Str(name));
-        go->get_transform()->SetParent(holder->get_transform(), false);
-        Ref<Z::Renderer> r = go->GetComponent<Z::Renderer>();
-        r->set_sharedMaterial(rt::New<Z::Material>(r->get_sharedMaterial()));
-        return r;
-    };
-    Ref<Z::Renderer> quad = part(FE::kSplashQuadName);
-    part("SplashScreen");
-    fe->FindOpeningSplash();
+    Ref<Z::GameObject> holder;
+    Ref<Z::Renderer> quad;
+    MakeOpeningSplash(&holder, &quad);
     ASSERT_TRUE(fe->m_hBackdropQuad != nullptr);
     EXPECT_FALSE(quad->get_enabled()) << "the quad waits hidden for a start at the logo";
-    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
-    ASSERT_TRUE(metrics != nullptr);
     const Z::Color black(0.0f, 0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f, 1.0f);
     struct Case
     {
@@ -2520,21 +2744,13 @@ TEST_F(FrontEndTransitionTest, EachOpeningStartSetsTheSplashQuadTheTitlePictureA
         fe->m_hBackdropQuad->m_localScale = Z::Vector3(1.0f, 1.0f, 7.0f);
         quad->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, 7.0f));
         holder->SetActive(true);
-        fe->m_hRenderCamera->set_backgroundColor(Z::Color(0.2f, 0.4f, 0.6f, 1.0f));
-        fe->m_hCamera->set_orthographicSize(100.0f);
-        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeProgress), 0.5f);
-        fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeReverse), 1.0f);
-        fe->m_hTransitionMaterial->SetTexture(Str(FE::kWipeRamp), fe->m_hSceneTexture);
+        LeaveTheTitlePictureOff();
         fe->m_colourA = fe->m_colourB = red;
         fe->m_hWipeRenderer->set_enabled(false);
 
         fe->StartTitleIntro(c.atLogo, c.prolog);
         EXPECT_EQ(fe->m_hWipeRenderer->get_enabled(), c.wipeOn);
-        EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 1.0f);
-        EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 0.0f);
-        EXPECT_TRUE(fe->m_hTransitionMaterial->GetTexture(Str(FE::kWipeRamp)) == nullptr);
-        EXPECT_EQ(fe->m_hRenderCamera->get_backgroundColor(), black);
-        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), FE::OrthoSizeForScreen());
+        ExpectTheWholeTitlePicture();
         EXPECT_EQ(holder->get_activeSelf(), c.splashOn);
         EXPECT_EQ(quad->get_enabled(), c.quadOn);
         EXPECT_FLOAT_EQ(fe->m_fMusicDelay, c.musicDelay);
@@ -2542,16 +2758,71 @@ TEST_F(FrontEndTransitionTest, EachOpeningStartSetsTheSplashQuadTheTitlePictureA
         EXPECT_EQ(fe->m_colourA, c.prolog ? black : red);
         EXPECT_EQ(fe->m_colourB, c.prolog ? black : red);
         if (c.atLogo)
-        {
-            EXPECT_EQ(quad->get_sharedMaterial()->GetColor(Str(FE::kSplashColour)), black);
-            EXPECT_FLOAT_EQ(quad->get_sharedMaterial()->GetFloat(Str(FE::kSplashAlpha)), 1.0f);
-            const Z::Vector3 scale = quad->get_transform()->get_localScale();
-            EXPECT_FLOAT_EQ(scale.x, 2.0f * static_cast<float>(metrics->GetRefHalfWidth()));
-            EXPECT_FLOAT_EQ(scale.y, 2.0f * static_cast<float>(metrics->GetRefHalfHeightInt()));
-            EXPECT_FLOAT_EQ(scale.z, 7.0f);
-            EXPECT_EQ(fe->m_hBackdropQuad->m_localScale, scale);
-        }
+            ExpectTheSplashQuadCovering(quad);
     }
+    fe->m_hOpeningAnimator = nullptr;
+    fe->m_hBackdropNode = nullptr;
+    fe->m_hBackdropQuad = nullptr;
+    fe->m_hSplashRenderers = nullptr;
+}
+
+// Back in the carousel after the prolog the opening goes on to the logo:
+// its clocks and flags from the start, the whole title picture over a
+// black menu scene, the display camera at rest; an opening that starts
+// late stands at its lead with the splash quad over the screen.
+TEST_F(FrontEndTransitionTest, BackFromThePrologTheOpeningGoesOnToTheLogo)
+{
+    Ref<Z::GameObject> holder;
+    Ref<Z::Renderer> quad;
+    MakeOpeningSplash(&holder, &quad);
+    ASSERT_TRUE(fe->m_hBackdropQuad != nullptr);
+    const Z::Color red(1.0f, 0.0f, 0.0f, 1.0f);
+    for (bool late : {false, true})
+    {
+        SCOPED_TRACE(late ? "a late opening" : "from the start");
+        // What the prolog left behind.
+        fe->m_State = 0;
+        fe->m_OpeningPending = true;
+        fe->m_PrologMusic = true;
+        fe->m_ShortOpening = late;
+        fe->m_CurrentPage = fe->m_TargetPage = 3;
+        fe->m_fOpeningTime = 9.0f;
+        fe->m_fMusicDelay = std::numeric_limits<float>::max();
+        fe->m_fTitleMusicTime = 4.0f;
+        fe->m_TitleMusicHeld = false;
+        fe->m_TitleIntroRestart = true;
+        fe->m_fTitleMusicVolume = 0.25f;
+        fe->m_fTransitionTime = 0.0f;
+        quad->set_enabled(!late);
+        quad->get_sharedMaterial()->SetColor(Str(FE::kSplashColour), red);
+        quad->get_sharedMaterial()->SetFloat(Str(FE::kSplashAlpha), 0.25f);
+        quad->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, 7.0f));
+        fe->m_hBackdropQuad->m_localScale = Z::Vector3(1.0f, 1.0f, 7.0f);
+        holder->SetActive(false);
+        LeaveTheTitlePictureOff();
+        fe->m_hWipeRenderer->set_enabled(false);
+
+        fe->SetState(1);
+        EXPECT_TRUE(fe->m_OpeningPending);
+        EXPECT_FALSE(fe->m_PrologMusic);
+        EXPECT_EQ(fe->m_CurrentPage, 0);
+        EXPECT_EQ(fe->m_TargetPage, 0);
+        EXPECT_EQ(fe->m_fTitleMusicTime, 0.0f);
+        EXPECT_TRUE(fe->m_TitleMusicHeld);
+        EXPECT_FALSE(fe->m_TitleIntroRestart);
+        EXPECT_EQ(fe->m_fTitleMusicVolume, 1.0f);
+        EXPECT_FLOAT_EQ(fe->m_fMusicDelay, late ? 0.5f : 5.714f);
+        EXPECT_NEAR(fe->m_fOpeningTime, late ? 5.214f : 0.0f, 1e-5f);
+        EXPECT_NEAR(fe->m_fTransitionTime, late ? 5.214f : 0.0f, 1e-5f);
+        EXPECT_NEAR(fe->m_fOpeningAnimation, late ? 5.214f / 10.367f : 0.0f, 1e-5f);
+        EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled());
+        ExpectTheWholeTitlePicture();
+        EXPECT_TRUE(holder->get_activeSelf()) << "the opening's holder plays its animation";
+        EXPECT_EQ(quad->get_enabled(), late);
+        if (late)
+            ExpectTheSplashQuadCovering(quad);
+    }
+    fe->m_OpeningPending = fe->m_ShortOpening = false;
     fe->m_hOpeningAnimator = nullptr;
     fe->m_hBackdropNode = nullptr;
     fe->m_hBackdropQuad = nullptr;
@@ -6100,4 +6371,57 @@ TEST_F(FrontEndTransitionTest, TheNextPagesRevealStartsFromAPlainEmblemAndTheCam
     }
     fe->m_CampaignMode = false;
     fe->m_ReturnPage = -1;
+}
+
+// Back from a level that opens the next page the unlock group waits at
+// its rest x of 3840, where the next page comes in from; the move rides it
+// in with the page being left (x = 3840 + that page's x), its backdrops
+// whole, its sprites and texts away, the page left showing its emblems
+// plain and lit; the move ends with the group on screen at 0.
+TEST_F(FrontEndTransitionTest, TheUnlockGroupWaitsBesideTheScreenAndRidesInWithThePageItReveals)
+{
+    Ref<MenuGroup> group = fe->m_hPanels->get_Item(14);
+    ASSERT_TRUE(group != nullptr && group->m_hNode != nullptr);
+    AddOverlayItems(group);
+    Ref<List<Ref<MenuTile>>> unlockTiles;
+    fe->m_hUnlockTile = AddTile(group->m_hNode->m_hGameObject, unlockTiles);
+    Ref<MenuTile> pageTile = AddTile(Page(3)->m_hNode->m_hGameObject, Page(3)->m_hTiles);
+    const auto f = [](MenuTile* tile, int32_t entry) { return tile->GetMaterial()->GetFloat(ShaderPropertyIds::Get(entry)); };
+    group->m_hNode->m_localPosition.x = 12.0f;
+    group->m_hNode->m_hTransform->set_localPosition(group->m_hNode->m_localPosition);
+    fe->LevelSelectTransition->TransitionCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->UnlockTuning.MoveTime = 0.5f;
+    fe->m_State = 3;
+    fe->m_CurrentPage = fe->m_TargetPage = 3;
+    fe->m_CampaignMode = false;
+    fe->m_ReturnPage = -1;
+    fe->m_UnlockNext = true;
+    Page(3)->m_hNode->m_hGameObject->SetActive(true);
+    fe->SetState(1);
+    EXPECT_EQ(group->m_hNode->m_localPosition.x, 3840.0f);
+    EXPECT_EQ(group->m_hNode->m_hTransform->get_localPosition().x, 3840.0f);
+    EXPECT_TRUE(fe->IsScreenShown(14));
+    ASSERT_EQ(fe->m_TargetPage, 4);
+    // The return has run; the move to the revealed page begins.
+    fe->m_TransitionKind = 0;
+    group->m_hQuads->get_Item(0)->SetAlphaA(1.0f);
+    group->m_hLabels->get_Item(0)->SetAlpha(1.0f);
+    pageTile->SetValue(0.5f);
+    pageTile->SetSwitch(false);
+    fe->BeginPageMove();
+    fe->UpdateDefaultState(0.1f);
+    ASSERT_TRUE(fe->m_IsMoving);
+    ASSERT_NEAR(fe->m_fMoveProgress, 0.2f, 1e-5f);
+    EXPECT_NEAR(group->m_hNode->m_hTransform->get_localPosition().x, 3840.0f - 0.2f * 3840.0f, 1e-2f);
+    EXPECT_EQ(group->m_hQuads->get_Item(0)->m_fAlphaA, 0.0f);
+    EXPECT_EQ(group->m_hLabels->get_Item(0)->GetAlpha(), 0.0f);
+    EXPECT_EQ(f(pageTile.Get(), MenuRevealShader::kValueEntry), 0.0f);
+    EXPECT_EQ(f(pageTile.Get(), MenuRevealShader::kSwitchEntry), 1.0f);
+    fe->UpdateDefaultState(0.45f);
+    EXPECT_FALSE(fe->m_IsMoving);
+    EXPECT_EQ(fe->m_CurrentPage, 4);
+    EXPECT_NEAR(group->m_hNode->m_hTransform->get_localPosition().x, 0.0f, 1e-3f);
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = false;
+    fe->ShowScreen(14, false);
+    Page(4)->m_hNode->m_hGameObject->SetActive(false);
 }
