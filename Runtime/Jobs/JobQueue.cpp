@@ -230,7 +230,7 @@ void JobQueue::SignalWaiterMarker(void*)
 
 JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstCore, const char* groupName, const char* threadName)
     : m_ReadyStack(nullptr), m_GroupQueue(nullptr), m_DefaultGroup(nullptr), m_DefaultGroupVersion(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_IdleSemaphore(static_cast<int32_t>(workerCount)), m_ActiveWorkers(0), m_QuitMode(0),
+      m_IdleSemaphore(static_cast<int32_t>(workerCount)), m_ActiveWorkers(0), m_OwedWakes(0), m_QuitMode(0),
       m_GroupName(groupName), m_ThreadName(threadName)
 {
     EnsureFreeLists();
@@ -336,6 +336,7 @@ void JobQueue::WorkerLoop()
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         m_IdleSemaphore.WaitForSignal();
         m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
+        PassWakeOn();
         idleLoops = 0;
     }
     FlushLocalFreeLists();
@@ -345,8 +346,40 @@ void JobQueue::WorkerLoop()
 
 void JobQueue::Wake(unsigned jobs)
 {
-    if (jobs > 0)
-        m_IdleSemaphore.Signal(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
+    // Each kernel post costs the posting thread several microseconds (and,
+    // with the woken worker on its core, its place), so the scheduling
+    // thread posts one sleeping worker and gets on with its own work (often
+    // running the first of these jobs itself); the other wakes it owes are
+    // left for the woken workers to pass on.  As many workers wake as
+    // before, only the posts are spread over them.
+    if (jobs == 0)
+        return;
+    const int32_t more = static_cast<int32_t>(std::min(m_WorkerCount, jobs)) - 1;
+    const int32_t cap = static_cast<int32_t>(m_WorkerCount) - 1;
+    if (more > 0)
+    {
+        int32_t owed = m_OwedWakes.load(std::memory_order_relaxed);
+        while (owed < cap && !m_OwedWakes.compare_exchange_weak(owed, std::min(owed + more, cap), std::memory_order_seq_cst))
+        {
+        }
+    }
+    m_IdleSemaphore.Signal(1);
+}
+
+void JobQueue::PassWakeOn()
+{
+    // A woken worker posts before it takes a job, so the next ones wake
+    // while this one runs; two at a time keeps a wake of many workers a few
+    // posts deep.
+    int32_t owed = m_OwedWakes.load(std::memory_order_seq_cst);
+    int32_t take;
+    do
+    {
+        if (owed <= 0)
+            return;
+        take = std::min(owed, kWakeFanOut);
+    } while (!m_OwedWakes.compare_exchange_weak(owed, owed - take, std::memory_order_seq_cst));
+    m_IdleSemaphore.Signal(take);
 }
 
 JobGroup* JobQueue::CreateJobGroup(unsigned jobCount, const JobWaitHandle& dependency)

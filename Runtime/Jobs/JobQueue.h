@@ -79,6 +79,8 @@ private:
     void PushRun(JobInfo* first, JobInfo* last);
     void DropHold(JobGroup* group);
     void Wake(unsigned jobs);
+    void PassWakeOn();
+    static constexpr int32_t kWakeFanOut = 2;
     void RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version);
 
     AtomicStack* m_ReadyStack;
@@ -89,6 +91,9 @@ private:
     Thread* m_Workers;
     CappedSemaphore m_IdleSemaphore;
     alignas(64) std::atomic<int32_t> m_ActiveWorkers;
+    // Wakes the scheduling threads left for woken workers to post, at most
+    // one less than the workers.
+    std::atomic<int32_t> m_OwedWakes;
     std::atomic<uint32_t> m_QuitMode;
     const char* m_GroupName;
     const char* m_ThreadName;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -446,6 +447,64 @@ TEST(JobQueue, JobsScheduledAsTheWorkerGoesIdleRunWithoutAWaiter)
         {
         }
         ASSERT_EQ(count.load(), round + 1) << "round " << round << ": the job was left in the queue";
+        WaitForJobAndClear(h);
+    }
+}
+
+namespace
+{
+// Jobs that each wait (up to two seconds) until all of them have started.
+struct Rendezvous
+{
+    int parties = 0;
+    std::atomic<int> arrived { 0 };
+    std::atomic<int> met { 0 };
+    std::atomic<int> finished { 0 };
+
+    static void Run(void* data, unsigned)
+    {
+        Rendezvous* r = static_cast<Rendezvous*>(data);
+        r->arrived.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (r->arrived.load() < r->parties && std::chrono::steady_clock::now() < deadline)
+            Thread::Sleep(0.0001);
+        if (r->arrived.load() >= r->parties)
+            r->met.fetch_add(1);
+        r->finished.fetch_add(1);
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        Thread::Sleep(0.0002);
+    return done();
+}
+}
+
+// Jobs scheduled while every worker sleeps wake as many workers as there
+// are jobs (the scheduling thread posts one, the woken pass the wake on):
+// four jobs that each wait for the other three all run at once on the four
+// workers, round after round with the workers asleep in between.  The jobs
+// go straight to the ready stack: a queued group's jobs are pushed by the
+// worker that takes the group, and a worker woken before that push may
+// find nothing and sleep again.  The main thread only watches, so it runs
+// none of them.
+TEST(JobQueue, AWakeReachesAsManySleepingWorkersAsThereAreJobs)
+{
+    const int workers = 4;
+    QueueScope scope(workers, 0);
+    JobQueue* queue = GetJobQueue();
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return queue->GetActiveWorkers() == 0; })) << "round " << round << ": the workers did not go to sleep";
+        Rendezvous r;
+        r.parties = workers;
+        JobWaitHandle h;
+        ScheduleJobForEach(h, &Rendezvous::Run, &r, workers, nullptr, kJobScheduleImmediate);
+        ASSERT_TRUE(WaitUntil([&] { return r.finished.load() == workers; })) << "round " << round;
+        ASSERT_EQ(r.met.load(), workers) << "round " << round << ": fewer workers woke than jobs were scheduled";
         WaitForJobAndClear(h);
     }
 }
