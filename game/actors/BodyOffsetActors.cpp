@@ -26,8 +26,11 @@ void SetBody(Ref<Character> c, float z)
 }
 
 // The extra player's character effect, ended when it is on or fading in.
+// A slot the level leaves empty is passed over.
 void EndEffect(Ref<Character> c)
 {
+    if (c == nullptr)
+        return;
     Ref<CharacterRig> rig = c->GetRig();
     Ref<CharacterFx> fx = rig != nullptr ? rig->m_hFx : nullptr;
     if (fx != nullptr && fx->m_iTarget == 1)
@@ -59,20 +62,24 @@ void TwinBodyOffsetActor::OnSeek()
     Ref<Character> partner = session->GetPlayerByIndex(kPartnerIndex);
     m_fPartnerTime = m_fPartnerOffset = 0.0f;
     m_iPartnerState = 0;
-    m_hPartnerBody = partner->GetBodyTransform();
-    m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
+    // A level without the extra player leaves its parts out.
+    m_hPartnerBody = partner != nullptr ? partner->GetBodyTransform() : nullptr;
+    if (m_hPartnerBody != nullptr)
+        m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
     const int32_t f = FrameTime::ToFrames(m_hRunner->GetLevelTime(false));
     if (f >= kPartnerFrame)
     {
         m_fPartnerTime = FrameTime::ToSeconds(f - kPartnerFrame);
         m_fPartnerOffset = m_hPartnerCurve->Evaluate(m_fPartnerTime);
-        m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, m_fPartnerOffset));
+        if (m_hPartnerBody != nullptr)
+            m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, m_fPartnerOffset));
         m_iPartnerState = 1;
     }
     const float weight = f >= kWeightOffFrom && f <= kWeightOffTo ? 0.0f : 1.0f;
     if (Ref<Character> p = session->GetPlayerByIndex(0))
         p->SetBlendWeight(weight);
-    partner->SetBlendWeight(weight);
+    if (partner != nullptr)
+        partner->SetBlendWeight(weight);
     m_bLatched = false;
     m_fPlayerTime = 0.0f;
     m_fPlayerCurveEnd = LastKeyTime(m_hPlayerCurve);
@@ -88,14 +95,16 @@ void TwinBodyOffsetActor::Tick(float dt, float levelTime)
         const float v = 1.0f - FrameTime::ToSeconds(f - kRampStartFrame) / FrameTime::ToSeconds(kRampEndFrame - kRampStartFrame);
         if (Ref<Character> p = session->GetPlayerByIndex(0))
             p->SetBlendWeight(v);
-        partner->SetBlendWeight(v);
+        if (partner != nullptr)
+            partner->SetBlendWeight(v);
     }
     m_fPartnerTime += dt;
     bool pastPartnerFrame = true;
     if (m_iPartnerState == 1)
     {
         m_fPartnerOffset = m_hPartnerCurve->Evaluate(m_fPartnerTime);
-        m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, m_fPartnerOffset));
+        if (m_hPartnerBody != nullptr)
+            m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, 0.0f, m_fPartnerOffset));
     }
     else if (f >= kPartnerFrame)
         // The curve starts on the next frame.
@@ -124,7 +133,8 @@ void BodyOffsetActor::Tick(float dt, float levelTime)
         const float v = 1.0f - Z::Mathf::Clamp01((levelTime - FrameTime::ToSeconds(kRampFrame + 1)) * 2.0f);
         if (Ref<Character> p = session->GetPlayerByIndex(0))
             p->SetBlendWeightB(v);
-        partner->SetBlendWeightB(v);
+        if (partner != nullptr)
+            partner->SetBlendWeightB(v);
     }
     FollowPlayerCurve(session, m_hPlayerCurve, kLatchEvent, &m_bLatched, &m_fPlayerTime, m_fPlayerCurveEnd, dt);
 }

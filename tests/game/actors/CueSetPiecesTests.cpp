@@ -351,6 +351,37 @@ TEST_F(BodyOffsets, TheSingleOnesSecondWeightRampsOverHalfASecondAfter1739AndASe
     EXPECT_EQ(Player0()->GetBlendWeight(), 1.0f) << "the first weight is the twin's";
 }
 
+// A level that leaves the extra players' slots empty (a song with one
+// rider): both actors slide player 0's body and ramp its weights, and pass
+// the missing partners over.
+TEST_F(BodyOffsets, WithoutTheExtraPlayersBothActorsStillDrivePlayerZero)
+{
+    for (int32_t slot : {1, 2})
+        m_Session->m_hExtraCharacters->data()[slot - 1] = nullptr;
+    Ref<TwinBodyOffsetActor> twin = Make<TwinBodyOffsetActor>();
+    twin->m_hPartnerCurve = Linear(1.0f, 3.0f);
+    Ref<BodyOffsetActor> single = Make<BodyOffsetActor>();
+    SeekTo(twin, 0);
+    SeekTo(single, 0);
+    EXPECT_EQ(twin->m_hPartnerBody.Get(), nullptr);
+    m_Session->TriggerLevelEvent(200);
+    for (int32_t f = 1; f <= 2200; ++f)
+    {
+        twin->Tick(kDt, At(f));
+        single->Tick(kDt, At(f));
+        if (f == 300)
+            EXPECT_NEAR(Player0()->GetBlendWeight(), 0.5f, 1e-5f);
+        if (f == 1755)
+            EXPECT_NEAR(Player0()->GetBlendWeightB(), 0.5f, 1e-4f);
+    }
+    EXPECT_EQ(twin->m_iPartnerState, 1) << "its partner's frame passed all the same";
+    EXPECT_NEAR(Body(0).z, 4.0f, 1e-2f);
+    EXPECT_EQ(Player0()->GetBlendWeight(), 0.0f);
+    EXPECT_EQ(Player0()->GetBlendWeightB(), 0.0f);
+    SeekTo(twin, 1600);
+    EXPECT_EQ(twin->m_iPartnerState, 1);
+}
+
 class CueSequence : public CueSetPieces
 {
 protected:
