@@ -316,30 +316,6 @@ inline SoxStats StatsOf(const std::string& wav, TempDir& dir)
     return s;
 }
 
-// What the title's driver logged of its last level: the scene and page of
-// its launch ("scene=... page=N"), its score, best, saved flag and the
-// frame its leave started (-1 each without one).
-struct DriverLevel
-{
-    std::string launched;
-    int score = -1, best = -1, saved = -1, leave = -1;
-};
-inline DriverLevel DriverLevelOf(const std::string& log)
-{
-    DriverLevel level;
-    for (const std::string& line : ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
-            level.launched = line.substr(line.find("scene="));
-        else if (line.rfind("level complete at ", 0) == 0)
-        {
-            level.score = static_cast<int>(NumberAfter(line, "score="));
-            level.best = static_cast<int>(NumberAfter(line, "best="));
-            level.saved = static_cast<int>(NumberAfter(line, "saved="));
-            level.leave = static_cast<int>(NumberAfter(line, "leave-frame="));
-        }
-    return level;
-}
-
 // The pixels of a picture whose colour and place pass a test, with their
 // centre.
 struct ColourPatch

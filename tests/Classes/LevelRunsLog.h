@@ -1,13 +1,11 @@
 // The song level's main actor's log lines of its runs, for the player
-// cases that follow a level failing and restarting, and the title driver's
-// lines of the level it launched.
+// cases that follow a level failing and restarting.
 #pragma once
 
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 
 #include "game/demo/DemoLevelLogger.h"
-#include "game/frontend/TitleDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -75,29 +73,5 @@ inline LevelRuns ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(const S
         ExpectFailedAtTheRequiredActionAndRestartedAtFive(runs, run.log);
     }();
     return runs;
-}
-
-// What the title's driver logged of its last level: the scene and page of
-// its launch ("scene=... page=N"), its score, best, saved flag and the
-// frame its leave started (-1 each without one).
-struct DriverLevel
-{
-    std::string launched;
-    int score = -1, best = -1, saved = -1, leave = -1;
-};
-inline DriverLevel DriverLevelOf(const std::string& log)
-{
-    DriverLevel level;
-    for (const std::string& line : ScriptLines(log, Game::kTitleDriverLogPrefix))
-        if (line.rfind("launch at ", 0) == 0 && line.find("scene=") != std::string::npos)
-            level.launched = line.substr(line.find("scene="));
-        else if (line.rfind("level complete at ", 0) == 0)
-        {
-            level.score = static_cast<int>(NumberAfter(line, "score="));
-            level.best = static_cast<int>(NumberAfter(line, "best="));
-            level.saved = static_cast<int>(NumberAfter(line, "saved="));
-            level.leave = static_cast<int>(NumberAfter(line, "leave-frame="));
-        }
-    return level;
 }
 }  // namespace zeruz_test
