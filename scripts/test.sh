@@ -289,9 +289,9 @@ labelled_run zeruz_memory_newdelete_tests
 # pictures (listed player cases below play both bundles), the inverted
 # camera's and the sky demo's pictures (measured as the player cases below:
 # every allocator branch they reach a test here reaches, and each costs as
-# much as six other pictures), and the small actors' cases but the idle
-# tone (the riders' and the body offset's cases replay the song level
-# beside their bundles, the other car cases the idle tone's).
+# much as six other pictures), and two of the small actors' cases (the
+# riders' and the body offset's cases replay the song level beside their
+# bundles).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -307,8 +307,6 @@ labelled_replays=(
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoSky( .*)?'
     'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
     'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
-    'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
-    'SmallActorsPlayer\.TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

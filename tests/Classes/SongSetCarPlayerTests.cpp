@@ -177,8 +177,9 @@ double CarSpeedRatio(double level)
 // frame (2 s), rising over the second after it and then at the rolloff's
 // share for a listener within 10 units, below the 2D level; and the speed
 // source (1760 Hz) at that level times the rider's speed ratio, which the
-// track's slot curve gives.  The song's clicks come 0.5 s apart (120 a
-// minute, the page's tempo) and no sample clips.
+// track's slot curve gives; the engine layers and the rev stay silent.
+// The song's clicks come 0.5 s apart (120 a minute, the page's tempo) and
+// no sample clips.  (These cases took over the car's fixture bundles'.)
 TEST(PlayerBinary, TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHeard)
 {
     const zeruz_test::SharedRun& run = CarPlayRun();
@@ -219,6 +220,14 @@ TEST(PlayerBinary, TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHear
     {
         EXPECT_NEAR(CarToneOver(left, right, start, t, 1760.0) / idle, CarSpeedRatio(t), 0.015) << t;
     }
+    // Past the page's preview (8 s) the engine layers and the rev, which
+    // follow a drive and a motion across the track the rider does not
+    // make, are silent.
+    for (double t : {9.0, 13.0})
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(CarToneOver(left, right, start, t, silent), 0.01) << t << " s, " << silent << " Hz";
+        }
 
     // The song's clicks (0.3) over the 8 s from 9 s in, 120 a minute.
     std::vector<double> onsets;
