@@ -6,7 +6,8 @@
 // object shows.  In a level of the game (scene 3) it drives nothing: it
 // watches the controller the level's runner owns and logs, with the
 // runner's level time, each change of the elements' contact flags, each
-// shot of the figure and each change of the background shown.
+// shot of the figure, each change of the background shown and each pixel
+// its parallax moves it.
 #pragma once
 #include <cstdint>
 
