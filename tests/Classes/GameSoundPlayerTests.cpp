@@ -303,8 +303,9 @@ constexpr int kSecondSongFailTicks = 2480, kSecondSongFailResultShot = 2340;
 // data/events/game-second-song.events launches page 2's own scene with its
 // own song, on the smallest screen, under its sun's light cycle, its
 // camera's image anti-aliased, a moon and a picture screen keeping pace
-// with the camera, a halo over the rider, a gem on its track the rider
-// collects.  The running count shows in the
+// with the camera, a halo over the rider, a switch whose gate the rider
+// rides through and a gem on its track the rider collects.  The running
+// count shows in the
 // level, the result on the counter once the flow's leave has started
 // (before its last second hides it); its score is saved as song 2's best,
 // song 1's kept.
@@ -490,6 +491,23 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     ASSERT_GT(started, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
     ExpectSecondSongClicks(left, started + 9.0);
+    // Its switch at track time 4 (side-A gate z 19 to 20, on the rider's
+    // lane): the rider's pass plays the "switch" chime near the rider, the
+    // runner sound's 1000 Hz tone of 0.2 s, 5.3 s after the level's start
+    // in the capture.  Without the switch nothing holds that tone from 4.5
+    // to 6.5 s but the song's clicks, each for one 10 ms window (a click
+    // spreads over every frequency); the pad's chime comes at 6.9 s.
+    {
+        const size_t n = size_t(0.01 * kRate);
+        int longest = 0, current = 0;
+        for (size_t w = size_t((started + 4.5) * kRate); w + n <= size_t((started + 6.5) * kRate) && w + n <= left.size(); w += n)
+        {
+            current = zeruz_test::ToneAmplitude(left, w, n, 1000.0, kRate) > 0.05 ? current + 1 : 0;
+            longest = std::max(longest, current);
+        }
+        EXPECT_GE(longest, 15) << "the switch's chime";
+        EXPECT_LE(longest, 22) << "one chime";
+    }
 }
 
 // The second page's level failed at its required action and played again

@@ -325,8 +325,12 @@ TEST_F(TrackEncounterTest, HitsAndTheKillScoreAtTheCreaturesViewPlaceInViewAndWi
     ASSERT_EQ(m_Session->m_Places.size(), 4u);
     const std::vector<float> none = {0.0f, 0.0f, 0.0f};
     for (size_t i : {0u, 3u})
+    {
         for (size_t k = 0; k < 3; ++k)
+        {
             EXPECT_NEAR(m_Session->m_Places[i][k], place[k], 1e-2f) << i << " " << k;
+        }
+    }
     EXPECT_EQ(m_Session->m_Places[1], none);
     EXPECT_EQ(m_Session->m_Places[2], none);
 
