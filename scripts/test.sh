@@ -309,6 +309,11 @@ labelled_replays=(
     'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
     'SmallActorsPlayer\.TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly'
+    # The game's second song's set pieces and the pictures of its first two
+    # levels read the game's runs, played again by the game's cases here.
+    'SongSetSecondPlayer\.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart'
+    'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
+    'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

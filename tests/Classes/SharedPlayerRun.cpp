@@ -113,8 +113,13 @@ SharedRun RunPlayerIn(const std::string& folder, const std::string& bundleName, 
     SharedRun run;
     run.folder = folder;
     std::filesystem::create_directories(run.folder);
+    // An input may go in a folder of the run's own (a save's, under
+    // sandbox/).
     for (const auto& [file, bytes] : inputs)
+    {
+        std::filesystem::create_directories(std::filesystem::path(run.folder + "/" + file).parent_path());
         std::ofstream(run.folder + "/" + file, std::ios::binary) << bytes;
+    }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + Quote(run.folder + "/sandbox") + " XDG_STATE_HOME=" + Quote(run.folder + "/state") + " " +
                                 Quote(player) + " --headless --bundle " + Quote(bundle) + " " + Replace(options, "{run}", Quote(run.folder)) + " >" +
                                 Quote(run.folder + "/out.txt") + " 2>&1 </dev/null";
