@@ -290,8 +290,8 @@ labelled_run zeruz_memory_newdelete_tests
 # camera's and the sky demo's pictures (measured as the player cases below:
 # every allocator branch they reach a test here reaches, and each costs as
 # much as six other pictures), and the small actors' cases but the idle
-# tone (the riders' and the body offset's cases replay the song level
-# beside their bundles, the other car cases the idle tone's).
+# tone (the riders' case replays the song level beside its bundle, the
+# other car cases the idle tone's).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -306,12 +306,12 @@ labelled_replays=(
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoInverted( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoSky( .*)?'
     'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
-    'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'SmallActorsPlayer\.TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes'
     'SmallActorsPlayer\.TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly'
     # The game's second song's set pieces and the pictures of its first two
     # levels read the game's runs, played again by the game's cases here.
     'SongSetSecondPlayer\.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart'
+    'SongSetSecondPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
     'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
 )

@@ -22,6 +22,10 @@ inline constexpr int kSecondSongEarlyShot = kGameLevelShot - 786;
 // restarted level's end (about tick 2317), and a shot early in the flow's
 // leave, its result on the counter.
 inline constexpr int kSecondSongTicks = 2300, kSecondSongFailTicks = 2480, kSecondSongFailResultShot = 2340;
+// The play-through's level starts on the run's frame 983: its set pieces'
+// body slide (from the cue at 12 s) stands at its peak 13 s in, frame
+// 1764, which tick 1762 presents.
+inline constexpr int kSecondSongSlideShot = 1762;
 
 // The files of a road's sandbox (its save) as a run's inputs, under the
 // same names, so a run made from them goes on from that save.
@@ -44,13 +48,16 @@ inline SharedRun SecondSongRunOf(const SharedRun& road, const std::string& optio
     return RunSharedPlayer("Game", options, inputs);
 }
 
-// The play-through: shots early.png, level.png and result.png.
+// The play-through: shots early.png, slide.png, level.png and result.png.
 inline SharedRun SecondSongRun(const SharedRun& road)
 {
     return SecondSongRunOf(road,
                            "--frames " + std::to_string(kSecondSongTicks) + " --trace-time --events {run}/game-second-song.events --audio-wav {run}/out.wav" +
                                kSharedSmallDeviceOption +
-                               RoadShots({{kSecondSongEarlyShot, "early.png"}, {kGameLevelShot, "level.png"}, {kGameResultShot, "result.png"}}),
+                               RoadShots({{kSecondSongEarlyShot, "early.png"},
+                                          {kSecondSongSlideShot, "slide.png"},
+                                          {kGameLevelShot, "level.png"},
+                                          {kGameResultShot, "result.png"}}),
                            "game-second-song.events");
 }
 

@@ -80,7 +80,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
   SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
-  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The button prompts' cases on the song road's default screen and the
@@ -223,7 +222,8 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-guns
 # the second song's play-through.  A picture case may be the first to ask
 # for them: it waits as long as the shell's cases that make them.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
-  SongSetSecondPlayer.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart)
+  SongSetSecondPlayer.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart
+  SongSetSecondPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
 zeruz_take_turns(zeruz_picture_tests shared-run-game
   PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem
   PictureSuiteGame.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)

@@ -3,6 +3,7 @@
 // second page's two shared runs: the play-through and the failed run the
 // flow restarts at the level's 5 s checkpoint.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SecondSongRuns.h"
@@ -206,4 +207,49 @@ TEST(SongSetSecondPlayer, TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterIts
     EXPECT_NEAR(again.seeks[1].level, 5.0, 1e-4);
     EXPECT_GT(again.seeks[1].frame, runs.failFrames.empty() ? 0 : runs.failFrames[0]);
     ExpectSetPiecesActed(again, again.seeks[1], failed.log);
+}
+
+// The body offset's slide as the level's camera shows it, at its peak (the
+// play-through's slide.png, 13 s in, a second after the cue): the camera
+// follows the rider's track place, and the body stands 3 further along the
+// track, so the rider shows farther off, smaller and nearer the horizon:
+// its rows are those of a rider 3 ahead of its track place (within a tenth
+// of its height, as where the camera puts the first song's rider), which
+// lie more than that above the rows of one at its place.
+TEST(SongSetSecondPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
+{
+    const zeruz_test::SharedRun& road = GameRoad();
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    const zeruz_test::SharedRun run = zeruz_test::SecondSongRun(road);
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const SetPieceLog read = ReadSetPieceLog(run.log);
+    ASSERT_EQ(read.cues.count(200), 1u) << run.log;
+    double latched = -1.0;
+    for (const Change& c : read.cues.at(200))
+        if (c.value == 1.0 && latched < 0.0)
+            latched = c.level;
+    const double level = zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kSecondSongSlideShot);
+    ASSERT_NEAR(level, latched + 1.0, 1.5 * kFrame) << "the slide's peak\n" << run.log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("slide.png"));
+    ASSERT_TRUE(png.read);
+
+    using namespace levelview;
+    const Camera camera = CameraAt(level, 0.0);
+    const double s = 20.0 * SlotDistance(level);
+    const V3 f = TrackForward(s);
+    const auto rows = [&](double ahead) {
+        const V3 ground = TrackCentre(s) + f * ahead;
+        double x = 0, top = 0, bottom = 0;
+        EXPECT_TRUE(Project(camera, ground + kUp * 2.6 - f * 0.25, png.width, png.height, &x, &top));
+        EXPECT_TRUE(Project(camera, ground - f * 1.5, png.width, png.height, &x, &bottom));
+        return std::make_pair(top, bottom);
+    };
+    const auto [slidTop, slidBottom] = rows(3.0);
+    const auto [homeTop, homeBottom] = rows(0.0);
+    const double height = slidBottom - slidTop;
+    ASSERT_GT(homeBottom - slidBottom, 0.1 * height) << "the slid rider's rows stand apart from the unslid one's";
+    const RiderBox rider = FindRider(png, 9);
+    ASSERT_GT(rider.count, 40) << "the rider";
+    EXPECT_NEAR(rider.top, slidTop, 0.1 * height) << "unslid: " << homeTop;
+    EXPECT_NEAR(rider.bottom, slidBottom, 0.1 * height) << "unslid: " << homeBottom;
 }
