@@ -15,10 +15,10 @@ namespace Game
 {
 namespace
 {
-constexpr float kUnlogged = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSetPieceUnlogged = std::numeric_limits<float>::quiet_NaN();
 
 // A value worth a line: the first, or one that moved by more than `step`.
-bool Moved(float logged, float now, float step)
+bool SetPieceValueMoved(float logged, float now, float step)
 {
     return std::isnan(logged) != std::isnan(now) || (!std::isnan(now) && std::fabs(now - logged) > step);
 }
@@ -29,7 +29,7 @@ void DemoSetPieceProbe::Ctor()
     for (int32_t& count : m_iCueCounts)
         count = -2;
     for (int32_t i = 0; i < kPlayers; ++i)
-        m_fWeights[i] = m_fWeightsB[i] = m_fLoops[i] = m_fBodies[i] = kUnlogged;
+        m_fWeights[i] = m_fWeightsB[i] = m_fLoops[i] = m_fBodies[i] = kSetPieceUnlogged;
     m_bCameraLogged = m_bPlayersLogged = false;
 }
 
@@ -82,10 +82,11 @@ void DemoSetPieceProbe::LogPlayers(int32_t frame, float levelTime)
     for (int32_t slot = 0; slot < kPlayers; ++slot)
     {
         Ref<Character> c = session->GetPlayerByIndex(slot);
-        const float weight = c != nullptr ? c->GetBlendWeight() : kUnlogged, weightB = c != nullptr ? c->GetBlendWeightB() : kUnlogged;
-        const float loop = c != nullptr ? c->m_fRigLoopVolume : kUnlogged;
-        if (Moved(m_fWeights[slot], weight, 1e-4f) || Moved(m_fWeightsB[slot], weightB, 1e-4f) || Moved(m_fLoops[slot], loop, 1e-4f) ||
-            !m_bPlayersLogged)
+        const float weight = c != nullptr ? c->GetBlendWeight() : kSetPieceUnlogged;
+        const float weightB = c != nullptr ? c->GetBlendWeightB() : kSetPieceUnlogged;
+        const float loop = c != nullptr ? c->m_fRigLoopVolume : kSetPieceUnlogged;
+        if (SetPieceValueMoved(m_fWeights[slot], weight, 1e-4f) || SetPieceValueMoved(m_fWeightsB[slot], weightB, 1e-4f) ||
+            SetPieceValueMoved(m_fLoops[slot], loop, 1e-4f) || !m_bPlayersLogged)
         {
             m_fWeights[slot] = weight, m_fWeightsB[slot] = weightB, m_fLoops[slot] = loop;
             DemoLogF(kDemoSetPieceLogPrefix, "player %d frame %d level=%.9g present=%d weight=%.9g weightB=%.9g loop=%.9g", static_cast<int>(slot),
@@ -98,8 +99,8 @@ void DemoSetPieceProbe::LogPlayers(int32_t frame, float levelTime)
     for (int32_t slot = 0; slot < kPlayers; ++slot)
     {
         Ref<Character> c = session->GetPlayerByIndex(slot);
-        const float z = c != nullptr ? c->GetBodyTransform()->get_localPosition().z : kUnlogged;
-        if (!Moved(m_fBodies[slot], z, 1e-4f))
+        const float z = c != nullptr ? c->GetBodyTransform()->get_localPosition().z : kSetPieceUnlogged;
+        if (!SetPieceValueMoved(m_fBodies[slot], z, 1e-4f))
             continue;
         m_fBodies[slot] = z;
         DemoLogF(kDemoSetPieceLogPrefix, "body %d frame %d level=%.9g z=%.9g", static_cast<int>(slot), static_cast<int>(frame), DemoLogNumber(levelTime),
