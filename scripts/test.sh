@@ -292,6 +292,8 @@ labelled_run zeruz_memory_newdelete_tests
 # much as six other pictures), and two of the small actors' cases (the
 # riders' and the body offset's cases replay the song level beside their
 # bundles).
+# tone (the riders' case replays the song level beside its bundle, the
+# other car cases the idle tone's).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -306,7 +308,12 @@ labelled_replays=(
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoInverted( .*)?'
     'Bundles/PictureSuite\.FrameMatchesTheSceneInBothDeviceModes/DemoSky( .*)?'
     'SmallActorsPlayer\.TheRivalRidersPropRidesOnTheRidersHead'
-    'SmallActorsPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
+    # The game's second song's set pieces and the pictures of its first two
+    # levels read the game's runs, played again by the game's cases here.
+    'SongSetSecondPlayer\.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart'
+    'SongSetSecondPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
+    'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
+    'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

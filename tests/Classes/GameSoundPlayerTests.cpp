@@ -9,6 +9,7 @@
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
+#include "tests/Classes/SecondSongRuns.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/Classes/SongClicks.h"
@@ -289,12 +290,7 @@ void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::
     EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase), zeruz_test::SavedRecordValue(before, Game::SaveData::kSongBase))
         << "song 1's best kept";
 }
-// Thirteen seconds before the level's shot, the rider well on the road.
-constexpr int kSecondSongEarlyShot = zeruz_test::kGameLevelShot - 786;
-// The second page's failed and restarted run: 2480 ticks (41 s), past the
-// restarted level's end (about tick 2317), and a shot early in the flow's
-// leave, its result on the counter.
-constexpr int kSecondSongFailTicks = 2480, kSecondSongFailResultShot = 2340;
+using zeruz_test::kSecondSongFailResultShot;
 }  // namespace
 
 // The game's second song, page 2's level: the road's A on page 1 launched
@@ -319,12 +315,7 @@ TEST(GameSoundPlayer, TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
     ASSERT_TRUE(road.Succeeded()) << road.log;
     EXPECT_EQ(DriverLevelOf(road.log).launched, "scene=Assets/Scenes/Level.zeruz page=1");
     zeruz_test::TempDir dir;
-    ASSERT_TRUE(zeruz_test::CopyRoadSave(road, dir));
-    const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
-        dir.Path(), "Game",
-        std::string("--frames 2300 --trace-time --events {run}/game-second-song.events --audio-wav {run}/out.wav") + zeruz_test::kSharedSmallDeviceOption +
-            zeruz_test::RoadShots({{kSecondSongEarlyShot, "early.png"}, {zeruz_test::kGameLevelShot, "level.png"}, {zeruz_test::kGameResultShot, "result.png"}}),
-        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song.events")});
+    const zeruz_test::SharedRun run = zeruz_test::SecondSongRun(road);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const DriverLevel level = DriverLevelOf(run.log);
@@ -524,13 +515,7 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
     const zeruz_test::SharedRun& road = GameRoad();
     ASSERT_TRUE(road.Succeeded()) << road.log;
     zeruz_test::TempDir dir;
-    ASSERT_TRUE(zeruz_test::CopyRoadSave(road, dir));
-    const zeruz_test::SharedRun run = zeruz_test::RunPlayerIn(
-        dir.Path(), "Game",
-        "--frames " + std::to_string(kSecondSongFailTicks) +
-            " --trace-time --events {run}/game-second-song-fail.events --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption +
-            zeruz_test::RoadShots({{kSecondSongFailResultShot, "result.png"}}),
-        {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput("game-second-song-fail.events")});
+    const zeruz_test::SharedRun run = zeruz_test::SecondSongFailRun(road);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const DriverLevel level = DriverLevelOf(run.log);

@@ -93,7 +93,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
   SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
-  SmallActorsPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The button prompts' cases on the song road's default screen and the
@@ -240,3 +239,22 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-guns
   PlayerBinary.TheSongLevelsRiderFiresEmptiesHitsAndPosesThroughTheFlowWithTheirSounds
   PlayerBinary.TheSongLevelsJudgedHitShowsItsSquareAndRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheFlowShowsTheGameViewInTheViewsRectanglePixelForPixelOnATallerScreen)
+# The game's second song's set pieces read its two runs, both made from the
+# game road's save; the pictures of its first two levels read the road and
+# the second song's play-through.  A picture case may be the first to ask
+# for them: it waits as long as the shell's cases that make them.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  SongSetSecondPlayer.TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart
+  SongSetSecondPlayer.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
+zeruz_take_turns(zeruz_picture_tests shared-run-game
+  PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem
+  PictureSuiteGame.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
+if(DEFINED zeruz_picture_tests_TESTS)
+  foreach(case PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem
+      PictureSuiteGame.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
+    list(FIND zeruz_picture_tests_TESTS "${case}" listed)
+    if(listed GREATER -1)
+      set_tests_properties(${case} PROPERTIES TIMEOUT 600)
+    endif()
+  endforeach()
+endif()

@@ -1501,58 +1501,6 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
     }
 }
 
-// The body offset bundle (DemoBodyOffset: the song level with the single
-// body offset actor under its root and level event 200 as a cue at 5 s,
-// played from the road's title through the flow) beside the plain song
-// level played the same way, on the smallest screen: the rider is the same
-// until the cue; over the second after it its body slides 3 forward along
-// the track, so from then its skin (head and hands) shows farther off:
-// smaller by the square of the depths' ratio and nearer the horizon, which
-// the flow's camera, looking down on the rider, shows above the head.  The
-// shots are the plain run's at 4.8 s and at 8.3 s, when the crate ahead (6
-// to 8 s) no longer hides the slid body's skin and no popup covers the
-// plain rider's.
-TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
-{
-    zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {zeruz_test::kSongRoadOffsetShots[0], zeruz_test::kSongRoadOffsetShots[1]};
-    int status = 0;
-    const std::string log = RunActorRoadSmall(dir, "DemoBodyOffset", ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadRun();
-    ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
-    for (int tick : ticks)
-    {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(png.read && plain.read) << tick;
-        const RidersBox skin = FindPixels(png, png.height, IsSkin), plainSkin = FindPixels(plain, plain.height, IsSkin);
-        // The default 1334 x 750 screen's figures scaled by 180 / 750:
-        // its 500 pixels of skin (29 here; the rider shows about 300).
-        ASSERT_GT(plainSkin.count, 150) << tick;
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        ASSERT_GT(level, 4.0) << tick;
-        EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
-        if (level < 5.0)
-        {
-            EXPECT_EQ(skin.count, plainSkin.count) << "untouched before the cue, at " << level;
-            EXPECT_NEAR(skin.x, plainSkin.x, 0.01) << level;
-            EXPECT_NEAR(skin.y, plainSkin.y, 0.01) << level;
-            continue;
-        }
-        // The head's depth before and after the slide in the camera's view.
-        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        const double s = 20.0 * levelview::SlotDistance(level);
-        const levelview::V3 head = levelview::TrackCentre(s) + levelview::V3{0.0, 2.35, 0.0};
-        const double near = levelview::Dot(head - camera.position, camera.forward);
-        const double far = levelview::Dot(head + levelview::TrackForward(s) * 3.0 - camera.position, camera.forward);
-        EXPECT_NEAR(double(skin.count) / double(plainSkin.count), (near / far) * (near / far), 0.12) << level;
-        // 5 to 25 rows of the default screen's 750.
-        EXPECT_GT(plainSkin.y - skin.y, 5.0 * 180.0 / 750.0) << level;
-        EXPECT_LT(plainSkin.y - skin.y, 25.0 * 180.0 / 750.0) << level;
-    }
-}
-
 // The duet ride road (DemoDuetRide: the song level with the duet actor
 // under its root and character 7 riding with the default player,
 // descriptions/duet-ride-*.txt) run by the real player for its cases:

@@ -370,9 +370,13 @@ TEST_F(BodyOffsets, WithoutTheExtraPlayersBothActorsStillDrivePlayerZero)
         twin->Tick(kDt, At(f));
         single->Tick(kDt, At(f));
         if (f == 300)
+        {
             EXPECT_NEAR(Player0()->GetBlendWeight(), 0.5f, 1e-5f);
+        }
         if (f == 1755)
+        {
             EXPECT_NEAR(Player0()->GetBlendWeightB(), 0.5f, 1e-4f);
+        }
     }
     EXPECT_EQ(twin->m_iPartnerState, 1) << "its partner's frame passed all the same";
     EXPECT_NEAR(Body(0).z, 4.0f, 1e-2f);
