@@ -289,11 +289,8 @@ labelled_run zeruz_memory_newdelete_tests
 # pictures (listed player cases below play both bundles), the inverted
 # camera's and the sky demo's pictures (measured as the player cases below:
 # every allocator branch they reach a test here reaches, and each costs as
-# much as six other pictures), and two of the small actors' cases (the
-# riders' and the body offset's cases replay the song level beside their
-# bundles).
-# tone (the riders' case replays the song level beside its bundle, the
-# other car cases the idle tone's).
+# much as six other pictures), and the small actors' riders' case (it
+# replays the song level beside its bundle).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'

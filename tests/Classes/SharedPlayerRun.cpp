@@ -115,16 +115,11 @@ SharedRun RunPlayerIn(const std::string& folder, const std::string& bundleName, 
     std::filesystem::create_directories(run.folder);
     // An input may lie below the run's folder, as a starting save does in
     // its sandbox.
-    // An input may go in a folder of the run's own (a save's, under
-    // sandbox/).
     for (const auto& [file, bytes] : inputs)
     {
         const std::filesystem::path path = run.folder + "/" + file;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
-    }
-    {
-        std::filesystem::create_directories(std::filesystem::path(run.folder + "/" + file).parent_path());
     }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + Quote(run.folder + "/sandbox") + " XDG_STATE_HOME=" + Quote(run.folder + "/state") + " " +
                                 Quote(player) + " --headless --bundle " + Quote(bundle) + " " + Replace(options, "{run}", Quote(run.folder)) + " >" +
