@@ -469,14 +469,18 @@ void FrontEndController::AnimatePages(float dt)
         d = -1;
     const bool stillHere = m_ShowUnlock && m_TargetPage != m_CurrentPage;
     const auto drive = [&](int32_t page, bool still) {
+        // A page on screen twice over (a start page that is current) is
+        // driven once.
         for (int32_t& d : m_DrivenPages)
+        {
             if (d == page)
                 return;
-            else if (d < 0)
+            if (d < 0)
             {
                 d = page;
                 break;
             }
+        }
         AnimatePage(page, dt, still);
     };
     AnimateLogo();

@@ -67,6 +67,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-2d-fail
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare
   PlayerBinary.TheGamesSpeedPadGrowsInAtItsTimeStandsWholeAndShrinksAwayOnTheHit)
+# The second page's late shot of the same run.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesSecondPageWearsItsColourOnTheMenusBeat)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-fail
   PlayerBinary.TheGamesFirstSongFailsAtItsRequiredActionAndRestarts
   PlayerBinary.TheGamesCrashRingsTheGameViewRoundTheRider

@@ -1577,7 +1577,9 @@ TEST_F(FrontEndTransitionTest, ThePageOnScreenTakesItsBaseColourOnTheBeatAndALoc
         }
         for (Ref<MenuDigitCounter> d : {Page(2)->m_hBestDisplay, Page(2)->m_hClearDisplay})
             if (d != nullptr)
+            {
                 EXPECT_PRED2(near, d->GetColor(), onBeat(base));
+            }
         for (int32_t i = 0; i < Page(3)->m_hQuads->get_Count(); ++i)
             EXPECT_EQ(Page(3)->m_hQuads->get_Item(i)->GetColor(), kept) << "a page off screen is not driven";
         EXPECT_EQ(overlay->m_hQuads->get_Item(0)->GetColor(), kept) << "an open page has no overlay";
