@@ -275,11 +275,6 @@ MoonDisc MoonDiscOf(const zeruz_test::Png& png)
 using zeruz_test::ColourPatch;
 using zeruz_test::ColourPatchOf;
 using zeruz_test::ExpectSecondSongClicks;
-// page's tempo); another song's `period` apart, as many as 8 s hold less
-// one.
-void ExpectSecondSongClicks(const std::vector<double>& left, double from, double period = 0.4)
-    ASSERT_GE(onsets.size(), size_t(8.0 / period) - 1) << "the song's clicks over 8 s";
-        EXPECT_NEAR(onsets[k] - onsets[k - 1], period, 2.0 / kRate) << onsets[k];
 // The run's save holds `score` as song 2's best and keeps the road's song 1.
 void ExpectSecondSongSaved(const zeruz_test::SharedRun& road, const zeruz_test::SharedRun& run, int score)
 {
