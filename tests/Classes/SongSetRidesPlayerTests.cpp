@@ -201,7 +201,8 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // left behind where the ride ended: no green anywhere.  At 11 s the mount
 // rides on the rider's head, and the pace marker rides the track far
 // ahead (put down 20 along the level, which the rider passed at 6.3 s, it
-// would be behind the camera).
+// would be behind the camera).  In both, the swap actor's puppet rides on
+// the body of the rider the board handed the track to.
 TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem)
 {
     const zeruz_test::SharedRun& run = RidesRun();
@@ -241,9 +242,21 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
 
     EXPECT_EQ(BoxOf(later, 0.0, 1.0, 0.0).pixels, 0) << "the deer left behind";
 
-    ExpectOnAHead(riding, BoxOf(riding, 1.0, 1.0, 0.0), "the mount's box");
+    const zeruz_test::ColourPatch mounted = BoxOf(riding, 1.0, 1.0, 0.0);
+    ExpectOnAHead(riding, mounted, "the mount's box");
     EXPECT_EQ(BoxOf(riding, 0.0, 1.0, 0.0).pixels, 0) << "no deer";
     EXPECT_GT(BoxOf(riding, 1.0, 0.5, 0.0).pixels, 3) << "the pace marker ahead";
+
+    // The swap's puppet on the body of the rider handed the track: its
+    // azure box right of the body, below the head's box, in both shots.
+    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+    {
+        const zeruz_test::ColourPatch puppet = BoxOf(*shot, 0.0, 0.5, 1.0);
+        EXPECT_GT(puppet.pixels, 20) << "the swap's puppet";
+        EXPECT_GT(puppet.x, head.x) << "right of the body";
+        EXPECT_LT(puppet.x, head.x + 30.0) << "by the body";
+        EXPECT_GT(puppet.y, head.y + 10.0) << "below the head";
+    }
 }
 
 // The corridor wraps: the stick, held left from about 1.5 s, takes the
