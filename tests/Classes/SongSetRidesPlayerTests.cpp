@@ -201,8 +201,9 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // left behind where the ride ended: no green anywhere.  At 11 s the mount
 // rides on the rider's head, and the pace marker rides the track far
 // ahead (put down 20 along the level, which the rider passed at 6.3 s, it
-// would be behind the camera).  In both, the swap actor's puppet rides on
-// the body of the rider the board handed the track to.
+// would be behind the camera).  In both, the swap actor's puppet and the
+// two swapped mounts ride on the body of the rider the board handed the
+// track to.
 TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem)
 {
     const zeruz_test::SharedRun& run = RidesRun();
@@ -247,16 +248,24 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
     EXPECT_EQ(BoxOf(riding, 0.0, 1.0, 0.0).pixels, 0) << "no deer";
     EXPECT_GT(BoxOf(riding, 1.0, 0.5, 0.0).pixels, 3) << "the pace marker ahead";
 
-    // The swap's puppet on the body of the rider handed the track: its
-    // azure box right of the body, below the head's box, in both shots.
-    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+    // On the body of the rider handed the track, below the head's box in
+    // both shots: the swap's puppet (azure) 0.9 right of it, the swapped
+    // mounts' boxes 0.9 left of it (chartreuse) and behind it (violet).
+    struct BodyBox
     {
-        const zeruz_test::ColourPatch puppet = BoxOf(*shot, 0.0, 0.5, 1.0);
-        EXPECT_GT(puppet.pixels, 20) << "the swap's puppet";
-        EXPECT_GT(puppet.x, head.x) << "right of the body";
-        EXPECT_LT(puppet.x, head.x + 30.0) << "by the body";
-        EXPECT_GT(puppet.y, head.y + 10.0) << "below the head";
-    }
+        double r, g, b, from, to;
+        const char* what;
+    };
+    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+        for (const BodyBox& want : {BodyBox{0.0, 0.5, 1.0, 1.0, 30.0, "the swap's puppet"}, BodyBox{0.5, 1.0, 0.0, -45.0, -1.0, "swapped mount A"},
+                                    BodyBox{0.5, 0.0, 1.0, -12.0, 12.0, "swapped mount B"}})
+        {
+            const zeruz_test::ColourPatch box = BoxOf(*shot, want.r, want.g, want.b);
+            EXPECT_GT(box.pixels, 15) << want.what;
+            EXPECT_GT(box.x, head.x + want.from) << want.what << " beside the body";
+            EXPECT_LT(box.x, head.x + want.to) << want.what << " beside the body";
+            EXPECT_GT(box.y, head.y + 10.0) << want.what << " below the head";
+        }
 }
 
 // The corridor wraps: the stick, held left from about 1.5 s, takes the
