@@ -250,7 +250,8 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
 
     // On the body of the rider handed the track, below the head's box in
     // both shots: the swap's puppet (azure) 0.9 right of it, the swapped
-    // mounts' boxes 0.9 left of it (chartreuse) and behind it (violet).
+    // mounts' boxes 0.9 left of it (chartreuse) and behind it (violet); and
+    // the pair board's partner board (salmon) on its partner 4 to the right.
     struct BodyBox
     {
         double r, g, b, from, to;
@@ -258,7 +259,8 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
     };
     for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
         for (const BodyBox& want : {BodyBox{0.0, 0.5, 1.0, 1.0, 30.0, "the swap's puppet"}, BodyBox{0.5, 1.0, 0.0, -45.0, -1.0, "swapped mount A"},
-                                    BodyBox{0.5, 0.0, 1.0, -12.0, 12.0, "swapped mount B"}})
+                                    BodyBox{0.5, 0.0, 1.0, -12.0, 12.0, "swapped mount B"},
+                                    BodyBox{1.0, 0.5, 0.5, 30.0, 160.0, "the pair's partner board"}})
         {
             const zeruz_test::ColourPatch box = BoxOf(*shot, want.r, want.g, want.b);
             EXPECT_GT(box.pixels, 15) << want.what;
