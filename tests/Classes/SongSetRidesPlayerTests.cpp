@@ -203,7 +203,8 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // ahead (put down 20 along the level, which the rider passed at 6.3 s, it
 // would be behind the camera).  In both, the swap actor's puppet and the
 // two swapped mounts ride on the body of the rider the board handed the
-// track to.
+// track to, the pair board's partner board and the anchor board's partner
+// rider on their partners.
 TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem)
 {
     const zeruz_test::SharedRun& run = RidesRun();
@@ -268,6 +269,15 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
             EXPECT_LT(box.x, head.x + want.to) << want.what << " beside the body";
             EXPECT_GT(box.y, head.y + 10.0) << want.what << " below the head";
         }
+    // The anchor board's partner rider on the head of its partner, 7.5 left
+    // of the player, at the height of the player's own head box.
+    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+    {
+        const zeruz_test::ColourPatch partner = BoxOf(*shot, 1.0, 0.75, 0.0);
+        EXPECT_GT(partner.pixels, 40) << "the anchor board's partner rider";
+        EXPECT_LT(partner.x, head.x - 80.0) << "far left of the player";
+        EXPECT_NEAR(partner.y, head.y, 15.0) << "on a head";
+    }
 }
 
 // The corridor wraps: the stick, held left from about 1.5 s, takes the
