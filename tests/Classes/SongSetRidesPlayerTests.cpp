@@ -33,7 +33,7 @@ constexpr int TickAt(double level) { return kLevelStartTick + static_cast<int>(l
 // Before the stick steers (1.2 s): the deer's ride, the mount at its rest,
 // the wave's boxes, the plain mount; past the deer's ride (7 s); the mount's
 // ride and the pace marker far ahead (11 s); the result on the counter.
-constexpr int kEarlyShot = TickAt(1.2), kLeftBehindShot = TickAt(7.0), kMountShot = TickAt(11.0), kResultShot = 2200;
+constexpr int kEarlyShot = TickAt(1.2), kLeftBehindShot = TickAt(7.0), kMountShot = TickAt(11.0), kSwingShot = TickAt(13.5), kResultShot = 2200;
 
 zeruz_test::RoadRunMaking RidesMaking(const char* events, int frames, const std::string& shots)
 {
@@ -48,7 +48,8 @@ const zeruz_test::SharedRun& RidesRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(RidesMaking(
         "game-fourth-song.events", kRidesTicks,
-        zeruz_test::RoadShots({{kEarlyShot, "early.png"}, {kLeftBehindShot, "behind.png"}, {kMountShot, "mount.png"}, {kResultShot, "result.png"}})));
+        zeruz_test::RoadShots({{kEarlyShot, "early.png"}, {kLeftBehindShot, "behind.png"}, {kMountShot, "mount.png"}, {kSwingShot, "swing.png"},
+                               {kResultShot, "result.png"}})));
     return run;
 }
 const zeruz_test::SharedRun& RidesFailRun()
@@ -204,7 +205,8 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // would be behind the camera).  In both, the swap actor's puppet and the
 // two swapped mounts ride on the body of the rider the board handed the
 // track to, the pair board's partner board and the anchor board's partner
-// rider on their partners.
+// rider on their partners; at 13.5 s the swing board's partner halfway
+// along its slide towards the player.
 TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem)
 {
     const zeruz_test::SharedRun& run = RidesRun();
@@ -269,6 +271,23 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
             EXPECT_LT(box.x, head.x + want.to) << want.what << " beside the body";
             EXPECT_GT(box.y, head.y + 10.0) << want.what << " below the head";
         }
+    // The swing board's partner rides 6.5 right of the player, its board's
+    // box out of the picture at 11 s; from 13 s its window slides the
+    // partner's body towards the player, and halfway along (13.5 s) the box
+    // shows right of the player's head.
+    const zeruz_test::Png swinging = zeruz_test::ReadPng(run.File("swing.png"));
+    ASSERT_TRUE(swinging.read) << run.log;
+    const double swing = zeruz_test::RoadLevelAtTick(run.log, kSwingShot);
+    EXPECT_GT(swing, 13.2) << "inside the swing's window";
+    EXPECT_LT(swing, 13.8) << "inside the swing's window";
+    EXPECT_EQ(BoxOf(riding, 0.5, 1.0, 1.0).pixels, 0) << "the swing partner's board out of the picture before its window";
+    const zeruz_test::ColourPatch swung = BoxOf(swinging, 0.5, 1.0, 1.0), headBox = BoxOf(swinging, 1.0, 1.0, 0.0);
+    EXPECT_GT(swung.pixels, 40) << "the swing partner's board slid into the picture";
+    EXPECT_GT(swung.x, headBox.x) << "right of the player";
+    EXPECT_LT(swung.x, headBox.x + 110.0) << "towards the player";
+    // Unslid it would stand 4.5 right of the player, right of the pair
+    // partner's board (3.1 right); slid halfway it stands left of it.
+    EXPECT_LT(swung.x + 20.0, BoxOf(swinging, 1.0, 0.5, 0.5).x) << "slid past the pair partner's board";
     // The anchor board's partner rider on the head of its partner, 7.5 left
     // of the player, at the height of the player's own head box.
     for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
