@@ -311,6 +311,13 @@ labelled_replays=(
     'SongSetSecondPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
     'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
+    # The game's fourth song, played through the game bundle as the game's
+    # own road is (whose cases the labelled run leaves out as a whole).
+    'SongSetRidesPlayer\.TheFourthPagePlaysItsRideLevelToASavedResult'
+    'SongSetRidesPlayer\.TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem'
+    'SongSetRidesPlayer\.TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSounds'
+    'SongSetRidesPlayer\.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds'
+    'SongSetRidesPlayer\.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

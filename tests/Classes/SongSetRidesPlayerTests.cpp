@@ -33,7 +33,7 @@ constexpr int TickAt(double level) { return kLevelStartTick + static_cast<int>(l
 // Before the stick steers (1.2 s): the deer's ride, the mount at its rest,
 // the wave's boxes, the plain mount; past the deer's ride (7 s); the mount's
 // ride and the pace marker far ahead (11 s); the result on the counter.
-constexpr int kEarlyShot = TickAt(1.2), kLeftBehindShot = TickAt(7.0), kMountShot = TickAt(11.0), kResultShot = 2200;
+constexpr int kEarlyShot = TickAt(1.2), kLeftBehindShot = TickAt(7.0), kMountShot = TickAt(11.0), kSwingShot = TickAt(13.5), kResultShot = 2200;
 
 zeruz_test::RoadRunMaking RidesMaking(const char* events, int frames, const std::string& shots)
 {
@@ -48,7 +48,8 @@ const zeruz_test::SharedRun& RidesRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(RidesMaking(
         "game-fourth-song.events", kRidesTicks,
-        zeruz_test::RoadShots({{kEarlyShot, "early.png"}, {kLeftBehindShot, "behind.png"}, {kMountShot, "mount.png"}, {kResultShot, "result.png"}})));
+        zeruz_test::RoadShots({{kEarlyShot, "early.png"}, {kLeftBehindShot, "behind.png"}, {kMountShot, "mount.png"}, {kSwingShot, "swing.png"},
+                               {kResultShot, "result.png"}})));
     return run;
 }
 const zeruz_test::SharedRun& RidesFailRun()
@@ -201,7 +202,11 @@ TEST(SongSetRidesPlayer, TheFourthPagePlaysItsRideLevelToASavedResult)
 // left behind where the ride ended: no green anywhere.  At 11 s the mount
 // rides on the rider's head, and the pace marker rides the track far
 // ahead (put down 20 along the level, which the rider passed at 6.3 s, it
-// would be behind the camera).
+// would be behind the camera).  In both, the swap actor's puppet and the
+// two swapped mounts ride on the body of the rider the board handed the
+// track to, the pair board's partner board and the anchor board's partner
+// rider on their partners; at 13.5 s the swing board's partner halfway
+// along its slide towards the player.
 TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPutThem)
 {
     const zeruz_test::SharedRun& run = RidesRun();
@@ -241,9 +246,57 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
 
     EXPECT_EQ(BoxOf(later, 0.0, 1.0, 0.0).pixels, 0) << "the deer left behind";
 
-    ExpectOnAHead(riding, BoxOf(riding, 1.0, 1.0, 0.0), "the mount's box");
+    const zeruz_test::ColourPatch mounted = BoxOf(riding, 1.0, 1.0, 0.0);
+    ExpectOnAHead(riding, mounted, "the mount's box");
     EXPECT_EQ(BoxOf(riding, 0.0, 1.0, 0.0).pixels, 0) << "no deer";
     EXPECT_GT(BoxOf(riding, 1.0, 0.5, 0.0).pixels, 3) << "the pace marker ahead";
+
+    // On the body of the rider handed the track, below the head's box in
+    // both shots: the swap's puppet (azure) 0.9 right of it, the swapped
+    // mounts' boxes 0.9 left of it (chartreuse) and behind it (violet); and
+    // the pair board's partner board (salmon) on its partner 4 to the right.
+    struct BodyBox
+    {
+        double r, g, b, from, to;
+        const char* what;
+    };
+    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+        for (const BodyBox& want : {BodyBox{0.0, 0.5, 1.0, 1.0, 30.0, "the swap's puppet"}, BodyBox{0.5, 1.0, 0.0, -45.0, -1.0, "swapped mount A"},
+                                    BodyBox{0.5, 0.0, 1.0, -12.0, 12.0, "swapped mount B"},
+                                    BodyBox{1.0, 0.5, 0.5, 30.0, 160.0, "the pair's partner board"}})
+        {
+            const zeruz_test::ColourPatch box = BoxOf(*shot, want.r, want.g, want.b);
+            EXPECT_GT(box.pixels, 15) << want.what;
+            EXPECT_GT(box.x, head.x + want.from) << want.what << " beside the body";
+            EXPECT_LT(box.x, head.x + want.to) << want.what << " beside the body";
+            EXPECT_GT(box.y, head.y + 10.0) << want.what << " below the head";
+        }
+    // The swing board's partner rides 6.5 right of the player, its board's
+    // box out of the picture at 11 s; from 13 s its window slides the
+    // partner's body towards the player, and halfway along (13.5 s) the box
+    // shows right of the player's head.
+    const zeruz_test::Png swinging = zeruz_test::ReadPng(run.File("swing.png"));
+    ASSERT_TRUE(swinging.read) << run.log;
+    const double swing = zeruz_test::RoadLevelAtTick(run.log, kSwingShot);
+    EXPECT_GT(swing, 13.2) << "inside the swing's window";
+    EXPECT_LT(swing, 13.8) << "inside the swing's window";
+    EXPECT_EQ(BoxOf(riding, 0.5, 1.0, 1.0).pixels, 0) << "the swing partner's board out of the picture before its window";
+    const zeruz_test::ColourPatch swung = BoxOf(swinging, 0.5, 1.0, 1.0), headBox = BoxOf(swinging, 1.0, 1.0, 0.0);
+    EXPECT_GT(swung.pixels, 40) << "the swing partner's board slid into the picture";
+    EXPECT_GT(swung.x, headBox.x) << "right of the player";
+    EXPECT_LT(swung.x, headBox.x + 110.0) << "towards the player";
+    // Unslid it would stand 4.5 right of the player, right of the pair
+    // partner's board (3.1 right); slid halfway it stands left of it.
+    EXPECT_LT(swung.x + 20.0, BoxOf(swinging, 1.0, 0.5, 0.5).x) << "slid past the pair partner's board";
+    // The anchor board's partner rider on the head of its partner, 7.5 left
+    // of the player, at the height of the player's own head box.
+    for (const auto& [shot, head] : {std::pair{&first, deer}, std::pair{&riding, mounted}})
+    {
+        const zeruz_test::ColourPatch partner = BoxOf(*shot, 1.0, 0.75, 0.0);
+        EXPECT_GT(partner.pixels, 40) << "the anchor board's partner rider";
+        EXPECT_LT(partner.x, head.x - 80.0) << "far left of the player";
+        EXPECT_NEAR(partner.y, head.y, 15.0) << "on a head";
+    }
 }
 
 // The corridor wraps: the stick, held left from about 1.5 s, takes the
