@@ -563,11 +563,13 @@ constexpr int kThirdSongTargetsShot = 1500, kThirdSongFadeShots[2] = {1600, 1620
 // Level times of the encounter: the obstacle's zone armed from 9 s to 10 s,
 // the wolf's from 10.1 s to 10.83 s (descriptions/song-set-boss.txt).
 constexpr double kObstacleOpens = 540.0 / 60.0, kObstacleCloses = 600.0 / 60.0, kWolfOpens = 606.0 / 60.0, kWolfCloses = 650.0 / 60.0;
-zeruz_test::RoadRunMaking ThirdSongMaking(const char* events, int frames, const std::string& shots)
+// A run of the game on the small screen from the starting save of `page`
+// (its songs before it done), played by data/events/`events`.
+zeruz_test::RoadRunMaking SongSetRunMaking(const char* events, int frames, const std::string& shots, int page)
 {
     return {"Game",
             std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
-            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(3)},
+            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(page)},
             frames,
             frames,
             ""};
@@ -575,14 +577,15 @@ zeruz_test::RoadRunMaking ThirdSongMaking(const char* events, int frames, const 
 const zeruz_test::SharedRun& ThirdSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        ThirdSongMaking("game-third-song.events", kThirdSongTicks,
-                        zeruz_test::RoadShots({{kThirdSongTargetsShot, "targets.png"}, {kThirdSongFadeShots[0], "fade0.png"},
-                                               {kThirdSongFadeShots[1], "fade1.png"}, {kThirdSongAfterShot, "after.png"}})));
+        SongSetRunMaking("game-third-song.events", kThirdSongTicks,
+                         zeruz_test::RoadShots({{kThirdSongTargetsShot, "targets.png"}, {kThirdSongFadeShots[0], "fade0.png"},
+                                                {kThirdSongFadeShots[1], "fade1.png"}, {kThirdSongAfterShot, "after.png"}}),
+                         3));
     return run;
 }
 const zeruz_test::SharedRun& ThirdSongFailRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(ThirdSongMaking("game-third-song-fail.events", kThirdSongFailTicks, ""));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-third-song-fail.events", kThirdSongFailTicks, "", 3));
     return run;
 }
 // A tone's amplitude in a capture's left channel, the mean over the 10 ms
@@ -612,20 +615,32 @@ std::vector<std::pair<int, int>> ScoreLines(const std::string& log)
     }
     return scores;
 }
-// The run launched page 3's scene from its page, saved a best > 0 as song
-// 3's and kept the save's first two songs' bests.
-void ExpectThirdSongSaved(const zeruz_test::SharedRun& run, const DriverLevel& level)
+// The run launched `page`'s scene from its page, saved a best > 0 as its
+// song's and kept the save's earlier songs' bests.
+void ExpectSongSetSongSaved(const zeruz_test::SharedRun& run, const DriverLevel& level, int page, const std::string& scene)
 {
-    EXPECT_EQ(level.launched, "scene=Assets/Scenes/LevelThree.zeruz page=3") << run.log;
+    EXPECT_EQ(level.launched, "scene=" + scene + " page=" + std::to_string(page)) << run.log;
     ASSERT_GT(level.score, 0) << run.log;
     EXPECT_EQ(level.best, level.score);
     EXPECT_EQ(level.saved, 1);
     const std::string record = zeruz_test::ReadFile(run.File(zeruz_test::kSongSetSavePath));
     ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
-    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + 2 * Game::SaveData::kSongStride), level.score) << "song 3's best";
-    for (int song = 0; song < 2; ++song)
+    EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + (page - 1) * Game::SaveData::kSongStride), level.score)
+        << "song " << page << "'s best";
+    for (int song = 0; song + 1 < page; ++song)
         EXPECT_EQ(zeruz_test::SavedRecordValue(record, Game::SaveData::kSongBase + song * Game::SaveData::kSongStride), zeruz_test::SongSetSavedBest(song))
             << "song " << song + 1 << "'s best kept";
+}
+// The run played `page`'s level through without an exception to a saved
+// result, its presses meeting the required action once, never failed.
+void ExpectSongSetSongPlayedThrough(const zeruz_test::SharedRun& run, int page, const std::string& scene)
+{
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), page, scene);
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
+    EXPECT_TRUE(runs.failFrames.empty()) << run.log;
 }
 // In the run of the level from engine frame `fromFrame` on (its level time
 // 0 at game time `started`), the rider's shots in the shoot window hit
@@ -674,13 +689,9 @@ BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, dou
 TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = ThirdSongRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
-    const DriverLevel level = DriverLevelOf(run.log);
-    ExpectThirdSongSaved(run, level);
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
-    EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
-    EXPECT_TRUE(runs.failFrames.empty()) << run.log;
+    ExpectSongSetSongPlayedThrough(run, 3, "Assets/Scenes/LevelThree.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const BossKill killed = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
@@ -791,12 +802,84 @@ TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTh
     const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
     if (::testing::Test::HasFatalFailure())
         return;
-    ExpectThirdSongSaved(run, DriverLevelOf(run.log));
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 3, "Assets/Scenes/LevelThree.zeruz");
     // The restarted run's level time 5 s is the restart's frame.
     const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
     ASSERT_GT(restarted, 0.0) << run.log;
     ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, restarted - 5.0, runs.restartFrames[0]);
 
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}
+
+// Page 9's level, the rival riders: its run from a save whose first eight
+// songs are done (tests/Classes/SongSetSave.h), so the carousel opens on
+// page 9, played by data/events/game-ninth-song.events.
+namespace
+{
+constexpr int kNinthSongTicks = 2300, kNinthSongFailTicks = 2480;
+// About 8.6 s into the level (it starts near tick 981).
+constexpr int kNinthSongRidersShot = 1500;
+const zeruz_test::SharedRun& NinthSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
+        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}}), 9));
+    return run;
+}
+const zeruz_test::SharedRun& NinthSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));
+    return run;
+}
+}  // namespace
+
+// Page 9's riders level played through: launched from page 9 of a save
+// with songs 1 to 8 done, its presses meet the required action, the result
+// is saved as song 9's best with the earlier songs' bests kept; the rival
+// riders' actor keeps its unlit green box (authored 50 below the ground)
+// on the rider's head, so it shows above the rider's red jacket; its sound
+// holds no clipped sample and the song's clicks come half a second apart
+// (120 a minute, the page's tempo).
+TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ExpectSongSetSongPlayedThrough(run, 9, "Assets/Scenes/LevelNine.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
+    ASSERT_TRUE(riders.read) << run.log;
+    auto green = [](const uint8_t* p, int, int) { return p[1] > 60 && p[0] <= 3 && p[2] <= 3; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch box = ColourPatchOf(riders, green), rider = ColourPatchOf(riders, jacket);
+    EXPECT_GT(box.pixels, 15) << "the box on the head";
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+    EXPECT_LT(std::abs(box.x - rider.x), 30.0) << box.x << " over " << rider.x;
+    EXPECT_LT(box.y + 10.0, rider.y) << box.y << " over " << rider.y;
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(started, 0.0) << run.log;
+    const std::vector<double> left = LeftOf(run, dir);
+    ExpectSecondSongClicks(left, started + 9.0, 0.5);
+}
+
+// Page 9's riders level failed at its required action and played again:
+// left unpressed, the action fails the run, the flow restarts it at its
+// 5 s checkpoint, the restarted run asks for the action again and plays
+// out to a result saved as song 9's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& run = NinthSongFailRun();
+    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 9, "Assets/Scenes/LevelNine.zeruz");
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
     EXPECT_FALSE(stats.clipped) << stats.text;
