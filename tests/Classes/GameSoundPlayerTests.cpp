@@ -835,8 +835,8 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
 // Page 3's boss level failed at its required action and played again: left
 // unpressed, the action fails the run as its late span runs out, the flow
 // restarts it at the checkpoint it passed 5 s in, the restarted run asks
-// for the action again and, pressed, meets the boss's targets afresh (the
-// restart's seek set them back) and plays out to a result saved as song
+// for the action again and, pressed, meets the boss's targets (the failed
+// run ended before their window) and plays out to a result saved as song
 // 3's best.
 TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTheBossToASavedResult)
 {
