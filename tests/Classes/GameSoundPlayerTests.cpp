@@ -633,14 +633,59 @@ void ExpectSongSetSongSaved(const zeruz_test::SharedRun& run, const DriverLevel&
 }
 // The run played `page`'s level through without an exception to a saved
 // result, its presses meeting the required action once, never failed.
-void ExpectSongSetSongPlayedThrough(const zeruz_test::SharedRun& run, int page, const std::string& scene)
+double ExpectSongSetSongPlayedThrough(const zeruz_test::SharedRun& run, int page, const std::string& scene)
 {
-    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     ExpectSongSetSongSaved(run, DriverLevelOf(run.log), page, scene);
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
     EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
+    return zeruz_test::LevelStartedAt(run.log);
+}
+// The run's shots fade0.png and fade1.png (at `ticks`) during a kill's fade
+// of the game view toward the tint's blue (0, 0, 1), from all of it at the
+// kill (level time `kill`) to none a second later: a pixel of the track
+// under the rider, which the camera following the rider shows the same in
+// `after` once the fade is over, shows its colour c as
+// c (1 - f) + (0, 0, 255) f, f one less the time since the kill.
+void ExpectTheViewFadedFromBlue(const zeruz_test::SharedRun& run, const int (&ticks)[2], double kill, const zeruz_test::Png& after)
+{
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const int tick = ticks[shot];
+        const zeruz_test::Png fading = zeruz_test::ReadPng(run.File("fade" + std::to_string(shot) + ".png"));
+        ASSERT_TRUE(fading.read) << tick;
+        const double f = 1.0 - (zeruz_test::RoadLevelAtTick(run.log, tick) - kill);
+        ASSERT_GT(f, 0.3) << tick;
+        ASSERT_LT(f, 1.0) << tick;
+        for (const auto& [x, y] : {std::pair{160, 150}, std::pair{160, 120}})
+        {
+            const uint8_t *plain = after.At(x, y), *seen = fading.At(x, y);
+            EXPECT_NEAR(seen[0], plain[0] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
+            EXPECT_NEAR(seen[1], plain[1] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
+            EXPECT_NEAR(seen[2], plain[2] * (1.0 - f) + 255.0 * f, 4.0) << tick << " at " << x << " " << y;
+        }
+    }
+}
+// The score's steps in a run of the level from engine frame `fromFrame` on
+// (its level time 0 at game time `started`): what each paid, at which
+// level time and in which engine frame (the score counts in the frame
+// before its line).
+struct ScoreStep
+{
+    double at = 0.0;
+    int paid = 0, frame = 0;
+};
+std::vector<ScoreStep> ScoreStepsOf(const std::string& log, double started, int fromFrame)
+{
+    const std::vector<std::pair<int, int>> scores = ScoreLines(log);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, scores.empty() ? 0 : scores.back().second);
+    std::vector<ScoreStep> steps;
+    for (size_t k = 1; k < scores.size(); ++k)
+        if (scores[k].second >= fromFrame && scores[k].second >= 1)
+            steps.push_back({times[size_t(scores[k].second - 1)] - started, scores[k].first - scores[k - 1].first, scores[k].second - 1});
+    return steps;
 }
 // In the run of the level from engine frame `fromFrame` on (its level time
 // 0 at game time `started`), the rider's shots in the shoot window hit
@@ -655,21 +700,14 @@ struct BossKill
 };
 BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, double started, int fromFrame)
 {
-    const std::vector<std::pair<int, int>> scores = ScoreLines(log);
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(log, scores.empty() ? 0 : scores.back().second);
     int hits = 0, kills = 0;
     BossKill kill;
-    for (size_t k = 1; k < scores.size(); ++k)
+    for (const ScoreStep& step : ScoreStepsOf(log, started, fromFrame))
     {
-        if (scores[k].second < fromFrame || scores[k].second < 1)
-            continue;
-        // The score counts in the frame before its line.
-        const double at = times[size_t(scores[k].second - 1)] - started;
-        const int paid = scores[k].first - scores[k - 1].first;
-        if (at > kObstacleOpens - 0.02 && at < kObstacleCloses + 0.02 && paid == 100 && hits++ == 0)
-            kill.firstHit = at;
-        if (at > kWolfOpens - 0.02 && at < kWolfCloses + 0.02 && paid == 20)
-            ++kills, kill.time = at, kill.frame = scores[k].second - 1;
+        if (step.at > kObstacleOpens - 0.02 && step.at < kObstacleCloses + 0.02 && step.paid == 100 && hits++ == 0)
+            kill.firstHit = step.at;
+        if (step.at > kWolfOpens - 0.02 && step.at < kWolfCloses + 0.02 && step.paid == 20)
+            ++kills, kill.time = step.at, kill.frame = step.frame;
     }
     EXPECT_GE(hits, 2) << "the obstacle's hits\n" << log;
     EXPECT_EQ(kills, 1) << "the wolf's kill\n" << log;
@@ -689,10 +727,9 @@ BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, dou
 TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = ThirdSongRun();
-    ExpectSongSetSongPlayedThrough(run, 3, "Assets/Scenes/LevelThree.zeruz");
+    const double started = ExpectSongSetSongPlayedThrough(run, 3, "Assets/Scenes/LevelThree.zeruz");
     if (::testing::Test::HasFatalFailure())
         return;
-    const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const BossKill killed = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
     ASSERT_GT(killed.time, 0.0);
@@ -746,26 +783,8 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
     EXPECT_GT(wolf.x, 160.0) << "right of the track";
     EXPECT_EQ(ColourPatchOf(after, green).pixels, 0) << "the killed wolf hidden";
     EXPECT_GT(ColourPatchOf(after, red).pixels, 15) << "the pushed obstacle stands";
-    // The kill fades the game view toward the tint's blue (0, 0, 1) from
-    // all of it at the kill to none a second later: a pixel of the track
-    // under the rider, which the camera following the rider shows the same
-    // once the fade is over, shows its colour c as c (1 - f) + (0, 0, 255) f,
-    // f one less the time since the kill.
-    for (const int tick : kThirdSongFadeShots)
-    {
-        const zeruz_test::Png fading = zeruz_test::ReadPng(run.File(std::string("fade") + (tick == kThirdSongFadeShots[0] ? "0" : "1") + ".png"));
-        ASSERT_TRUE(fading.read) << tick;
-        const double f = 1.0 - (zeruz_test::RoadLevelAtTick(run.log, tick) - kill);
-        ASSERT_GT(f, 0.3) << tick;
-        ASSERT_LT(f, 1.0) << tick;
-        for (const auto& [x, y] : {std::pair{160, 150}, std::pair{160, 120}})
-        {
-            const uint8_t *plain = after.At(x, y), *seen = fading.At(x, y);
-            EXPECT_NEAR(seen[0], plain[0] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
-            EXPECT_NEAR(seen[1], plain[1] * (1.0 - f), 4.0) << tick << " at " << x << " " << y;
-            EXPECT_NEAR(seen[2], plain[2] * (1.0 - f) + 255.0 * f, 4.0) << tick << " at " << x << " " << y;
-        }
-    }
+    // The kill fades the game view from blue.
+    ExpectTheViewFadedFromBlue(run, kThirdSongFadeShots, kill, after);
 
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
@@ -880,6 +899,195 @@ TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASav
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 9, "Assets/Scenes/LevelNine.zeruz");
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}
+
+// Page 7's level, the wolf pack: its two runs, each from a save whose first
+// six songs are done, so the carousel opens on page 7, played by
+// data/events/game-seventh-song.events and game-seventh-song-fail.events.
+namespace
+{
+constexpr int kSeventhSongTicks = 2300, kSeventhSongFailTicks = 2480;
+// Shots of the played run (its level starts about tick 981): the wolves
+// before the shoot window, about 8.6 s in; the leader's kill fading the
+// view (about 10.1 s in); the road once both fades are over, about 11.3 s
+// in; and the bananas once the shoot window's ring is gone, about 12.3 s in.
+constexpr int kSeventhSongWolvesShot = 1500, kSeventhSongFadeShots[2] = {1600, 1620}, kSeventhSongAfterShot = 1660, kSeventhSongBananasShot = 1720;
+// The wolves' zones (descriptions/song-set-pack.txt): the first's armed
+// from 9 s to 10 s, the leader's from 10.1 s to 10.83 s.
+constexpr double kFirstWolfOpens = 540.0 / 60.0, kFirstWolfCloses = 600.0 / 60.0, kLeaderOpens = 606.0 / 60.0, kLeaderCloses = 650.0 / 60.0;
+zeruz_test::RoadRunMaking SeventhSongMaking(const char* events, int frames, const std::string& shots) { return SongSetRunMaking(events, frames, shots, 7); }
+const zeruz_test::SharedRun& SeventhSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SeventhSongMaking(
+        "game-seventh-song.events", kSeventhSongTicks,
+        zeruz_test::RoadShots({{kSeventhSongWolvesShot, "wolves.png"}, {kSeventhSongFadeShots[0], "fade0.png"},
+                               {kSeventhSongFadeShots[1], "fade1.png"}, {kSeventhSongAfterShot, "after.png"},
+                               {kSeventhSongBananasShot, "bananas.png"}})));
+    return run;
+}
+const zeruz_test::SharedRun& SeventhSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SeventhSongMaking("game-seventh-song-fail.events", kSeventhSongFailTicks, ""));
+    return run;
+}
+// In the run of the level from engine frame `fromFrame` on (its level time
+// 0 at game time `started`), the rider's shots kill each wolf with their
+// first hit in its zone's window (their damage above its 30 points), each
+// kill paid by the pack's actor as a kill (20, times the score's streak
+// multiplier); returns the kills' level times and engine frames, the first
+// wolf's then the leader's (-1 without one).
+struct PackKills
+{
+    double first = -1.0, leader = -1.0;
+    int firstFrame = -1, leaderFrame = -1;
+};
+PackKills ExpectTheShotsKillBothWolves(const std::string& log, double started, int fromFrame)
+{
+    int firsts = 0, leaders = 0;
+    PackKills kills;
+    for (const ScoreStep& step : ScoreStepsOf(log, started, fromFrame))
+    {
+        if (step.paid <= 0 || step.paid % 20 != 0)
+            continue;
+        if (step.at > kFirstWolfOpens - 0.02 && step.at < kFirstWolfCloses + 0.02)
+            ++firsts, kills.first = step.at, kills.firstFrame = step.frame;
+        if (step.at > kLeaderOpens - 0.02 && step.at < kLeaderCloses + 0.02)
+            ++leaders, kills.leader = step.at, kills.leaderFrame = step.frame;
+    }
+    EXPECT_EQ(firsts, 1) << "the first wolf's kill\n" << log;
+    EXPECT_EQ(leaders, 1) << "the leader's kill\n" << log;
+    return kills;
+}
+}  // namespace
+
+// Page 7's wolf pack level played through: launched from page 7 of a save
+// with songs 1 to 6 done, its presses meet the required action, the
+// rider's shots kill the pack's two wolves in the shoot window (the pack's
+// actor, the level's main actor, pays what their zones report), the
+// leader's kill brings the bananas out ahead of the rider, each kill hides
+// its wolf and fades the view from blue, the result is saved as song 7's
+// best with the first six songs' kept, and the sound holds no clipped
+// sample, the song's clicks a third of a second apart (the page's 180 a
+// minute) and the wolves' kill sounds.
+TEST(GameSoundPlayer, TheGamesSeventhPagePlaysItsWolfPackLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    const double started = ExpectSongSetSongPlayedThrough(run, 7, "Assets/Scenes/LevelSeven.zeruz");
+    ASSERT_GT(started, 0.0) << run.log;
+    const PackKills kills = ExpectTheShotsKillBothWolves(run.log, started, 0);
+    ASSERT_GT(kills.first, 0.0);
+    ASSERT_GT(kills.leader, 0.0);
+    // The first wolf's kill throws the pack's three pickups from the level's
+    // pool in its frame, none before it.
+    {
+        int atFirst = 0, before = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] thrown pickup frame "))
+        {
+            int at = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d", &at), 1) << line;
+            atFirst += at == kills.firstFrame;
+            before += at < kills.firstFrame;
+        }
+        EXPECT_EQ(atFirst, 3) << "the first wolf's pickups\n" << run.log;
+        EXPECT_EQ(before, 0) << run.log;
+    }
+    // The bananas, the level's ready-made pickup, wait hidden below the road
+    // until the leader's kill, whose frame shows them 40 ahead of the
+    // leader at (5, 1.5, 62) along the player's forward and 1.2 above it (the
+    // player's up), launched with the debris; they drift on for a quarter
+    // second, at most the player's speed times that, and then rest.
+    {
+        std::array<double, 4> way{};
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] player way frame " + std::to_string(kills.leaderFrame) + " "))
+            ASSERT_EQ(std::sscanf(line.c_str(), "forward=%lf,%lf,%lf up=%*f,%*f,%*f speed=%lf", &way[0], &way[1], &way[2], &way[3]), 4) << line;
+        ASSERT_GT(way[3], 1.0) << "the player's way at the leader's kill";
+        const double want[3] = {5.0 + 40.0 * way[0], 1.5 + 1.2, 62.0 + 40.0 * way[2]};
+        int hidden = 0, shown = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] placed pickup frame "))
+        {
+            int at = 0, index = 0, visible = 0;
+            double p[3] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d index=%d shown=%d position=%lf,%lf,%lf", &at, &index, &visible, &p[0], &p[1], &p[2]), 6) << line;
+            if (index != 0 || at > kills.leaderFrame + 60)
+                continue;
+            if (at < kills.leaderFrame)
+            {
+                hidden += visible == 0 && p[1] == -20.0;
+                continue;
+            }
+            ++shown;
+            EXPECT_EQ(visible, 1) << line;
+            EXPECT_NEAR(p[1], want[1], 0.01) << line;
+            const double along = (p[0] - want[0]) * way[0] + (p[2] - want[2]) * way[2];
+            const double across = (p[0] - want[0]) * way[2] - (p[2] - want[2]) * way[0];
+            EXPECT_GT(along, -0.01) << line;
+            EXPECT_LT(along, way[3] * 0.25 + 0.01) << line;
+            EXPECT_NEAR(across, 0.0, 0.3) << line;
+        }
+        EXPECT_GT(hidden, 300) << "hidden from the level's start";
+        EXPECT_EQ(shown, 61) << "shown from the leader's kill on";
+    }
+
+    // The wolves, unlit green boxes left and right of the track before the
+    // window, their colour times the game view's shade and nothing else;
+    // once both fades are over neither is seen (a kill hides its wolf), and
+    // the bananas, an unlit yellow cube, stand far ahead where the leader's
+    // kill put them, in the picture's upper third, above the rider (whose
+    // yellow trim is lower down).
+    ASSERT_LT(zeruz_test::RoadLevelAtTick(run.log, kSeventhSongWolvesShot), kFirstWolfOpens) << run.log;
+    ASSERT_GT(zeruz_test::RoadLevelAtTick(run.log, kSeventhSongAfterShot), kills.leader + 1.0) << run.log;
+    const zeruz_test::Png wolves = zeruz_test::ReadPng(run.File("wolves.png")), after = zeruz_test::ReadPng(run.File("after.png")),
+                          far = zeruz_test::ReadPng(run.File("bananas.png"));
+    ASSERT_TRUE(wolves.read && after.read && far.read) << run.log;
+    auto green = [](const uint8_t* p, int, int) { return p[1] > 60 && p[0] <= 3 && p[2] <= 3; };
+    auto yellow = [](const uint8_t* p, int, int y) { return y < 60 && p[0] > 60 && p[1] > 0.8 * p[0] && p[1] < 0.97 * p[0] && p[2] < 0.15 * p[0]; };
+    const ColourPatch left = ColourPatchOf(wolves, [&](const uint8_t* p, int x, int y) { return x < 160 && green(p, x, y); });
+    const ColourPatch right = ColourPatchOf(wolves, [&](const uint8_t* p, int x, int y) { return x >= 160 && green(p, x, y); });
+    EXPECT_GT(left.pixels, 15) << "the first wolf, left of the track";
+    EXPECT_GT(right.pixels, 15) << "the leader, right of the track";
+    EXPECT_EQ(ColourPatchOf(wolves, yellow).pixels, 0) << "no bananas before the leader's kill";
+    EXPECT_EQ(ColourPatchOf(after, green).pixels, 0) << "both killed wolves hidden";
+    const ColourPatch bananas = ColourPatchOf(far, yellow);
+    EXPECT_GT(bananas.pixels, 10) << "the bananas";
+    // The leader's kill fades the game view from blue (the first wolf's fade
+    // is over by then).
+    ExpectTheViewFadedFromBlue(run, kSeventhSongFadeShots, kills.leader, after);
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const std::vector<double> wav = LeftOf(run, dir);
+    ExpectSecondSongClicks(wav, started + 11.2, 1.0 / 3.0);
+    // Each kill plays the wolves' 800 Hz kill sound from the game's sound
+    // table, heard from its frame on and not before the first.
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    EXPECT_LT(ToneAmplitude(wav, 800.0, dsp + kills.first - 0.3, dsp + kills.first - 0.02), 0.012) << "no kill before the first";
+    EXPECT_GT(ToneAmplitude(wav, 800.0, dsp + kills.first + 0.02, dsp + kills.first + 0.22), 0.03) << "the first wolf's kill";
+    EXPECT_GT(ToneAmplitude(wav, 800.0, dsp + kills.leader + 0.02, dsp + kills.leader + 0.22), 0.03) << "the leader's kill";
+}
+
+// Page 7's wolf pack level failed at its required action and played again:
+// the flow restarts it at the checkpoint it passed 5 s in, the restarted
+// run asks for the action again and, pressed, kills both wolves (the
+// failed run ended before their window) and plays out to a result saved
+// as song 7's best.
+TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsIntoTheWolfPackToASavedResult)
+{
+    const zeruz_test::SharedRun& run = SeventhSongFailRun();
+    const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 7, "Assets/Scenes/LevelSeven.zeruz");
+    const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
+    ASSERT_GT(restarted, 0.0) << run.log;
+    ExpectTheShotsKillBothWolves(run.log, restarted - 5.0, runs.restartFrames[0]);
+
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
     EXPECT_FALSE(stats.clipped) << stats.text;
