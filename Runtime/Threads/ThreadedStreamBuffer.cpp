@@ -189,16 +189,25 @@ bool ThreadedStreamBuffer::SleeperPaysForBarrier() const
     return m_Mode == kModeThreaded && ::SleeperPaysForBarrier();
 }
 
+// Each order is a constant of its own branch: an order known only at run
+// time compiles to the strongest one, a locked exchange that waits until every
+// earlier store of the writer has reached the other core.
 void ThreadedStreamBuffer::PublishWritePosition()
 {
-    m_PublishedWritePosition.store(m_Writer.position + m_Writer.base,
-                                   SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
+    const uint32_t position = m_Writer.position + m_Writer.base;
+    if (SleeperPaysForBarrier())
+        m_PublishedWritePosition.store(position, std::memory_order_release);
+    else
+        m_PublishedWritePosition.store(position, std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::PublishReadPosition()
 {
-    m_PublishedReadPosition.store(m_Reader.position + m_Reader.base,
-                                  SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
+    const uint32_t position = m_Reader.position + m_Reader.base;
+    if (SleeperPaysForBarrier())
+        m_PublishedReadPosition.store(position, std::memory_order_release);
+    else
+        m_PublishedReadPosition.store(position, std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::WakeReaderIfWaiting()

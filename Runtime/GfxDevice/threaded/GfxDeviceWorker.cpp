@@ -179,9 +179,11 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
         threadable->ThreadableDeviceHook();
     t_Worker = worker;
     worker->m_CommandStream->SetReaderWaitNotification(&GfxDeviceWorker::IdleHook);
-    // Reading a few kilobytes behind the writer keeps the two threads off
-    // the cache lines the writer is filling.
-    worker->m_CommandStream->SetReaderBatchBytes(kGfxCommandChunkSize);
+    // Reading in batches of 64 KiB, behind the writer, keeps the two threads
+    // off the cache lines the writer is filling and makes the reader look at
+    // the writer's position about once in a thousand commands (4 KiB batches
+    // cost the writer a fifth more when the reader had a core of its own).
+    worker->m_CommandStream->SetReaderBatchBytes(16 * kGfxCommandChunkSize);
     worker->RunCommandStream(worker->m_CommandStream);
     t_Worker = nullptr;
     return nullptr;
