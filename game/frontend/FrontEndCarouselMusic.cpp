@@ -458,7 +458,7 @@ void FrontEndController::AnimateLogo()
     const float scale = LogoScaleForFrame();
     for (int32_t k = 0; k < m_hLogoParts->get_Count(); ++k)
         if (MenuEmblem* part = m_hLogoParts->get_Item(k).Get(); Alive(part) && part->GetNode() != nullptr)
-            part->Animate(0.0f, k == 0 ? scale : 1.0f, m_Beat.phase4, m_Beat.phase8, m_Beat.bar);
+            part->Animate(k == 0 ? scale : 1.0f, m_Beat.phase4, m_Beat.phase8, m_Beat.bar);
 }
 
 void FrontEndController::AnimatePages(float dt)

@@ -197,33 +197,32 @@ void MenuEmblem::Init()
     }
 }
 
-void MenuEmblem::Animate(float, float scale, float t, float progress, float period)
+void MenuEmblem::Animate(float scale, float t, float phase, float gap)
 {
     const Z::Vector4 reveal =
-        MenuRevealShader::RevealVector(m_revealBase, progress, 1.0f, m_hRevealCurveZ1, m_hRevealCurveW1, m_hRevealCurveZ2, m_hRevealCurveW2);
+        MenuRevealShader::RevealVector(m_revealBase, phase, 1.0f, m_hRevealCurveZ1, m_hRevealCurveW1, m_hRevealCurveZ2, m_hRevealCurveW2);
     const int32_t revealId = Id(MenuRevealShader::kReveal);
     for (int32_t i = 0; i < kParts; ++i)
     {
         Ref<Z::Material> m = (*m_hMaterials)[i];
         if (m == nullptr)
             continue;
-        // Raised by whole units until it is not negative, in one step: a
-        // period of 0 (or a far negative phase) would otherwise loop for
-        // ever; a phase that is no number starts at 0.
-        float p = t - m_fStagger / period * float(i);
-        if (!std::isfinite(p))
-            p = 0.0f;
-        else if (p < 0.0f)
-            p -= std::floor(p);
+        // Each part runs a gap's share behind the one before it, wrapped
+        // into 0..1 in one step (a far phase would otherwise loop for ever);
+        // a phase that is no number starts at 0.
+        float p = phase - gap / float(kParts) * float(i);
+        p = std::isfinite(p) ? p - std::floor(p) : 0.0f;
         m->SetVector(revealId, reveal);
-        m->SetFloat(ShaderPropertyIds::Get(MenuRevealShader::kProgressEntry), progress);
+        m->SetFloat(ShaderPropertyIds::Get(MenuRevealShader::kProgressEntry), phase);
         m->SetFloat(ShaderPropertyIds::Get(MenuRevealShader::kPhaseEntry), p);
     }
+    // A curve left without keys leaves the node at its own scale and place.
+    const auto at = [](const Ref<Z::AnimationCurve>& c, float x, float rest) { return c != nullptr && c->get_length() > 0 ? c->Evaluate(x) : rest; };
     Ref<TransformState> state = m_hNode->m_hTransformState;
-    const float s = scale * m_hScaleCurve->Evaluate(t);
+    const float s = scale * at(m_hScaleCurve, t, 1.0f);
     state->m_scale.x = m_hNode->m_localScale.x * s;
     state->m_scale.y = m_hNode->m_localScale.y * s;
-    state->m_position.y = m_hNode->m_localPosition.y + m_hBobCurve->Evaluate(t);
+    state->m_position.y = m_hNode->m_localPosition.y + at(m_hBobCurve, t, 0.0f);
     m_hNode->m_hTransform->set_localScale(state->m_scale);
     m_hNode->m_hTransform->set_localPosition(state->m_position);
 }
@@ -250,7 +249,6 @@ void MenuEmblem::rt_Describe(rt::ClassBuilder<MenuEmblem>& b)
 {
     b.Ctor<&MenuEmblem::Ctor>()
         .Field("m_hTexture", &MenuEmblem::m_hTexture)
-        .Field("m_fStagger", &MenuEmblem::m_fStagger)
         .Field("m_hScaleCurve", &MenuEmblem::m_hScaleCurve)
         .Field("m_hBobCurve", &MenuEmblem::m_hBobCurve)
         .Field("m_hRevealCurveZ1", &MenuEmblem::m_hRevealCurveZ1)

@@ -99,7 +99,6 @@ struct MenuEmblem : ZeruzEngine::MonoBehaviour
     static constexpr const char kPartPrefix[] = "Part";
 
     Ref<ZeruzEngine::Texture> m_hTexture;
-    float m_fStagger;
     Ref<ZeruzEngine::AnimationCurve> m_hScaleCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hBobCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hRevealCurveZ1;
@@ -112,7 +111,7 @@ struct MenuEmblem : ZeruzEngine::MonoBehaviour
 
     void Ctor();
     void Init();
-    void Animate(float unused, float scale, float t, float progress, float period);
+    void Animate(float scale, float t, float phase, float gap);
     Ref<SceneNode> GetNode() { return m_hNode; }
 
     ZERUZ_CLASS(MenuEmblem, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuEmblem");

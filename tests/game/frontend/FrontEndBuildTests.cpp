@@ -4689,6 +4689,130 @@ TEST_F(FrontEndBuildTest, TheFlowsOptionFlagsAndEntryDelayAreSerializedWithTheir
     }
 }
 
+// A scene that authors the front end's idle fade, opening times, tempos,
+// locked cutoff and beat curve: the loaded controller holds what it says.
+const char kAuthoredFrontEnd[] = R"(
+file globalgamemanagers
+external resources.assets
+object 13 ResourceManager
+resource prefabs/frontend/authored 1:1
+object 2000 MonoScript
+name FrontEndController
+class FrontEndController
+namespace Game
+assembly Game.dll
+file resources.assets
+external globalgamemanagers
+object 1 GameObject
+name AuthoredFrontEnd
+active 1
+component 2
+component 3
+object 2 Transform
+object 3 MonoBehaviour
+script 1:2000
+enabled 1
+field OpeningLogoTime 4.25
+field OpeningLeadTime 0.75
+field OpeningFadeTime 2.5
+field IdleSplashFade 0 1 1 0.5
+field IdleBackdropFade 0 1 1 0.25
+field IdleTitleAlpha 0 0.5 1 0
+field IdleLogoScale 0 1 1 3
+field IdleFadeStart 60
+field IdleFadeTime 2
+field IdleBackgroundColor.r 0.5
+field IdleBackgroundColor.b 0.25
+field TitleTempo 150
+field LockedCutoff 800
+field BeatCurve 0 1.5 0.5 1 1 1.5
+field PauseTempo 101
+field SkipTempo 102
+field ResultsTempo 103
+field SettingsTempo 104
+)";
+
+class FrontEndAuthoredTuningTest : public scenefixture::SceneUtilFixture
+{
+protected:
+    const char* Description() const override { return kAuthoredFrontEnd; }
+    void SetUp() override
+    {
+        SceneUtilFixture::SetUp();
+        // The script asset loads with the managers, before the prefab.
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 2000)), nullptr);
+    }
+};
+
+TEST_F(FrontEndAuthoredTuningTest, ASceneAuthorsTheIdleFadeOpeningTimesTemposCutoffAndBeatCurve)
+{
+    Ref<Z::Component> c = SceneUtil::GetPrefabComponent(Str("prefabs/frontend/authored"), Str("FrontEndController"));
+    ASSERT_NE(c.Get(), nullptr);
+    auto* fe = static_cast<FrontEndController*>(c.Get());
+    EXPECT_FLOAT_EQ(fe->OpeningLogoTime, 4.25f);
+    EXPECT_FLOAT_EQ(fe->OpeningLeadTime, 0.75f);
+    EXPECT_FLOAT_EQ(fe->OpeningFadeTime, 2.5f);
+    const struct
+    {
+        const char* name;
+        Ref<Z::AnimationCurve> curve;
+        float at0, at1;
+    } curves[] = {{"IdleSplashFade", fe->IdleSplashFade, 1.0f, 0.5f},
+                  {"IdleBackdropFade", fe->IdleBackdropFade, 1.0f, 0.25f},
+                  {"IdleTitleAlpha", fe->IdleTitleAlpha, 0.5f, 0.0f},
+                  {"IdleLogoScale", fe->IdleLogoScale, 1.0f, 3.0f}};
+    for (const auto& row : curves)
+    {
+        ASSERT_NE(row.curve.Get(), nullptr) << row.name;
+        EXPECT_FLOAT_EQ(row.curve->Evaluate(0.0f), row.at0) << row.name;
+        EXPECT_FLOAT_EQ(row.curve->Evaluate(1.0f), row.at1) << row.name;
+    }
+    EXPECT_FLOAT_EQ(fe->IdleFadeStart, 60.0f);
+    EXPECT_FLOAT_EQ(fe->IdleFadeTime, 2.0f);
+    // The colour's unauthored channels keep a new controller's.
+    EXPECT_FLOAT_EQ(fe->IdleBackgroundColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(fe->IdleBackgroundColor.g, 0.0f);
+    EXPECT_FLOAT_EQ(fe->IdleBackgroundColor.b, 0.25f);
+    EXPECT_FLOAT_EQ(fe->IdleBackgroundColor.a, 1.0f);
+    EXPECT_EQ(fe->TitleTempo, 150);
+    EXPECT_EQ(fe->LockedCutoff, 800);
+    ASSERT_NE(fe->BeatCurve.Get(), nullptr);
+    EXPECT_EQ(fe->BeatCurve->get_length(), 3);
+    EXPECT_FLOAT_EQ(fe->BeatCurve->Evaluate(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(fe->MoveCurve(fe->BeatCurve.Get(), 0.0f, 1.0f), 1.5f);
+    EXPECT_EQ(fe->PauseTempo, 101);
+    EXPECT_EQ(fe->SkipTempo, 102);
+    EXPECT_EQ(fe->ResultsTempo, 103);
+    EXPECT_EQ(fe->SettingsTempo, 104);
+}
+
+// What a scene leaves out stays a new controller's: the front end's
+// defaults, the beat curve unset (the flat beat).
+TEST_F(FrontEndBuildTest, TheIdleFadeOpeningTimesTemposCutoffAndBeatCurveAreSerializedWithTheirDefaults)
+{
+    EXPECT_FLOAT_EQ(fe->OpeningLogoTime, 5.714f);
+    EXPECT_FLOAT_EQ(fe->OpeningLeadTime, 0.5f);
+    EXPECT_FLOAT_EQ(fe->OpeningFadeTime, 1.5f);
+    EXPECT_FLOAT_EQ(fe->IdleFadeStart, 78.0f);
+    EXPECT_FLOAT_EQ(fe->IdleFadeTime, 1.0f);
+    EXPECT_EQ(fe->TitleTempo, 168);
+    EXPECT_EQ(fe->LockedCutoff, 500);
+    EXPECT_EQ(fe->PauseTempo, 116);
+    EXPECT_EQ(fe->SkipTempo, 116);
+    EXPECT_EQ(fe->SettingsTempo, 116);
+    EXPECT_EQ(fe->WheelTempo, 116);
+    EXPECT_EQ(fe->ResultsTempo, 132);
+    EXPECT_EQ(fe->BeatCurve.Get(), nullptr);
+    for (const char* name : {"OpeningLogoTime", "OpeningLeadTime", "OpeningFadeTime", "IdleSplashFade", "IdleBackdropFade", "IdleTitleAlpha",
+                             "IdleLogoScale", "IdleFadeStart", "IdleFadeTime", "IdleBackgroundColor", "TitleTempo", "LockedCutoff", "BeatCurve",
+                             "PauseTempo", "SkipTempo", "ResultsTempo", "SettingsTempo"})
+    {
+        rt::RuntimeField* f = RuntimeClassGetFieldFromName(rt::ClassOf<Game::FrontEndController>(), name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->flags & rt::kFieldNotSerialized, 0u) << name;
+    }
+}
+
 class SettingsScreenTest : public FrontEndTransitionTest
 {
 protected:

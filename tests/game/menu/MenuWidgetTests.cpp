@@ -1,7 +1,9 @@
 // The front end's widgets over quads and a real dynamic font's glyphs:
 // option selectors and quads, digit rows, layered surfaces, atlas tiles
 // and emblems, text labels' layout, reveal and wave, groups and anchors.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -487,30 +489,43 @@ TEST_F(MenuWidgetTest, EmblemPartsShareNumberedCopiesWithStaggeredPhases)
     parts[3]->SetActive(false);
     Ref<MenuEmblem> emblem = root->AddComponent<MenuEmblem>();
     emblem->m_hTexture = Tex();
-    emblem->m_fStagger = 1.0f;
     emblem->Init();
     auto shared = [](Ref<ZE::GameObject> go) { return go->GetComponent<ZE::MeshRenderer>()->get_sharedMaterial().Get(); };
     EXPECT_EQ(shared(root), rootMaterial) << "no part number in its name";
     EXPECT_EQ(shared(parts[0]), shared(parts[4])) << "one copy per part number";
     EXPECT_NE(shared(parts[3]), nullptr);
     EXPECT_EQ(shared(parts[3]), (*emblem->m_hMaterials)[3].Get()) << "inactive parts too";
-    emblem->Animate(0.0f, 1.0f, 0.2f, 0.0f, 2.0f);
-    const float phases[4] = {0.2f, 0.7f, 0.2f, 0.7f};
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(Entry((*emblem->m_hMaterials)[i].Get(), MenuRevealShader::kPhaseEntry), phases[i], 1e-5f) << i;
     EXPECT_EQ((*emblem->m_hMaterials)[4], nullptr);
-    // A far negative phase is raised in whole units; a period of 0 gives
-    // phases that are no number, which start at 0 (and do not hang).
-    struct Phase { float t, period, expected[4]; } more[] = {
-        {-1000.25f, 2.0f, {0.75f, 0.25f, 0.75f, 0.25f}},
-        {0.2f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
-    };
-    for (const Phase& c : more)
+    // Part i runs at phase - gap / 8 * i, wrapped into 0..1; t moves only the
+    // node's curves.  A phase far out is wrapped in one step; a phase that
+    // is no number starts at 0.
+    struct Phase
     {
-        emblem->Animate(0.0f, 1.0f, c.t, 0.0f, c.period);
+        float t, phase, gap, expected[4];
+    } cases[] = {
+        {0.9f, 0.2f, 0.8f, {0.2f, 0.1f, 0.0f, 0.9f}},
+        {0.0f, 0.2f, 4.0f, {0.2f, 0.7f, 0.2f, 0.7f}},
+        {0.3f, 1.75f, 0.0f, {0.75f, 0.75f, 0.75f, 0.75f}},
+        {0.3f, -1000.25f, 2.0f, {0.75f, 0.5f, 0.25f, 0.0f}},
+        {0.3f, std::numeric_limits<float>::infinity(), 1.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Phase& c : cases)
+    {
+        emblem->Animate(1.0f, c.t, c.phase, c.gap);
         for (int32_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(Entry((*emblem->m_hMaterials)[i].Get(), MenuRevealShader::kPhaseEntry), c.expected[i], 1e-3f) << c.t << " " << i;
+        {
+            const float p = Entry((*emblem->m_hMaterials)[i].Get(), MenuRevealShader::kPhaseEntry);
+            // 0 and 1 are the same place on the wrap.
+            EXPECT_NEAR(std::min(std::fabs(p - c.expected[i]), 1.0f - std::fabs(p - c.expected[i])), 0.0f, 1e-3f) << c.phase << " " << i;
+            EXPECT_GE(p, 0.0f) << c.phase << " " << i;
+            EXPECT_LT(p, 1.0f) << c.phase << " " << i;
+        }
     }
+    // A new emblem's curves have no keys: the node keeps its own scale and
+    // height.
+    emblem->Animate(1.5f, 0.5f, 0.0f, 1.0f);
+    EXPECT_EQ(root->get_transform()->get_localScale(), ZE::Vector3(1.5f, 1.5f, 1.0f));
+    EXPECT_FLOAT_EQ(root->get_transform()->get_localPosition().y, 0.0f);
 
     Ref<ZE::GameObject> bare = Quad("Plain");
     Ref<ZE::GameObject> child = Quad("Part1");
@@ -518,10 +533,12 @@ TEST_F(MenuWidgetTest, EmblemPartsShareNumberedCopiesWithStaggeredPhases)
     ZE::Material* before = shared(child);
     Ref<MenuEmblem> untextured = bare->AddComponent<MenuEmblem>();
     untextured->m_hScaleCurve = ZE::AnimationCurve::Linear(0.0f, 2.0f, 1.0f, 2.0f);
+    untextured->m_hBobCurve = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 10.0f);
     untextured->Init();
-    untextured->Animate(0.0f, 1.5f, 0.5f, 0.0f, 1.0f);
+    untextured->Animate(1.5f, 0.5f, 0.0f, 1.0f);
     EXPECT_EQ(shared(child), before);
     EXPECT_EQ(bare->get_transform()->get_localScale(), ZE::Vector3(3.0f, 3.0f, 1.0f));
+    EXPECT_NEAR(bare->get_transform()->get_localPosition().y, 5.0f, 1e-5f);
 }
 
 // --- groups and anchors ----------------------------------------------------------
