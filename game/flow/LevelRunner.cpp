@@ -1172,6 +1172,11 @@ void LevelRunner::Setup()
     BuildSwitchObjects();
     BuildPadObjects();
     BuildDualTriggerObjects();
+    // The level's markers get their copies and trigger boxes before play;
+    // set-up runs outside any frame, so the copies lose their marker at once.
+    m_hMarkersA = AttachMarkersA(m_hRoot, nullptr, false);
+    m_hMarkersB = AttachMarkersB(m_hRoot, nullptr, false);
+    m_hMarkersC = AttachMarkersC(m_hRoot, nullptr, false);
     // The spinners of the whole level, switched off ones too: they join
     // the chain whenever they are enabled.
     Ref<rt::Array<Ref<Spinner>>> spinners = m_hRoot->GetComponentsInChildren<Spinner>(true);
@@ -1362,6 +1367,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrackEncounterEntries", &LevelRunner::m_hTrackEncounterEntries)
         .Field("m_hTrackEncounters", &LevelRunner::m_hTrackEncounters, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMarkersA", &LevelRunner::m_hMarkersA, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMarkersB", &LevelRunner::m_hMarkersB, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMarkersC", &LevelRunner::m_hMarkersC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudItems", &LevelRunner::m_hHudItems, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudItemIndex", &LevelRunner::m_hHudItemIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)

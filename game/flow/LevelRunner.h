@@ -332,6 +332,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the level.
     Ref<List<Ref<TrackEncounterEntry>>> m_hTrackEncounterEntries;
     Ref<TrackEncounterSet> m_hTrackEncounters;
+    // The level's trigger markers of each kind with their attached copies
+    // and trigger boxes, made at set-up (null for a kind the level lacks).
+    Ref<MarkerSet> m_hMarkersA;
+    Ref<MarkerSet> m_hMarkersB;
+    Ref<MarkerSet> m_hMarkersC;
     // The timed HUD items the kind-35 events compile to, and their index by
     // event id (the triggers' HUD conditions name them).
     Ref<List<Ref<TimedHudItem>>> m_hHudItems;

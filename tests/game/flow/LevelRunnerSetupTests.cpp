@@ -659,6 +659,27 @@ TEST_F(LevelRunnerSetup, AMissingPartIsReportedOnceAndTheRunnerIsNotRegistered)
         EXPECT_EQ(m_Session->m_iRegistered, 0) << c.says;
     }
 }
+// Set-up hands the level's markers of each kind to their attacher, hidden
+// ones too: without the kinds' prefabs in this world each kind found is
+// reported by its prefab's path, and the level still runs.
+TEST_F(LevelRunnerSetup, SetupAttachesEachMarkerKindTheLevelHolds)
+{
+    m_Session->m_bOwnsMusic = true;
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_parent()->get_gameObject();
+    Child(root, "Bumper")->AddComponent<TriggerMarkerA>();
+    Ref<Z::GameObject> hidden = Child(root, "Off");
+    Child(hidden, "Flag")->AddComponent<TriggerMarkerC>();
+    hidden->SetActive(false);
+    behaviourtest::LogCapture log;
+    runner->Setup();
+    EXPECT_EQ(log.Count("Marker prefab \"prefabs/markers/bumper\" is missing"), 1u);
+    EXPECT_EQ(log.Count("Marker prefab \"prefabs/markers/ring\" is missing"), 0u) << "the level holds no ring marker";
+    EXPECT_EQ(log.Count("Marker prefab \"prefabs/markers/flag\" is missing"), 1u);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(m_Session->m_iRegistered, 1);
+}
+
 TEST_F(LevelRunnerSetup, SetupStartsTheAudioAndALevelWithoutTheMixerStillRuns)
 {
     // This world has no mixer resource: the audio service says so once,
