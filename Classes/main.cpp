@@ -116,6 +116,7 @@ int main(int argc, char** argv)
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
     SetEngineFirstScenePrint(options.printScene);
+    SetEngineComponentsPrintFrame(options.printComponentsAt);
     SetEngineFirstSceneRequired(true);
     if (!options.screenshot.empty())
     {

@@ -29,6 +29,8 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -48,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -71,6 +74,7 @@ bool g_InputResetDone = false;
 bool g_CommandLineBatchMode = false;
 bool g_TraceTime = false;
 bool g_PrintFirstScene = false;
+long long g_PrintComponentsFrame = -1;
 bool g_FirstSceneRequired = false;
 
 DisplayInfo g_Displays[kMaxDisplays];
@@ -286,10 +290,32 @@ void InstallEngineHooks()
     });
 }
 
+void PrintAliveComponents(long long frame)
+{
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    std::set<std::string> names;
+    for (Object* object : behaviours)
+    {
+        const int32_t scriptID = static_cast<MonoBehaviour*>(object)->GetManagedReference().GetScriptInstanceID();
+        Object* script = scriptID != 0 ? Object::IDToPointer(scriptID) : nullptr;
+        if (script != nullptr && script->Is<MonoScript>())
+            names.insert(static_cast<MonoScript*>(script)->GetScriptFullClassName().c_str());
+    }
+    std::string line = "components alive at frame " + std::to_string(frame) + ":";
+    for (const std::string& name : names)
+        line += " " + name;
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+}
+
 void RunPlayerLoopPass()
 {
     const double start = g_TraceTime ? GetTimeSinceStartup() : 0.0;
     PlayerLoop();
+    if (g_PrintComponentsFrame >= 0)
+        if (const TimeManager* time = GetTimeManagerPtr(); time != nullptr && time->GetFrameCount() == g_PrintComponentsFrame)
+            PrintAliveComponents(g_PrintComponentsFrame);
     if (!g_TraceTime)
         return;
     RecordFrameTime(kFrameTimeMainThread, GetTimeSinceStartup() - start);
@@ -336,6 +362,11 @@ void SetEngineFirstSceneRequired(bool required)
 void SetEngineFirstScenePrint(bool enabled)
 {
     g_PrintFirstScene = enabled;
+}
+
+void SetEngineComponentsPrintFrame(long long frame)
+{
+    g_PrintComponentsFrame = frame;
 }
 
 void EngineRecordStartupTime()

@@ -35,6 +35,10 @@ void PrintEngineFrameTimeSummary();
 // leave it off.
 void SetEngineFirstSceneRequired(bool required);
 void SetEngineFirstScenePrint(bool enabled);
+// Prints one line, "components alive at frame N:" and the sorted full class
+// names of the script components then alive, after the player loop's pass
+// of frame N (-1: never).
+void SetEngineComponentsPrintFrame(long long frame);
 
 // Pause, focus and memory.
 void ZeruzPause(int pause);

@@ -128,6 +128,7 @@ const char* HostOptionsHelp()
            "  --device FILE        a device profile (model, screen size in points, scale, safe area, refresh rate)\n"
            "  --metal              let the Metal stand-in answer for the system device\n"
            "  --print-scene        print the first scene's roots once it is loaded\n"
+           "  --print-components-at N  print the classes of the script components alive at frame N\n"
            "  --help, -h           list the host options and exit\n"
            "  --version            print the build's version line and exit\n";
 }
@@ -234,6 +235,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.metal = true;
         else if (arg == "--print-scene")
             options.printScene = true;
+        else if (arg == "--print-components-at")
+        {
+            if (!value(text))
+                return false;
+            if (!ParseCount(text, 1000000000000LL, options.printComponentsAt))
+            {
+                error = "--print-components-at needs a whole frame number, 0 or more (got '" + text + "')";
+                return false;
+            }
+        }
         else if (arg == "--audio-wav")
         {
             if (!value(options.audioWav))

@@ -27,6 +27,7 @@ struct HostOptions
     std::string device;          // --device FILE
     bool metal = false;          // --metal
     bool printScene = false;     // --print-scene: the first scene's roots once it is loaded
+    long long printComponentsAt = -1;  // --print-components-at N: the behaviour classes alive at frame N (-1: none)
     bool help = false;           // --help, -h: list the options and exit
     bool version = false;        // --version: print the build's version line and exit
     // The engine's arguments: the program name, then everything after "--".

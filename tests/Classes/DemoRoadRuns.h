@@ -172,6 +172,8 @@ inline constexpr int kGameStrikeShotsFrom = 1750, kGameStrikeShotsTo = 1808;
 // The first song's speed pad just before it shows (6 s into the level),
 // growing and standing whole, as pad<tick>.png.
 inline constexpr int kGamePadShots[3] = {1330, 1356, 1385};
+// The frame whose alive script components the run prints (mid first level).
+inline constexpr int kGameComponentsFrame = kGameJudgedShot;
 inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int frames = kGameRoadTicks, const std::string& bundle = "Game")
 {
     std::vector<std::pair<int, const char*>> shots;
@@ -179,6 +181,8 @@ inline RoadRunMaking GameRoadMaking(const std::string& hostOptions = "", int fra
         if (shot.first < frames)
             shots.push_back(shot);
     std::string strikeShots;
+    if (kGameComponentsFrame < frames)
+        strikeShots += " --print-components-at " + std::to_string(kGameComponentsFrame);
     for (int tick = kGameStrikeShotsFrom; tick <= kGameStrikeShotsTo && tick < frames; ++tick)
         strikeShots += " --screenshot-at " + std::to_string(tick) + ":{run}/strike" + std::to_string(tick) + ".png";
     for (int tick : kGamePadShots)

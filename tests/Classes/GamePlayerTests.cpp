@@ -1154,3 +1154,24 @@ TEST(PlayerBinary, TheGamesTitlePlaysItsMusicAtTheTitlesTempoOnceTheOpeningEnds)
     for (size_t k = 1; k < onsets.size(); ++k)
         EXPECT_NEAR(onsets[k] - onsets[k - 1], kBeat, 2) << "click " << k;
 }
+
+// The components the game makes at run time, which no content holds (the
+// content check leaves them to this case): each is alive in the first
+// level, the run's log listing the script components alive mid-level.
+TEST(PlayerBinary, TheGamesLevelHoldsTheComponentsTheGameMakesAtRunTime)
+{
+    const zeruz_test::SharedRun& run = GameRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const std::string prefix = "components alive at frame " + std::to_string(zeruz_test::kGameComponentsFrame) + ":";
+    const size_t at = run.log.find(prefix);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    std::istringstream line(run.log.substr(at + prefix.size(), run.log.find('\n', at) - at - prefix.size()));
+    std::set<std::string> alive;
+    for (std::string name; line >> name;)
+        alive.insert(name);
+    const char* const madeAtRunTime[] = {
+#include "../game/content/SongSetMadeAtRunTime.inc"
+    };
+    for (const char* name : madeAtRunTime)
+        EXPECT_EQ(alive.count(name), 1u) << name << " is not alive in the first level";
+}

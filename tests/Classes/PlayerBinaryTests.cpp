@@ -1638,7 +1638,7 @@ TEST(PlayerBinary, HelpAndVersionPrintAndExitWithoutStarting)
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines[0], "usage: zeruz-player [host options] [-- engine options]");
         for (const char* each : {"--bundle DIR", "--headless", "--frames N", "--fps N", "--screenshot FILE", "--screenshot-at N:FILE", "--trace-time", "--events FILE",
-                                 "--device FILE", "--metal", "--print-scene", "--help, -h", "--version"})
+                                 "--device FILE", "--metal", "--print-scene", "--print-components-at N", "--help, -h", "--version"})
             EXPECT_TRUE(HasLineStartingWith(run.out, std::string("  ") + each)) << each;
         EXPECT_EQ(run.out.find("applicationDidFinishLaunching"), std::string::npos);
     }

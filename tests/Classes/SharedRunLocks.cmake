@@ -52,6 +52,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesJudgedHitRingsTheGameViewAtThePromptPoint
   PlayerBinary.TheGamesLevelStartFadesInFromItsPagesColourAlongTheFade
   GameSoundPlayer.TheGamesSecondPagePlaysItsOwnLevelAndSongToASavedResult)
+# The components the game makes at run time, alive in the same run's level.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesLevelHoldsTheComponentsTheGameMakesAtRunTime)
 # The second page's failed run starts from a copy of the same run's save.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   GameSoundPlayer.TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASavedResult)

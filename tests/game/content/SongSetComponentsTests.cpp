@@ -155,6 +155,12 @@ const std::set<std::string> kNotYetPlaced = {
 #include "SongSetNotYetPlaced.inc"
 };
 
+// Made by the game at run time, never held by content: a player case sees
+// them in the game's road instead.
+const std::set<std::string> kMadeAtRunTime = {
+#include "SongSetMadeAtRunTime.inc"
+};
+
 // Bases only: not placed alone, each with at least one placeable subclass.
 const std::map<std::string, std::string> kBaseClasses = {
 #include "SongSetBaseClasses.inc"
@@ -300,15 +306,17 @@ TEST_F(SongSetComponents, TheGameBundlePlacesEveryComponentClass)
     for (const std::string& name : registered)
     {
         const bool isPlaced = placed.count(name) != 0;
-        const bool listed = kNotYetPlaced.count(name) != 0 || kBaseClasses.count(name) != 0;
+        const bool madeAtRunTime = kMadeAtRunTime.count(name) != 0;
+        const bool listed = kNotYetPlaced.count(name) != 0 || kBaseClasses.count(name) != 0 || madeAtRunTime;
         if (!isPlaced && !listed)
             missing.push_back(name);
-        if (isPlaced && kNotYetPlaced.count(name) != 0)
+        if (isPlaced && (kNotYetPlaced.count(name) != 0 || madeAtRunTime))
             placedButListed.push_back(name);
     }
-    for (const std::string& name : kNotYetPlaced)
-        if (registered.count(name) == 0)
-            listedUnknown.push_back(name);
+    for (const std::set<std::string>* list : {&kNotYetPlaced, &kMadeAtRunTime})
+        for (const std::string& name : *list)
+            if (registered.count(name) == 0)
+                listedUnknown.push_back(name);
     for (const std::string& name : placed)
         if (registered.count(name) == 0 && !IsFixtureScript(name.substr(name.rfind('.') + 1)))
             placedUnknown.push_back(name);

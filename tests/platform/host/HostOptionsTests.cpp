@@ -57,6 +57,10 @@ TEST(HostOptions, GoodArgumentListsAreParsedAndRemovedBeforeTheEngine)
     EXPECT_TRUE(options.printScene);
     EXPECT_EQ(options.engineArguments, std::vector<std::string>{"zeruz-player"}) << "never reaches the engine";
     EXPECT_EQ(options.screenshot, "s.png");
+    EXPECT_EQ(options.printComponentsAt, -1) << "no components printed unless asked";
+    host::HostOptions components;
+    ASSERT_TRUE(Parse({"--print-components-at", "1440"}, components, error)) << error;
+    EXPECT_EQ(components.printComponentsAt, 1440);
 
     // Repeatable, in the order given; the file may itself hold colons.
     host::HostOptions shots;
@@ -84,6 +88,8 @@ TEST(HostOptions, BadArgumentListsAreRefusedWithAMessageNamingTheOption)
         {{"--frames", ""}, "--frames"},
         {{"--frames", "99999999999999999999"}, "--frames"},
         {{"--fps", "0"}, "--fps"},
+        {{"--print-components-at"}, "--print-components-at"},
+        {{"--print-components-at", "-2"}, "-2"},
         {{"--fps", "1001"}, "--fps"},
         {{"--bundle"}, "--bundle"},
         {{"--bundle", "--"}, "--bundle"},
