@@ -1098,10 +1098,15 @@ TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsInto
 // seven songs are done, played by data/events/game-eighth-song.events.
 namespace
 {
-constexpr int kEighthSongTicks = 2300;
+constexpr int kEighthSongTicks = 2300, kEighthSongFailTicks = 2480;
 const zeruz_test::SharedRun& EighthSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song.events", kEighthSongTicks, "", 8));
+    return run;
+}
+const zeruz_test::SharedRun& EighthSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song-fail.events", kEighthSongFailTicks, "", 8));
     return run;
 }
 }  // namespace
@@ -1124,4 +1129,35 @@ TEST(GameSoundPlayer, TheGamesEighthPagePlaysItsMountedEncounterLevelToASavedRes
     }
     EXPECT_GT(lines, 600) << run.log;
     EXPECT_EQ(riding, lines) << "the stand-in rides every frame of the level\n" << run.log;
+}
+
+// Page 8's mounted encounter level failed at its required action and played
+// again: the flow restarts it at the checkpoint it passed 5 s in, the
+// stand-in rides the mount again in the restarted run, which plays out to
+// a result saved as song 8's best.
+TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnTheMountToASavedResult)
+{
+    const zeruz_test::SharedRun& run = EighthSongFailRun();
+    const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 8, "Assets/Scenes/LevelEight.zeruz");
+    int after = 0, riding = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] stand-in frame "))
+    {
+        int frame = 0, rides = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d level=%*f rides=%d", &frame, &rides), 2) << line;
+        if (frame > runs.restartFrames[0])
+        {
+            ++after;
+            riding += rides;
+        }
+    }
+    EXPECT_GT(after, 600) << run.log;
+    EXPECT_EQ(riding, after) << "the stand-in rides the restarted run\n" << run.log;
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
