@@ -1093,3 +1093,71 @@ TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsInto
     EXPECT_FALSE(stats.clipped) << stats.text;
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
+
+// Page 8's level, the mounted encounter: its run from a save whose first
+// seven songs are done, played by data/events/game-eighth-song.events.
+namespace
+{
+constexpr int kEighthSongTicks = 2300, kEighthSongFailTicks = 2480;
+const zeruz_test::SharedRun& EighthSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song.events", kEighthSongTicks, "", 8));
+    return run;
+}
+const zeruz_test::SharedRun& EighthSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song-fail.events", kEighthSongFailTicks, "", 8));
+    return run;
+}
+}  // namespace
+
+// Page 8's mounted encounter level played through: the session's default
+// player stands in for the rider on the encounter's mount through the
+// level, and its result is saved as song 8's best.
+TEST(GameSoundPlayer, TheGamesEighthPagePlaysItsMountedEncounterLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = EighthSongRun();
+    const double started = ExpectSongSetSongPlayedThrough(run, 8, "Assets/Scenes/LevelEight.zeruz");
+    ASSERT_GT(started, 0.0) << run.log;
+    int riding = 0, lines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] stand-in frame "))
+    {
+        int rides = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%*d level=%*f rides=%d", &rides), 1) << line;
+        ++lines;
+        riding += rides;
+    }
+    EXPECT_GT(lines, 600) << run.log;
+    EXPECT_EQ(riding, lines) << "the stand-in rides every frame of the level\n" << run.log;
+}
+
+// Page 8's mounted encounter level failed at its required action and played
+// again: the flow restarts it at the checkpoint it passed 5 s in, the
+// stand-in rides the mount again in the restarted run, which plays out to
+// a result saved as song 8's best.
+TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnTheMountToASavedResult)
+{
+    const zeruz_test::SharedRun& run = EighthSongFailRun();
+    const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 8, "Assets/Scenes/LevelEight.zeruz");
+    int after = 0, riding = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] stand-in frame "))
+    {
+        int frame = 0, rides = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d level=%*f rides=%d", &frame, &rides), 2) << line;
+        if (frame > runs.restartFrames[0])
+        {
+            ++after;
+            riding += rides;
+        }
+    }
+    EXPECT_GT(after, 600) << run.log;
+    EXPECT_EQ(riding, after) << "the stand-in rides the restarted run\n" << run.log;
+
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "platform/managed/Metadata.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
@@ -41,23 +42,35 @@ std::string FullName(const rt::RuntimeClass* klass)
     return klass->ns.empty() ? name : klass->ns + "." + name;
 }
 
-// The component classes of the game's assembly a scene can hold: concrete
-// behaviours, not open generics, fixture scripts aside.
-std::set<std::string> RegisteredGameComponents()
+// The full names of the game assembly's classes deriving from `base`
+// that `keep` keeps.
+template <typename Keep>
+std::set<std::string> GameClassesDerivedFrom(RuntimeClass* base, Keep keep)
 {
     std::set<std::string> names;
     RuntimeAssembly* assembly = RuntimeOpenAssembly(RuntimeGetDomain(), kGameAssembly);
     if (assembly == nullptr)
         return names;
-    RuntimeClass* behaviour = rt::ClassOf<ZeruzEngine::MonoBehaviour>();
     for (RuntimeClass* klass : RuntimeGetAssemblyImage(assembly)->classes)
-    {
-        if (klass == behaviour || !RuntimeClassIsSubclassOf(klass, behaviour, false) || RuntimeClassIsAbstract(klass) ||
-            RuntimeClassIsGeneric(klass) || IsFixtureScript(klass->name))
-            continue;
-        names.insert(FullName(klass));
-    }
+        if (klass != base && RuntimeClassIsSubclassOf(klass, base, false) && keep(klass))
+            names.insert(FullName(klass));
     return names;
+}
+
+// The component classes of the game's assembly a scene can hold: concrete
+// behaviours, not open generics, fixture scripts aside.
+std::set<std::string> RegisteredGameComponents()
+{
+    return GameClassesDerivedFrom(rt::ClassOf<ZeruzEngine::MonoBehaviour>(), [](RuntimeClass* klass) {
+        return !RuntimeClassIsAbstract(klass) && !RuntimeClassIsGeneric(klass) && !IsFixtureScript(klass->name);
+    });
+}
+
+// The game's animator state behaviours: placed on an animator's states, not
+// on objects, so they are known classes though no component.
+std::set<std::string> RegisteredGameStateBehaviours()
+{
+    return GameClassesDerivedFrom(rt::ClassOf<ZeruzEngine::StateMachineBehaviour>(), [](RuntimeClass*) { return true; });
 }
 
 // A script asset of a data folder's file, read once per file and path.
@@ -317,8 +330,9 @@ TEST_F(SongSetComponents, TheGameBundlePlacesEveryComponentClass)
         for (const std::string& name : *list)
             if (registered.count(name) == 0)
                 listedUnknown.push_back(name);
+    const std::set<std::string> stateBehaviours = RegisteredGameStateBehaviours();
     for (const std::string& name : placed)
-        if (registered.count(name) == 0 && !IsFixtureScript(name.substr(name.rfind('.') + 1)))
+        if (registered.count(name) == 0 && stateBehaviours.count(name) == 0 && !IsFixtureScript(name.substr(name.rfind('.') + 1)))
             placedUnknown.push_back(name);
     auto join = [](const std::vector<std::string>& v) {
         std::string s;
