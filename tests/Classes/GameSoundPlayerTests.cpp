@@ -913,18 +913,23 @@ TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASav
 
 // Page 10's level, the dragon's: its run from a save whose first nine
 // songs are done, so the carousel opens on page 10, played by
-// data/events/game-tenth-song.events; two shots a second apart early in
+// data/events/game-tenth-song.events and game-tenth-song-fail.events; two shots a second apart early in
 // the level (it starts near tick 981), once its start fade is over and
 // while its rotor is still in view.
 namespace
 {
-constexpr int kTenthSongTicks = 2300;
+constexpr int kTenthSongTicks = 2300, kTenthSongFailTicks = 2480;
 constexpr int kTenthSongRotorShots[2] = {1080, 1140};
 const zeruz_test::SharedRun& TenthSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
         "game-tenth-song.events", kTenthSongTicks,
         zeruz_test::RoadShots({{kTenthSongRotorShots[0], "rotor0.png"}, {kTenthSongRotorShots[1], "rotor1.png"}}), 10));
+    return run;
+}
+const zeruz_test::SharedRun& TenthSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-tenth-song-fail.events", kTenthSongFailTicks, "", 10));
     return run;
 }
 }  // namespace
@@ -967,6 +972,24 @@ TEST(GameSoundPlayer, TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
     EXPECT_LT(turned, 150.0) << angles[0] << " then " << angles[1];
 
     ExpectUnclippedSongClickingAt(run, 0.4);
+}
+
+// Page 10's dragon level failed at its required action and played again:
+// the dragon mount controller as the main actor leaves the logger beside
+// it asking for the action, so left unpressed it fails the run, the flow
+// restarts it at its 5 s checkpoint and it plays out to a result saved as
+// song 10's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& run = TenthSongFailRun();
+    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 10, "Assets/Scenes/LevelTen.zeruz");
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
 
 // Page 7's level, the wolf pack: its two runs, each from a save whose first
