@@ -852,6 +852,19 @@ const zeruz_test::SharedRun& NinthSongFailRun()
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));
     return run;
 }
+// A song-set level's sound: no clipped sample, headroom under 0.94, and
+// its song's clicks PERIOD seconds apart from 9 s into the level.
+void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double period)
+{
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(started, 0.0) << run.log;
+    const std::vector<double> left = LeftOf(run, dir);
+    ExpectSecondSongClicks(left, started + 9.0, period);
+}
 }  // namespace
 
 // Page 9's riders level played through: launched from page 9 of a save
@@ -878,14 +891,7 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
     EXPECT_LT(std::abs(box.x - rider.x), 30.0) << box.x << " over " << rider.x;
     EXPECT_LT(box.y + 10.0, rider.y) << box.y << " over " << rider.y;
 
-    zeruz_test::TempDir dir;
-    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
-    EXPECT_FALSE(stats.clipped) << stats.text;
-    EXPECT_LT(stats.peak, 0.94) << stats.text;
-    const double started = zeruz_test::LevelStartedAt(run.log);
-    ASSERT_GT(started, 0.0) << run.log;
-    const std::vector<double> left = LeftOf(run, dir);
-    ExpectSecondSongClicks(left, started + 9.0, 0.5);
+    ExpectUnclippedSongClickingAt(run, 0.5);
 }
 
 // Page 9's riders level failed at its required action and played again:
@@ -899,6 +905,87 @@ TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASav
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 9, "Assets/Scenes/LevelNine.zeruz");
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}
+
+// Page 10's level, the dragon's: its run from a save whose first nine
+// songs are done, so the carousel opens on page 10, played by
+// data/events/game-tenth-song.events and game-tenth-song-fail.events; two shots a second apart early in
+// the level (it starts near tick 981), once its start fade is over and
+// while its rotor is still in view.
+namespace
+{
+constexpr int kTenthSongTicks = 2300, kTenthSongFailTicks = 2480;
+constexpr int kTenthSongRotorShots[2] = {1080, 1140};
+const zeruz_test::SharedRun& TenthSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
+        "game-tenth-song.events", kTenthSongTicks,
+        zeruz_test::RoadShots({{kTenthSongRotorShots[0], "rotor0.png"}, {kTenthSongRotorShots[1], "rotor1.png"}}), 10));
+    return run;
+}
+const zeruz_test::SharedRun& TenthSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-tenth-song-fail.events", kTenthSongFailTicks, "", 10));
+    return run;
+}
+}  // namespace
+
+// Page 10's dragon level played through: launched from page 10 of a save
+// with songs 1 to 9 done, the result is saved as song 10's best with the
+// earlier songs' bests kept; the dragon mount controller turns its rotor
+// (the orange box) clockwise at 60 degrees a second about the track's
+// axis from the level's start, so its purple tip (kept upright) has left
+// its place above the box by the first shot and swings on clockwise
+// around the box's centre by the second; the sound holds no
+// clipped sample and its clicks come 0.4 s apart (150 a minute).
+TEST(GameSoundPlayer, TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = TenthSongRun();
+    ExpectSongSetSongPlayedThrough(run, 10, "Assets/Scenes/LevelTen.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
+    auto purple = [](const uint8_t* p, int, int) { return p[2] > 150 && p[0] > 0.45 * p[2] && p[0] < 0.75 * p[2] && p[1] <= 3; };
+    double angles[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i)
+    {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(i == 0 ? "rotor0.png" : "rotor1.png"));
+        ASSERT_TRUE(shot.read) << run.log;
+        const ColourPatch box = ColourPatchOf(shot, orange), tip = ColourPatchOf(shot, purple);
+        ASSERT_GT(box.pixels, 15) << "the rotor in shot " << i;
+        ASSERT_GT(tip.pixels, 5) << "the rotor's tip in shot " << i;
+        // Screen y grows downwards: the angle is measured up from the right.
+        angles[i] = std::atan2(box.y - tip.y, tip.x - box.x) * 180.0 / M_PI;
+    }
+    // Unturned, the tip would sit straight above the box (90 degrees) in
+    // both shots.  The camera swings in behind the rider between them, which
+    // bends the projected angle, so the second's turn is bounded loosely.
+    for (double angle : angles)
+        EXPECT_GT(std::abs(angle - 90.0), 45.0) << angles[0] << " then " << angles[1];
+    const double turned = angles[0] - angles[1];
+    EXPECT_GT(turned, 30.0) << angles[0] << " then " << angles[1];
+    EXPECT_LT(turned, 150.0) << angles[0] << " then " << angles[1];
+
+    ExpectUnclippedSongClickingAt(run, 0.4);
+}
+
+// Page 10's dragon level failed at its required action and played again:
+// the dragon mount controller as the main actor leaves the logger beside
+// it asking for the action, so left unpressed it fails the run, the flow
+// restarts it at its 5 s checkpoint and it plays out to a result saved as
+// song 10's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& run = TenthSongFailRun();
+    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 10, "Assets/Scenes/LevelTen.zeruz");
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
     EXPECT_FALSE(stats.clipped) << stats.text;
