@@ -865,6 +865,20 @@ void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double peri
     const std::vector<double> left = LeftOf(run, dir);
     ExpectSecondSongClicks(left, started + 9.0, period);
 }
+// A song-set level's failed run: it failed at the required action,
+// restarted at its 5 s checkpoint and played out to a result saved as
+// page `page`'s song's best, its sound unclipped under 0.94.
+void ExpectFailedRestartedAndSavedUnclipped(const zeruz_test::SharedRun& run, int page, const std::string& scene)
+{
+    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), page, scene);
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}
 }  // namespace
 
 // Page 9's riders level played through: launched from page 9 of a save
@@ -900,15 +914,7 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
 // out to a result saved as song 9's best, its sound unclipped.
 TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = NinthSongFailRun();
-    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 9, "Assets/Scenes/LevelNine.zeruz");
-    zeruz_test::TempDir dir;
-    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
-    EXPECT_FALSE(stats.clipped) << stats.text;
-    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    ExpectFailedRestartedAndSavedUnclipped(NinthSongFailRun(), 9, "Assets/Scenes/LevelNine.zeruz");
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine
@@ -981,15 +987,7 @@ TEST(GameSoundPlayer, TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
 // song 10's best, its sound unclipped.
 TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = TenthSongFailRun();
-    zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), 10, "Assets/Scenes/LevelTen.zeruz");
-    zeruz_test::TempDir dir;
-    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
-    EXPECT_FALSE(stats.clipped) << stats.text;
-    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    ExpectFailedRestartedAndSavedUnclipped(TenthSongFailRun(), 10, "Assets/Scenes/LevelTen.zeruz");
 }
 
 // Page 7's level, the wolf pack: its two runs, each from a save whose first
