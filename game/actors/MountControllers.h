@@ -360,7 +360,11 @@ struct LeapCue : System::Object
     void Ctor() { m_iCompanion = -1; }
     ZERUZ_CLASS(LeapCue, System::Object, "Game.dll", "Game", "LeapCue")
     {
-        b.Ctor<&LeapCue::Ctor>().Field("m_iCompanion", &LeapCue::m_iCompanion).Field("m_iStartFrame", &LeapCue::m_iStartFrame);
+        // The level's author lists the leaps in its scene.
+        b.Flags(rt::kClassSerializable)
+            .Ctor<&LeapCue::Ctor>()
+            .Field("m_iCompanion", &LeapCue::m_iCompanion)
+            .Field("m_iStartFrame", &LeapCue::m_iStartFrame);
     }
 };
 

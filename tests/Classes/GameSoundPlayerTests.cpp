@@ -990,6 +990,111 @@ TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASav
     ExpectFailedRestartedAndSavedUnclipped(TenthSongFailRun(), 10, "Assets/Scenes/LevelTen.zeruz");
 }
 
+// Page 11's level, the sword's: its two runs, each from a save whose first
+// ten songs are done, so the carousel opens on page 11, played by
+// data/events/game-eleventh-song.events and game-eleventh-song-fail.events.
+namespace
+{
+constexpr int kEleventhSongTicks = 2300, kEleventhSongFailTicks = 2480;
+// Shots of the played run (its level starts about tick 981): the rider on
+// the sword before the companion's leap, about 3.6 s in, and the leap (6 s
+// to 10 s, descriptions/song-set-sword.txt) near its start, about 6.4 s
+// in, and past its half, about 8.2 s in.
+constexpr int kEleventhSongRideShot = 1200, kEleventhSongLeapShots[2] = {1366, 1474};
+constexpr double kSwordLeapStart = 6.0, kSwordLeapEnd = 10.0;
+const zeruz_test::SharedRun& EleventhSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
+        "game-eleventh-song.events", kEleventhSongTicks,
+        zeruz_test::RoadShots({{kEleventhSongRideShot, "ride.png"}, {kEleventhSongLeapShots[0], "leap0.png"}, {kEleventhSongLeapShots[1], "leap1.png"}}),
+        11));
+    return run;
+}
+const zeruz_test::SharedRun& EleventhSongFailRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eleventh-song-fail.events", kEleventhSongFailTicks, "", 11));
+    return run;
+}
+}  // namespace
+
+// Page 11's sword level played through: launched from page 11 of a save
+// with songs 1 to 10 done, the result is saved as song 11's best with the
+// earlier songs' bests kept.  The sword mount controller, its main actor,
+// puts the rider on the sword from the start: the unlit magenta board,
+// authored 50 below the ground, shows at the rider's feet.  The escort (an
+// unlit yellow box, a track rider placed at the track's start) keeps pace
+// to the rider's right.  From 6 s the companion (an unlit orange box, also
+// authored 50 below the ground) leaps for 4 s, 2.5 to the left of the track
+// ahead of the escort, rising from 0.5 over the track to 2.5 at the leap's
+// half: nowhere before it, left of the rider near its start and higher
+// past its half; its leap sounds its 900 Hz tone once, at its start.  The
+// sound holds no clipped sample and the song's clicks come a third of a
+// second apart (180 a minute).
+TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = EleventhSongRun();
+    ExpectSongSetSongPlayedThrough(run, 11, "Assets/Scenes/LevelEleven.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
+    // The game view darkens towards the top of the frame, where the leap
+    // goes: the companion's orange is known by its hue there.
+    auto orange = [](const uint8_t* p, int, int) { return p[0] > 90 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
+    auto yellow = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.85 * p[0] && p[2] <= 3; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const zeruz_test::Png ride = zeruz_test::ReadPng(run.File("ride.png"));
+    ASSERT_TRUE(ride.read) << run.log;
+    EXPECT_LT(zeruz_test::RoadLevelAtTick(run.log, kEleventhSongRideShot), kSwordLeapStart);
+    const ColourPatch sword = ColourPatchOf(ride, magenta), rider = ColourPatchOf(ride, jacket);
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+    EXPECT_GT(sword.pixels, 15) << "the sword";
+    EXPECT_LT(std::abs(sword.x - rider.x), 30.0) << sword.x << " under " << rider.x;
+    EXPECT_GT(sword.y, rider.y) << "the sword below the jacket";
+    EXPECT_EQ(ColourPatchOf(ride, orange).pixels, 0) << "no companion before its leap";
+
+    ColourPatch leaps[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const double at = zeruz_test::RoadLevelAtTick(run.log, kEleventhSongLeapShots[i]);
+        EXPECT_GT(at, kSwordLeapStart + 0.1) << i;
+        EXPECT_LT(at, kSwordLeapEnd) << i;
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(i == 0 ? "leap0.png" : "leap1.png"));
+        ASSERT_TRUE(shot.read) << run.log;
+        const ColourPatch jacketThen = ColourPatchOf(shot, jacket), escort = ColourPatchOf(shot, yellow);
+        leaps[i] = ColourPatchOf(shot, orange);
+        ASSERT_GT(jacketThen.pixels, 100) << "the rider's jacket in leap shot " << i;
+        ASSERT_GT(leaps[i].pixels, 10) << "the companion in leap shot " << i;
+        EXPECT_LT(leaps[i].x, jacketThen.x - 10.0) << "the companion left of the rider in leap shot " << i;
+        EXPECT_GT(escort.pixels, 10) << "the escort in leap shot " << i;
+        EXPECT_GT(escort.x, jacketThen.x + 10.0) << "the escort right of the rider in leap shot " << i;
+        EXPECT_LT(ColourPatchOf(shot, magenta).y - jacketThen.y, 60.0) << "the sword still with the rider in leap shot " << i;
+    }
+    EXPECT_LT(leaps[1].y, leaps[0].y - 8.0) << "the companion risen by the leap's half: " << leaps[0].y << " then " << leaps[1].y;
+
+    ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
+    // The leap's sound (descriptions/song-set-sword-sounds.txt) plays from
+    // the leap's frame, 0.3 s long, and not in the second before it.  The
+    // capture's time of level time t is the level start's plus t.
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    EXPECT_LT(ToneAmplitude(left, 900.0, dsp + kSwordLeapStart - 1.0, dsp + kSwordLeapStart - 0.05), 0.01) << "no leap sound before the leap";
+    EXPECT_GT(ToneAmplitude(left, 900.0, dsp + kSwordLeapStart + 0.05, dsp + kSwordLeapStart + 0.25), 0.03) << "the leap's sound";
+    EXPECT_LT(ToneAmplitude(left, 900.0, dsp + kSwordLeapStart + 0.6, dsp + kSwordLeapEnd), 0.01) << "one leap sound";
+}
+
+// Page 11's sword level failed at its required action and played again:
+// the sword mount controller as the main actor leaves the logger beside
+// it asking for the action, so left unpressed it fails the run, the flow
+// restarts it at its 5 s checkpoint and it plays out to a result saved as
+// song 11's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesEleventhPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    ExpectFailedRestartedAndSavedUnclipped(EleventhSongFailRun(), 11, "Assets/Scenes/LevelEleven.zeruz");
+}
+
 // Page 7's level, the wolf pack: its two runs, each from a save whose first
 // six songs are done, so the carousel opens on page 7, played by
 // data/events/game-seventh-song.events and game-seventh-song-fail.events.
