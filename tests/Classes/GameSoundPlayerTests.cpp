@@ -1002,6 +1002,9 @@ constexpr int kEleventhSongTicks = 2300, kEleventhSongFailTicks = 2480;
 // in, and past its half, about 8.2 s in.
 constexpr int kEleventhSongRideShot = 1200, kEleventhSongLeapShots[2] = {1366, 1474};
 constexpr double kSwordLeapStart = 6.0, kSwordLeapEnd = 10.0;
+// A shot of the failed run's restart (about tick 1386, its level time 5 s)
+// before the leap comes again, about 5.7 s in.
+constexpr int kEleventhSongRestartedShot = 1430;
 const zeruz_test::SharedRun& EleventhSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
@@ -1010,9 +1013,20 @@ const zeruz_test::SharedRun& EleventhSongRun()
         11));
     return run;
 }
+// The unscaled time the run traced for an engine frame (-1 without one).
+double UnscaledTimeOf(const std::string& log, int frame)
+{
+    const std::string tag = "frame=" + std::to_string(frame) + " ";
+    for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+        if (at == 0 || log[at - 1] == '\n')
+            if (const size_t u = log.find("unscaledTime=", at); u != std::string::npos && u < log.find('\n', at))
+                return std::atof(log.c_str() + u + 13);
+    return -1.0;
+}
 const zeruz_test::SharedRun& EleventhSongFailRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eleventh-song-fail.events", kEleventhSongFailTicks, "", 11));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
+        SongSetRunMaking("game-eleventh-song-fail.events", kEleventhSongFailTicks, zeruz_test::RoadShots({{kEleventhSongRestartedShot, "restarted.png"}}), 11));
     return run;
 }
 }  // namespace
@@ -1089,10 +1103,46 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
 // the sword mount controller as the main actor leaves the logger beside
 // it asking for the action, so left unpressed it fails the run, the flow
 // restarts it at its 5 s checkpoint and it plays out to a result saved as
-// song 11's best, its sound unclipped.
+// song 11's best, its sound unclipped.  The restart at 5 s lies in the
+// sword's ride window, so the rider is on the sword again, and the leaps
+// played before the restart are forgotten: the companion's leap sounds
+// again 1 s into the restarted run.
 TEST(GameSoundPlayer, TheGamesEleventhPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(EleventhSongFailRun(), 11, "Assets/Scenes/LevelEleven.zeruz");
+    const zeruz_test::SharedRun& run = EleventhSongFailRun();
+    ExpectFailedRestartedAndSavedUnclipped(run, 11, "Assets/Scenes/LevelEleven.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
+    const int restart = runs.restartFrames[0];
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kEleventhSongRestartedShot + 3);
+    const double restarted = times[size_t(restart)];
+    ASSERT_GT(restarted, 0.0) << run.log;
+    const double shown = 5.0 + times[size_t(kEleventhSongRestartedShot + 2)] - restarted;
+    EXPECT_GT(shown, 5.1);
+    EXPECT_LT(shown, kSwordLeapStart);
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("restarted.png"));
+    ASSERT_TRUE(shot.read) << run.log;
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch sword = ColourPatchOf(shot, magenta), rider = ColourPatchOf(shot, jacket);
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+    EXPECT_GT(sword.pixels, 15) << "the sword";
+    EXPECT_LT(std::abs(sword.x - rider.x), 30.0) << sword.x << " under " << rider.x;
+    EXPECT_GT(sword.y, rider.y) << "the sword below the jacket";
+
+    // The game's clock stands still while the failed run shows its end,
+    // the capture's does not: the capture's time of a frame is the level
+    // start's plus the unscaled time between them.
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    const double dsp = zeruz_test::LevelStartDsp(run.log), started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    const auto startFrame = std::find_if(times.begin(), times.end(), [&](double t) { return t >= started - 1e-4; }) - times.begin();
+    const double leap = dsp + UnscaledTimeOf(run.log, restart) - UnscaledTimeOf(run.log, int(startFrame)) + (kSwordLeapStart - 5.0);
+    EXPECT_LT(ToneAmplitude(left, 900.0, leap - 0.7, leap - 0.05), 0.01) << "no leap sound from the restart to the leap";
+    EXPECT_GT(ToneAmplitude(left, 900.0, leap + 0.05, leap + 0.25), 0.03) << "the leap's sound again";
 }
 
 // Page 7's level, the wolf pack: its two runs, each from a save whose first
