@@ -803,6 +803,14 @@ TEST_F(MountControllers, TheSoloBoardsFeetSoundSetAndBoardFollowKeepToTheirFrame
     EXPECT_EQ(Solver()->IKPositionWeight, 0.0f);
 }
 
+// The sword level's author lists its leaps and frame windows in the level
+// scene: their records must be loadable from it.
+TEST(MountControllerSwordRecords, TheAuthoredLeapsAndWindowsAreSerializable)
+{
+    for (rt::RuntimeClass* klass : {rt::ClassOf<LeapCue>(), rt::ClassOf<SwordWindowFrames>()})
+        EXPECT_NE(klass->flags & rt::kClassSerializable, 0u) << klass->name;
+}
+
 Ref<LeapCue> MountLeap(int32_t companion, int32_t frame)
 {
     Ref<LeapCue> c = rt::New<LeapCue>();
