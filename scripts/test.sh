@@ -311,6 +311,9 @@ labelled_replays=(
     'SongSetSecondPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
     'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
+    # The sword level's picture reads its play run, which its player case
+    # (left out with the game's sound cases) makes.
+    'PictureSuiteGame\.TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsSword'
     # The game's fourth song, played through the game bundle as the game's
     # own road is (whose cases the labelled run leaves out as a whole).
     'SongSetRidesPlayer\.TheFourthPagePlaysItsRideLevelToASavedResult'

@@ -11,6 +11,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SecondSongRuns.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetSwordRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,18 @@ void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
             EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
     }
 }
+
+// A run's shot FILE at TICK, near level time AT: the track under a sun of
+// colour TINT and the title's ambient, and the backdrop beside the track.
+void ExpectTrackAndBackdropInShot(const zeruz_test::SharedRun& run, const std::string& file, int tick, double at, const double tint[3])
+{
+    const zeruz_test::Png png = zeruz_test::ReadPng(run.File(file));
+    ASSERT_TRUE(png.read) << file;
+    const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
+    ASSERT_NEAR(level, at, 0.3) << run.log;
+    ExpectTrackAt(png, level, tint, kTitleAmbient);
+    ExpectBackdropBesideTheTrack(png, level);
+}
 }  // namespace
 
 // The first song's level 18.4 s in (the game road's level.png, tick
@@ -108,13 +121,8 @@ TEST(PictureSuiteGame, TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraP
 {
     const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
     ASSERT_TRUE(road.Succeeded()) << road.log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(road.File("level.png"));
-    ASSERT_TRUE(png.read);
-    const double level = zeruz_test::RoadLevelAtTick(road.log, zeruz_test::kGameLevelShot);
-    ASSERT_NEAR(level, 18.4, 0.3) << road.log;
     constexpr double white[3] = {1.0, 1.0, 1.0};
-    ExpectTrackAt(png, level, white, kTitleAmbient);
-    ExpectBackdropBesideTheTrack(png, level);
+    ExpectTrackAndBackdropInShot(road, "level.png", zeruz_test::kGameLevelShot, 18.4, white);
 }
 
 // The second song's level at the same tick (the second page's
@@ -129,11 +137,21 @@ TEST(PictureSuiteGame, TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
     ASSERT_TRUE(road.Succeeded()) << road.log;
     const zeruz_test::SharedRun run = zeruz_test::SecondSongRun(road);
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("level.png"));
-    ASSERT_TRUE(png.read);
-    const double level = zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kGameLevelShot);
-    ASSERT_NEAR(level, 18.4, 0.3) << run.log;
     constexpr double orange[3] = {1.0, 128.0 / 255.0, 0.0};
-    ExpectTrackAt(png, level, orange, kTitleAmbient);
-    ExpectBackdropBesideTheTrack(png, level);
+    ExpectTrackAndBackdropInShot(run, "level.png", zeruz_test::kGameLevelShot, 18.4, orange);
+}
+
+// The sword level (page 11, descriptions/song-set-sword.txt, its play run's
+// picture.png) 9.6 s in, the camera on its plain follow once the speed
+// pad's lift and shake are over: the rider surfs the sword along the first
+// song's track and camera, so the track behind and beside the rider shows
+// its grey under the white sun and the title's ambient, and the backdrop
+// past both its edges; the companion leaping beside the track and the
+// escort riding right of the rider stand clear of those points.
+TEST(PictureSuiteGame, TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsSword)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::SwordLevelPlayRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    constexpr double white[3] = {1.0, 1.0, 1.0};
+    ExpectTrackAndBackdropInShot(run, "picture.png", zeruz_test::kSwordLevelPictureShot, 9.6, white);
 }

@@ -12,6 +12,7 @@
 #include "tests/Classes/SecondSongRuns.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongSetSave.h"
+#include "tests/Classes/SongSetSwordRuns.h"
 #include "tests/Classes/SongClicks.h"
 #include "tests/support/TempDir.h"
 
@@ -990,29 +991,10 @@ TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASav
     ExpectFailedRestartedAndSavedUnclipped(TenthSongFailRun(), 10, "Assets/Scenes/LevelTen.zeruz");
 }
 
-// Page 11's level, the sword's: its two runs, each from a save whose first
-// ten songs are done, so the carousel opens on page 11, played by
-// data/events/game-eleventh-song.events and game-eleventh-song-fail.events.
+// Page 11's level, the sword's: its two runs (tests/Classes/SongSetSwordRuns.h).
 namespace
 {
-constexpr int kEleventhSongTicks = 2300, kEleventhSongFailTicks = 2480;
-// Shots of the played run (its level starts about tick 981): the rider on
-// the sword before the companion's leap, about 3.6 s in, and the leap (6 s
-// to 10 s, descriptions/song-set-sword.txt) near its start, about 6.4 s
-// in, and past its half, about 8.2 s in.
-constexpr int kEleventhSongRideShot = 1200, kEleventhSongLeapShots[2] = {1366, 1474};
 constexpr double kSwordLeapStart = 6.0, kSwordLeapEnd = 10.0;
-// A shot of the failed run's restart (about tick 1386, its level time 5 s)
-// before the leap comes again, about 5.7 s in.
-constexpr int kEleventhSongRestartedShot = 1430;
-const zeruz_test::SharedRun& EleventhSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
-        "game-eleventh-song.events", kEleventhSongTicks,
-        zeruz_test::RoadShots({{kEleventhSongRideShot, "ride.png"}, {kEleventhSongLeapShots[0], "leap0.png"}, {kEleventhSongLeapShots[1], "leap1.png"}}),
-        11));
-    return run;
-}
 // The unscaled time the run traced for an engine frame (-1 without one).
 double UnscaledTimeOf(const std::string& log, int frame)
 {
@@ -1023,12 +1005,6 @@ double UnscaledTimeOf(const std::string& log, int frame)
                 return std::atof(log.c_str() + u + 13);
     return -1.0;
 }
-const zeruz_test::SharedRun& EleventhSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        SongSetRunMaking("game-eleventh-song-fail.events", kEleventhSongFailTicks, zeruz_test::RoadShots({{kEleventhSongRestartedShot, "restarted.png"}}), 11));
-    return run;
-}
 }  // namespace
 
 // Page 11's sword level played through: launched from page 11 of a save
@@ -1038,15 +1014,15 @@ const zeruz_test::SharedRun& EleventhSongFailRun()
 // authored 50 below the ground, shows at the rider's feet.  The escort (an
 // unlit yellow box, a track rider placed at the track's start) keeps pace
 // to the rider's right.  From 6 s the companion (an unlit orange box, also
-// authored 50 below the ground) leaps for 4 s, 2.5 to the left of the track
-// ahead of the escort, rising from 0.5 over the track to 2.5 at the leap's
-// half: nowhere before it, left of the rider near its start and higher
-// past its half; its leap sounds its 900 Hz tone once, at its start.  The
+// authored 50 below the ground, 2 a side while it leaps) leaps for 4 s, 6
+// left of the track's centre 3 track points ahead of the escort, rising
+// from 0.5 over the track to 3 at the leap's half: nowhere before it, left
+// of the rider near its start and higher past its half; its leap sounds its 900 Hz tone once, at its start.  The
 // sound holds no clipped sample and the song's clicks come a third of a
 // second apart (180 a minute).
 TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
 {
-    const zeruz_test::SharedRun& run = EleventhSongRun();
+    const zeruz_test::SharedRun& run = zeruz_test::SwordLevelPlayRun();
     ExpectSongSetSongPlayedThrough(run, 11, "Assets/Scenes/LevelEleven.zeruz");
     if (::testing::Test::HasFatalFailure())
         return;
@@ -1059,7 +1035,7 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
     auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
     const zeruz_test::Png ride = zeruz_test::ReadPng(run.File("ride.png"));
     ASSERT_TRUE(ride.read) << run.log;
-    EXPECT_LT(zeruz_test::RoadLevelAtTick(run.log, kEleventhSongRideShot), kSwordLeapStart);
+    EXPECT_LT(zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kSwordLevelRideShot), kSwordLeapStart);
     const ColourPatch sword = ColourPatchOf(ride, magenta), rider = ColourPatchOf(ride, jacket);
     ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
     EXPECT_GT(sword.pixels, 15) << "the sword";
@@ -1070,7 +1046,7 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
     ColourPatch leaps[2];
     for (int i = 0; i < 2; ++i)
     {
-        const double at = zeruz_test::RoadLevelAtTick(run.log, kEleventhSongLeapShots[i]);
+        const double at = zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kSwordLevelLeapShots[i]);
         EXPECT_GT(at, kSwordLeapStart + 0.1) << i;
         EXPECT_LT(at, kSwordLeapEnd) << i;
         const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(i == 0 ? "leap0.png" : "leap1.png"));
@@ -1109,17 +1085,17 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
 // again 1 s into the restarted run.
 TEST(GameSoundPlayer, TheGamesEleventhPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = EleventhSongFailRun();
+    const zeruz_test::SharedRun& run = zeruz_test::SwordLevelFailRun();
     ExpectFailedRestartedAndSavedUnclipped(run, 11, "Assets/Scenes/LevelEleven.zeruz");
     if (::testing::Test::HasFatalFailure())
         return;
 
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(run.log);
     const int restart = runs.restartFrames[0];
-    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kEleventhSongRestartedShot + 3);
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, zeruz_test::kSwordLevelRestartedShot + 3);
     const double restarted = times[size_t(restart)];
     ASSERT_GT(restarted, 0.0) << run.log;
-    const double shown = 5.0 + times[size_t(kEleventhSongRestartedShot + 2)] - restarted;
+    const double shown = 5.0 + times[size_t(zeruz_test::kSwordLevelRestartedShot + 2)] - restarted;
     EXPECT_GT(shown, 5.1);
     EXPECT_LT(shown, kSwordLeapStart);
     const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("restarted.png"));

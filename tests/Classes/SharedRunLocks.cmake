@@ -66,6 +66,12 @@ zeruz_take_turns(zeruz_picture_tests shared-run-game-2d
   GamePicture.TheTwoDLevelShowsItsFigureTheTargetsEffectAndItsBackdropFollowingTheFigureUnderItsMask)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-2d-fail
   PlayerBinary.TheGamesSixthPageFailsAtItsRequiredActionAndRestartsWithItsTargetBackToASavedResult)
+# The game's sword level (SongSetSwordRuns.h): one run of its play, read by
+# its player case and the picture suite's, one of its failing file.
+zeruz_take_turns(zeruz_shell_tests shared-run-game-sword
+  GameSoundPlayer.TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
+zeruz_take_turns(zeruz_picture_tests shared-run-game-sword
+  PictureSuiteGame.TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsSword)
 # The game's aim strike and speed pad read the same run.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnderTheJudgesSquare
