@@ -1017,9 +1017,10 @@ double UnscaledTimeOf(const std::string& log, int frame)
 // authored 50 below the ground, 2 a side while it leaps) leaps for 4 s, 6
 // left of the track's centre 3 track points ahead of the escort, rising
 // from 0.5 over the track to 3 at the leap's half: nowhere before it, left
-// of the rider near its start and higher past its half; its leap sounds its 900 Hz tone once, at its start.  The
-// sound holds no clipped sample and the song's clicks come a third of a
-// second apart (180 a minute).
+// of the rider near its start and higher past its half; its leap sounds
+// its 900 Hz tone once, at its start.  The escort turns in its turn window
+// (below).  The sound holds no clipped sample and the song's clicks come a
+// third of a second apart (180 a minute).
 TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = zeruz_test::SwordLevelPlayRun();
@@ -1031,7 +1032,8 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
     // The game view darkens towards the top of the frame, where the leap
     // goes: the companion's orange is known by its hue there.
     auto orange = [](const uint8_t* p, int, int) { return p[0] > 90 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
-    auto yellow = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.85 * p[0] && p[2] <= 3; };
+    // The escort's unlit yellow, not the rider's own board's orange-yellow.
+    auto yellow = [](const uint8_t* p, int, int) { return p[0] > 150 && std::abs(p[0] - p[1]) <= 3 && p[2] <= 3; };
     auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
     const zeruz_test::Png ride = zeruz_test::ReadPng(run.File("ride.png"));
     ASSERT_TRUE(ride.read) << run.log;
@@ -1061,6 +1063,32 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
         EXPECT_LT(ColourPatchOf(shot, magenta).y - jacketThen.y, 60.0) << "the sword still with the rider in leap shot " << i;
     }
     EXPECT_LT(leaps[1].y, leaps[0].y - 8.0) << "the companion risen by the leap's half: " << leaps[0].y << " then " << leaps[1].y;
+
+    // The escort's white sight stands ahead of it along the track until its
+    // turn window (7 s to 11 s) turns the escort to face away from the
+    // rider, whom it rides ahead of and to the right of: by 8 s wholly
+    // turned, so at the picture's 9.6 s the sight stands right of it.
+    const auto sightAndEscort = [&](const char* file, double* dx, double* dy) {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(file));
+        ASSERT_TRUE(shot.read) << file;
+        const ColourPatch escort = ColourPatchOf(shot, yellow);
+        ASSERT_GT(escort.pixels, 10) << "the escort in " << file;
+        // A neutral light grey within 20 pixels of the escort.
+        auto white = [&](const uint8_t* p, int x, int y) {
+            return std::abs(x - escort.x) < 20.0 && std::abs(y - escort.y) < 20.0 && p[0] > 160 && std::abs(p[0] - p[1]) <= 3 &&
+                   std::abs(p[1] - p[2]) <= 3;
+        };
+        const ColourPatch sight = ColourPatchOf(shot, white);
+        ASSERT_GT(sight.pixels, 3) << "the escort's sight in " << file;
+        *dx = sight.x - escort.x, *dy = sight.y - escort.y;
+    };
+    double dx = 0.0, dy = 0.0;
+    ASSERT_NO_FATAL_FAILURE(sightAndEscort("leap0.png", &dx, &dy));
+    EXPECT_LT(std::abs(dx), 3.0) << "the sight ahead of the unturned escort";
+    EXPECT_LT(dy, -1.0) << "the sight ahead of the unturned escort";
+    EXPECT_GT(zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kSwordLevelPictureShot), 8.0);
+    ASSERT_NO_FATAL_FAILURE(sightAndEscort("picture.png", &dx, &dy));
+    EXPECT_GT(dx, 6.0) << "the sight right of the turned escort";
 
     ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
     // The leap's sound (descriptions/song-set-sword-sounds.txt) plays from
