@@ -1090,6 +1090,32 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
     ASSERT_NO_FATAL_FAILURE(sightAndEscort("picture.png", &dx, &dy));
     EXPECT_GT(dx, 6.0) << "the sight right of the turned escort";
 
+    // The escort's shot, spawned at 8.33 s on the level's anchor, flies in
+    // a second from its muzzle to half a unit above where the rider's root
+    // stood when it was shot, which the rider has left by 5 units since:
+    // half way it shows below the escort and right of the rider, and by
+    // 9.15 s, near that place, a few units ahead of the camera, it looms
+    // large at the foot of the frame.
+    // Known by its hue: the game view darkens it at the frame's foot.
+    auto lime = [](const uint8_t* p, int, int) { return p[1] > 90 && p[0] > 0.35 * p[1] && p[0] < 0.65 * p[1] && p[2] <= 3; };
+    ColourPatch balls[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const double at = zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kSwordLevelShotShots[i]);
+        EXPECT_GT(at, 500.0 / 60.0) << i;
+        EXPECT_LT(at, 500.0 / 60.0 + 1.0) << i;
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(i == 0 ? "shot0.png" : "shot1.png"));
+        ASSERT_TRUE(shot.read) << run.log;
+        const ColourPatch ball = ColourPatchOf(shot, lime), escort = ColourPatchOf(shot, yellow), rider = ColourPatchOf(shot, jacket);
+        ASSERT_GT(ball.pixels, 3) << "the shot in shot " << i;
+        ASSERT_GT(escort.pixels, 10) << "the escort in shot " << i;
+        EXPECT_GT(ball.x, rider.x + 5.0) << "the shot right of the rider in shot " << i;
+        EXPECT_GT(ball.y, escort.y) << "the shot below the escort in shot " << i;
+        balls[i] = ball;
+    }
+    EXPECT_GT(balls[1].pixels, 4 * balls[0].pixels) << "the shot nearer the camera";
+    EXPECT_GT(balls[1].y, balls[0].y + 20.0) << "the shot lower in the frame";
+
     ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
     // The leap's sound (descriptions/song-set-sword-sounds.txt) plays from
     // the leap's frame, 0.3 s long, and not in the second before it.  The

@@ -18,9 +18,12 @@ inline constexpr int kSwordLevelPage = 11;
 // about tick 981).  Its shots: the rider on the sword before the
 // companion's leap, about 3.6 s in; the leap (6 s to 10 s,
 // descriptions/song-set-sword.txt) near its start, about 6.4 s in, and
-// past its half, about 8.2 s in; the picture suite's, about 9.6 s in, once
-// the speed pad's camera effects are over.
-inline constexpr int kSwordLevelPlayTicks = 2300, kSwordLevelRideShot = 1200, kSwordLevelLeapShots[2] = {1366, 1474}, kSwordLevelPictureShot = 1558;
+// past its half, about 8.2 s in; the escort's shot half way in its flight
+// (8.33 s to 9.33 s) and near its end, about 8.85 s and 9.15 s in; the
+// picture suite's, about 9.6 s in, once the speed pad's camera effects are
+// over.
+inline constexpr int kSwordLevelPlayTicks = 2300, kSwordLevelRideShot = 1200, kSwordLevelLeapShots[2] = {1366, 1474},
+                     kSwordLevelShotShots[2] = {1512, 1530}, kSwordLevelPictureShot = 1558;
 // The failed and restarted run, past the restarted level's end; its shot
 // of the restart (about tick 1386, its level time 5 s) before the leap
 // comes again, about 5.7 s in.
@@ -33,7 +36,8 @@ inline const SharedRun& SwordLevelPlayRun()
         "--frames " + std::to_string(kSwordLevelPlayTicks) + " --trace-time --events {run}/game-eleventh-song.events --audio-wav {run}/out.wav" +
             kSharedSmallDeviceOption +
             RoadShots({{kSwordLevelRideShot, "ride.png"}, {kSwordLevelLeapShots[0], "leap0.png"}, {kSwordLevelLeapShots[1], "leap1.png"},
-                       {kSwordLevelPictureShot, "picture.png"}}),
+                       {kSwordLevelShotShots[0], "shot0.png"},
+                       {kSwordLevelShotShots[1], "shot1.png"}, {kSwordLevelPictureShot, "picture.png"}}),
         {SharedSmallDeviceInput(), RoadEventsInput("game-eleventh-song.events"), SongSetSaveInput(kSwordLevelPage)});
     return run;
 }
