@@ -318,6 +318,9 @@ labelled_replays=(
     'SongSetRidesPlayer\.TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSounds'
     'SongSetRidesPlayer\.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds'
     'SongSetRidesPlayer\.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
+    # The game's twelfth song, played through the game bundle likewise.
+    'SongSetPartnersPlayer\.TheTwelfthPagePlaysItsPartnersLevelToASavedResult'
+    'SongSetPartnersPlayer\.TheTwelfthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do
