@@ -321,6 +321,9 @@ labelled_replays=(
     # The game's twelfth song, played through the game bundle likewise.
     'SongSetPartnersPlayer\.TheTwelfthPagePlaysItsPartnersLevelToASavedResult'
     'SongSetPartnersPlayer\.TheTwelfthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
+    'SongSetPartnersPlayer\.TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart'
+    'SongSetPartnersPlayer\.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider'
+    'SongSetPartnersPlayer\.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do
