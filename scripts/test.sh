@@ -324,6 +324,7 @@ labelled_replays=(
     'SongSetPartnersPlayer\.TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart'
     'SongSetPartnersPlayer\.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider'
     'SongSetPartnersPlayer\.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart'
+    'SongSetPartnersPlayer\.TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

@@ -6,6 +6,7 @@
 // of its actors seen acting in the partners its logger logs each frame.
 #include "game/demo/DemoLevelLogger.h"
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -27,11 +28,14 @@ constexpr const char kScene[] = "Assets/Scenes/LevelTwelve.zeruz";
 // The level (30 s) starts about tick 983 and its result shows about 3 s
 // after its end; the failed run's restart adds about 2.7 s.
 constexpr int kPartnersTicks = 2950, kPartnersFailTicks = 3130;
+// The played run's picture, 12 s into the level, the rider steered to the
+// track's left edge since about 3 s.
+constexpr int kPictureShot = 983 + 12 * 60;
 
-zeruz_test::RoadRunMaking PartnersMaking(const char* events, int frames)
+zeruz_test::RoadRunMaking PartnersMaking(const char* events, int frames, const std::string& shots)
 {
     return {"Game",
-            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption,
+            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
             {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(kPage)},
             frames,
             frames,
@@ -39,12 +43,12 @@ zeruz_test::RoadRunMaking PartnersMaking(const char* events, int frames)
 }
 const zeruz_test::SharedRun& PartnersRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song.events", kPartnersTicks));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song.events", kPartnersTicks, zeruz_test::RoadShots({{kPictureShot, "level.png"}})));
     return run;
 }
 const zeruz_test::SharedRun& PartnersFailRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song-fail.events", kPartnersFailTicks));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song-fail.events", kPartnersFailTicks, ""));
     return run;
 }
 
@@ -285,6 +289,69 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFr
             EXPECT_EQ(f.rigLoops[1], 0.0) << f.level;
             EXPECT_EQ(f.fx[0], 1) << f.level;
             EXPECT_EQ(f.fx[1], 1) << f.level;
+        }
+    }
+}
+
+// The level's picture 12 s in (the played run's level.png): its curves are
+// the first song level's stretched from 20 s to 30 s over the same track,
+// so its camera is that level's at two thirds of the level time
+// (levelview::CameraAt), over the rider steered to its left edge (the
+// lateral its logger logs), the lateral follow at 12/30.  The track's grey
+// under the white sun and the title's ambient (0.212, 0.227, 0.259), as
+// the song levels show it, under the game view's overlay, two units behind
+// the rider where no rider or trail is: the centre line between the two
+// partners (1.25 either side, their trails 0.45 either side of them) and
+// inside the right edge past player 1's; and the backdrop past its left
+// edge.
+// (Looked at: three riders, the rider at the left edge, the partners
+// either side of the centre line, their trails behind them.)
+TEST(SongSetPartnersPlayer, TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem)
+{
+    using namespace levelview;
+    const zeruz_test::SharedRun& run = PartnersRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("level.png"));
+    ASSERT_TRUE(png.read) << run.log;
+    const double level = zeruz_test::RoadLevelAtTick(run.log, kPictureShot);
+    ASSERT_NEAR(level, 12.0, 0.3) << run.log;
+    double lateral = 0.0;
+    for (const PartnerFrame& f : PartnersOf(run.log))
+        if (f.level <= level + 1e-3)
+            lateral = f.lateral;
+    ASSERT_LT(lateral, -2.3) << "the rider at the left edge";
+    const double stretched = level * 20.0 / 30.0;
+    const Camera camera = CameraAt(stretched, lateral);
+    const double s = 20.0 * SlotDistance(stretched) - 0.4;
+    constexpr double kAmbient[3] = {0.212, 0.227, 0.259};
+    int probed = 0;
+    for (const double across : {0.0, 2.4, 2.75})
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(Project(camera, TrackCentre(s) + TrackRight(TrackForward(s)) * across, png.width, png.height, &x, &y)) << across;
+        const int px = int(std::lround(x)), py = int(std::lround(y));
+        ASSERT_TRUE(px >= 0 && px < png.width && py >= 0 && py < png.height) << across << ": " << px << "," << py;
+        const double keeps = OverlayKeeps(px, py, png.width, png.height);
+        for (int c = 0; c < 3; ++c)
+        {
+            const double grey = 255.0 * (c == 2 ? 0.6 : 0.55) * (kAmbient[c] + std::cos(M_PI / 6.0));
+            EXPECT_NEAR(png.At(px, py)[c], grey * keeps, 2.0) << "the track " << across << " across at " << px << "," << py << " channel " << c;
+        }
+        ++probed;
+    }
+    EXPECT_EQ(probed, 3);
+    // The camera follows the rider left: past the right edge the view's
+    // black border begins, so the backdrop is probed past the left one.
+    for (const double across : {-3.8, -4.6})
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(Project(camera, TrackCentre(s) + TrackRight(TrackForward(s)) * across, png.width, png.height, &x, &y));
+        const int px = int(std::lround(x)), py = int(std::lround(y));
+        ASSERT_TRUE(px >= 0 && px < png.width && py >= 0 && py < png.height) << across;
+        const double keeps = OverlayKeeps(px, py, png.width, png.height);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop " << across << " across at " << px << "," << py;
         }
     }
 }
