@@ -11,6 +11,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongClicks.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
@@ -211,7 +212,8 @@ void ExpectTheSequence(const std::vector<PartnerFrame>& frames, double start)
 
 // The twelfth song from the title through page 12 to its result: launched
 // from its page, its presses meet its required action (opened once, never
-// failed), its score saved as song 12's best with the eleven before kept.
+// failed), its score saved as song 12's best with the eleven before kept,
+// its sound unclipped with its song's clicks to its end.
 TEST(SongSetPartnersPlayer, TheTwelfthPagePlaysItsPartnersLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = PartnersRun();
@@ -221,6 +223,13 @@ TEST(SongSetPartnersPlayer, TheTwelfthPagePlaysItsPartnersLevelToASavedResult)
     EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
     ExpectUnclipped(run);
+    // The song's clicks from 15.2 s to 23.2 s, past the 20 s of the level
+    // it stretches and before the stick's turns: 210 a minute, the page's
+    // tempo.
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    ASSERT_GT(started, 0.0) << run.log;
+    zeruz_test::TempDir dir;
+    zeruz_test::ExpectSecondSongClicks(zeruz_test::WavLeftChannel(run.File("out.wav"), dir.File("left.dat")), started + 15.2, 60.0 / 210.0);
 }
 
 // The twelfth song failed at its required action and played again: left
