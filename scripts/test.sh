@@ -321,6 +321,13 @@ labelled_replays=(
     'SongSetRidesPlayer\.TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSounds'
     'SongSetRidesPlayer\.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds'
     'SongSetRidesPlayer\.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
+    # The game's twelfth song, played through the game bundle likewise.
+    'SongSetPartnersPlayer\.TheTwelfthPagePlaysItsPartnersLevelToASavedResult'
+    'SongSetPartnersPlayer\.TheTwelfthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
+    'SongSetPartnersPlayer\.TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart'
+    'SongSetPartnersPlayer\.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider'
+    'SongSetPartnersPlayer\.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart'
+    'SongSetPartnersPlayer\.TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

@@ -42,6 +42,8 @@ void DemoLevelLogger::LateUpdate()
         LogDrawnCamera(runner);
     if (m_bLogThrownPickups)
         LogThrownPickups(flow, runner);
+    if (m_bLogPartners)
+        LogPartners(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -190,6 +192,43 @@ void DemoLevelLogger::LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRu
     }
 }
 
+void DemoLevelLogger::LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr)
+        return;
+    Ref<Character> rider = flow->GetPlayerByIndex(0), first = flow->GetPlayerByIndex(1), third = flow->GetPlayerByIndex(3);
+    if (rider == nullptr || first == nullptr || third == nullptr)
+        return;
+    // Before the level plays too: a reset turns a body before the first
+    // step of the run poses it.
+    const ZeruzEngine::Quaternion q = first->GetBodyTransform()->get_localRotation();
+    const ZeruzEngine::Vector3 b0 = rider->GetBodyTransform()->get_localPosition(), b3 = third->GetBodyTransform()->get_localPosition();
+    Ref<CharacterRig> rig = rider->GetRig();
+    Ref<CharacterFx> fx = rig != nullptr ? rig->m_hFx : nullptr;
+    DemoLogF(kDemoLevelLogPrefix,
+             "partners frame %d playing=%d level=%.9g lateral=%.9g body0=%.9g,%.9g,%.9g body1=%.9g,%.9g,%.9g,%.9g body3=%.9g,%.9g,%.9g "
+             "model-loops=%.9g,%.9g rig-loops=%.9g,%.9g fx0=%d,%d",
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), runner->IsLevelPlaying() ? 1 : 0, DemoLogNumber(runner->GetLevelTime(false)),
+             DemoLogNumber(rider->GetLateralOffset(false)), DemoLogNumber(b0.x), DemoLogNumber(b0.y), DemoLogNumber(b0.z), DemoLogNumber(q.x),
+             DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w), DemoLogNumber(b3.x), DemoLogNumber(b3.y), DemoLogNumber(b3.z),
+             DemoLogNumber(rider->m_fModelLoopVolume), DemoLogNumber(third->m_fModelLoopVolume), DemoLogNumber(rider->m_fRigLoopVolume),
+             DemoLogNumber(first->m_fRigLoopVolume), fx != nullptr ? static_cast<int>(fx->m_iState) : -1, fx != nullptr ? static_cast<int>(fx->m_iTarget) : -1);
+}
+
+void DemoLevelLogger::OnSeek()
+{
+    if (!m_bLogPartners)
+        return;
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(Ref<GameSessionState>(Services::GetSession(false)));
+    Ref<Character> first = flow != nullptr ? flow->GetPlayerByIndex(1) : nullptr;
+    if (first == nullptr)
+        return;
+    const ZeruzEngine::Quaternion q = first->GetBodyTransform()->get_localRotation();
+    DemoLogF(kDemoLevelLogPrefix, "partners seek frame %d level=%.9g body1=%.9g,%.9g,%.9g,%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : -1.0f), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z),
+             DemoLogNumber(q.w));
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -231,6 +270,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
         .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
         .Field("m_bLogThrownPickups", &DemoLevelLogger::m_bLogThrownPickups)
+        .Field("m_bLogPartners", &DemoLevelLogger::m_bLogPartners)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

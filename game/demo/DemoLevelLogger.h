@@ -12,7 +12,9 @@
 // solver's weight, and the level's riders 4 and 5 each frame: where each
 // stands, whether its bike shows, its bike effect's state and the parts of
 // the after-images the effect left, with the drawn camera, or the drawn
-// camera alone.
+// camera alone; or the partners each frame: the rider's steer, players 1
+// and 3's bodies, the loops' volumes and the rider's bike effect, and at
+// each seek, before the seek places the players, player 1's body's turn.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +41,7 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogRiderEffects;
     bool m_bLogDrawnCamera;
     bool m_bLogThrownPickups;
+    bool m_bLogPartners;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor() { m_iLoggedState = -1; }
@@ -51,7 +54,9 @@ struct DemoLevelLogger : LevelActor
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogDrawnCamera(Ref<LevelRunner> runner);
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
+    void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };
 }  // namespace Game

@@ -212,6 +212,19 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-rides
   SongSetRidesPlayer.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds)
 zeruz_take_turns(zeruz_shell_tests shared-run-song-rides-fail
   SongSetRidesPlayer.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+# The twelfth song's partners level played through and failed at its
+# required action, each from its own save.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-partners
+  SongSetPartnersPlayer.TheTwelfthPagePlaysItsPartnersLevelToASavedResult
+  SongSetPartnersPlayer.TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart
+  SongSetPartnersPlayer.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider
+  SongSetPartnersPlayer.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart
+  SongSetPartnersPlayer.TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-partners-fail
+  SongSetPartnersPlayer.TheTwelfthPageFailsAtItsRequiredActionAndRestartsToASavedResult
+  SongSetPartnersPlayer.TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart
+  SongSetPartnersPlayer.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider
+  SongSetPartnersPlayer.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart)
 # The level failed again and again: the skip dialog's first and second
 # showings.
 zeruz_take_turns(zeruz_shell_tests shared-run-pause-struggle
