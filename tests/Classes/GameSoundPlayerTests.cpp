@@ -1246,3 +1246,96 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_FALSE(stats.clipped) << stats.text;
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
+
+// Page 13's level, the beat riders': its run from a save whose first twelve
+// songs are done, so the carousel opens on page 13, played by
+// data/events/game-beat-riders-song.events and game-beat-riders-song-fail.events.
+// The level starts near tick 981; its second timed action, action 600, is
+// due 7.5 s in, and the events' presses meet it about 0.3 s early (tick
+// 1412).  Shots 0.1 s after that press is judged, 0.4 s after it and 1.5 s
+// after it.
+namespace
+{
+constexpr int kBeatRidersTicks = 2300, kBeatRidersFailTicks = 2480;
+constexpr int kBeatRidersShots[3] = {1418, 1436, 1500};
+constexpr const char* kBeatRidersShotNames[3] = {"judged.png", "flash.png", "over.png"};
+// Action 600's moment and the flash's delay and length (the actor's
+// m_fEffectDelay, the effect's period), in seconds; its side in pixels.
+constexpr double kBeatRidersActionAt = 7.5, kBeatFlashDelay = 0.2, kBeatFlashPeriod = 1.0;
+constexpr int kBeatFlashSide = 16;
+const zeruz_test::SharedRun& BeatRidersRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
+        "game-beat-riders-song.events", kBeatRidersTicks,
+        zeruz_test::RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]},
+                               {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
+        13));
+    return run;
+}
+const zeruz_test::SharedRun& BeatRidersFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-beat-riders-song-fail.events", kBeatRidersFailTicks, "", 13));
+    return run;
+}
+}  // namespace
+
+// Page 13's beat riders level played through: launched from page 13 of a
+// save with songs 1 to 12 done, the result is saved as song 13's best with
+// the earlier songs' bests kept.  The beat riders' actor, the level's main
+// actor, shows the game's "BeatFlash" 2D effect, a 16-pixel magenta square
+// (at the small screen's UI scale of 1), over the rider 0.2 s after the
+// press of action 600 is judged, for the effect's second: none 0.1 s after
+// the press, the whole square by the rider's red jacket 0.4 s after it,
+// none 1.5 s after it.  The sound holds no clipped sample and its clicks
+// come 0.5 s apart (120 a minute).
+TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
+{
+    const zeruz_test::SharedRun& run = BeatRidersRun();
+    ExpectSongSetSongPlayedThrough(run, 13, "Assets/Scenes/LevelThirteen.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The press of action 600: the level's last scored press before its
+    // moment.
+    double judged = -1.0;
+    for (const ScoreStep& step : ScoreStepsOf(run.log, zeruz_test::LevelStartedAt(run.log), 0))
+        if (step.at <= kBeatRidersActionAt)
+            judged = step.at;
+    ASSERT_GT(judged, kBeatRidersActionAt - 1.0) << run.log;
+
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 200 && p[2] > 200 && p[1] < 40; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    for (int i = 0; i < 3; ++i)
+    {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(kBeatRidersShotNames[i]));
+        ASSERT_TRUE(shot.read) << kBeatRidersShotNames[i] << "\n" << run.log;
+        const double since = zeruz_test::RoadLevelAtTick(run.log, kBeatRidersShots[i]) - judged;
+        const bool shown = since > kBeatFlashDelay && since < kBeatFlashDelay + kBeatFlashPeriod;
+        ASSERT_EQ(shown, i == 1) << since << " s after the press, in " << kBeatRidersShotNames[i];
+        const ColourPatch flash = ColourPatchOf(shot, magenta), rider = ColourPatchOf(shot, jacket);
+        if (!shown)
+        {
+            EXPECT_EQ(flash.pixels, 0) << since << " s after the press, in " << kBeatRidersShotNames[i];
+            continue;
+        }
+        // The square whole, to a pixel's rounding on each side.
+        EXPECT_GE(flash.pixels, (kBeatFlashSide - 1) * (kBeatFlashSide - 1)) << since << " s after the press";
+        EXPECT_LE(flash.pixels, (kBeatFlashSide + 1) * (kBeatFlashSide + 1)) << since << " s after the press";
+        ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+        EXPECT_LT(std::abs(flash.x - rider.x), 30.0) << flash.x << " by " << rider.x;
+        EXPECT_LT(std::abs(flash.y - rider.y), 30.0) << flash.y << " by " << rider.y;
+    }
+
+    ExpectUnclippedSongClickingAt(run, 0.5);
+}
+
+// Page 13's beat riders level failed at its required action and played
+// again: the beat riders' actor as the main actor leaves the logger beside
+// it asking for the action, so left unpressed it fails the run, the flow
+// restarts it at its 5 s checkpoint and it plays out to a result saved as
+// song 13's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    ExpectFailedRestartedAndSavedUnclipped(BeatRidersFailRun(), 13, "Assets/Scenes/LevelThirteen.zeruz");
+}
