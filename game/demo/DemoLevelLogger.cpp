@@ -42,6 +42,8 @@ void DemoLevelLogger::LateUpdate()
         LogDrawnCamera(runner);
     if (m_bLogThrownPickups)
         LogThrownPickups(flow, runner);
+    if (m_bLogRiderLoop)
+        LogRiderLoop(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -212,6 +214,16 @@ void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<Level
     DemoLogF(kDemoLevelLogPrefix, "required action %d frame %d", static_cast<int>(window), static_cast<int>(ZeruzEngine::Time::get_frameCount()));
 }
 
+void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    Ref<Character> rider = flow->GetPlayerByIndex(0);
+    if (rider == nullptr || runner == nullptr || !runner->IsLevelPlaying() || rider->m_fRigLoopVolume == m_fLoggedRiderLoop)
+        return;
+    m_fLoggedRiderLoop = rider->m_fRigLoopVolume;
+    DemoLogF(kDemoLevelLogPrefix, "rider loop frame %d level=%.9g volume=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(m_fLoggedRiderLoop));
+}
+
 void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)
 {
     DemoLogF(kDemoLevelLogPrefix, "hit grade %d action %d frame %d", static_cast<int>(grade), static_cast<int>(actionId),
@@ -231,6 +243,8 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogRiderEffects", &DemoLevelLogger::m_bLogRiderEffects)
         .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
         .Field("m_bLogThrownPickups", &DemoLevelLogger::m_bLogThrownPickups)
+        .Field("m_bLogRiderLoop", &DemoLevelLogger::m_bLogRiderLoop)
+        .Field("m_fLoggedRiderLoop", &DemoLevelLogger::m_fLoggedRiderLoop, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -12,7 +12,8 @@
 // solver's weight, and the level's riders 4 and 5 each frame: where each
 // stands, whether its bike shows, its bike effect's state and the parts of
 // the after-images the effect left, with the drawn camera, or the drawn
-// camera alone.
+// camera alone; and player 0's rig loop volume in each frame of play it
+// changes in.
 #pragma once
 #include <cstdint>
 
@@ -39,9 +40,16 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogRiderEffects;
     bool m_bLogDrawnCamera;
     bool m_bLogThrownPickups;
+    bool m_bLogRiderLoop;
+    // Player 0's rig loop volume last logged (-1 before the first).
+    float m_fLoggedRiderLoop;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
-    void Ctor() { m_iLoggedState = -1; }
+    void Ctor()
+    {
+        m_iLoggedState = -1;
+        m_fLoggedRiderLoop = -1.0f;
+    }
     void Awake();
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
@@ -51,6 +59,7 @@ struct DemoLevelLogger : LevelActor
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogDrawnCamera(Ref<LevelRunner> runner);
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

@@ -1320,12 +1320,30 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
             continue;
         }
         // The square whole, to a pixel's rounding on each side.
-        EXPECT_GE(flash.pixels, (kBeatFlashSide - 1) * (kBeatFlashSide - 1)) << since << " s after the press";
+        ASSERT_GE(flash.pixels, (kBeatFlashSide - 1) * (kBeatFlashSide - 1)) << since << " s after the press";
         EXPECT_LE(flash.pixels, (kBeatFlashSide + 1) * (kBeatFlashSide + 1)) << since << " s after the press";
         ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
         EXPECT_LT(std::abs(flash.x - rider.x), 30.0) << flash.x << " by " << rider.x;
         EXPECT_LT(std::abs(flash.y - rider.y), 30.0) << flash.y << " by " << rider.y;
     }
+
+    // The actor's fade of the rider's loops: silent up to 520 frames into
+    // the level, rising evenly to full by frame 600, full from there to
+    // the level's end (its fade-out starts at frame 4940, past the end).
+    int logged = 0, silent = 0, rising = 0, full = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] rider loop frame "))
+    {
+        double level = 0.0, volume = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%*d level=%lf volume=%lf", &level, &volume), 2) << line;
+        ++logged;
+        const double expected = std::clamp((level * 60.0 - 520.0) / 80.0, 0.0, 1.0);
+        EXPECT_NEAR(volume, expected, 1e-4) << line;
+        silent += volume == 0.0, full += volume == 1.0, rising += volume > 0.0 && volume < 1.0;
+    }
+    EXPECT_EQ(silent, 1) << "silent once, from the level's start\n" << run.log;
+    EXPECT_GT(rising, 70) << "a step in (nearly) each of the fade's 80 frames\n" << run.log;
+    EXPECT_EQ(full, 1) << "full once, to the level's end\n" << run.log;
+    EXPECT_EQ(logged, silent + rising + full);
 
     ExpectUnclippedSongClickingAt(run, 0.5);
 }
