@@ -1,5 +1,6 @@
 #include "game/demo/DemoLevelLogger.h"
 
+#include "game/actors/RiderActors.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -216,12 +217,28 @@ void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<Level
 
 void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
-    Ref<Character> rider = flow->GetPlayerByIndex(0);
-    if (rider == nullptr || runner == nullptr || !runner->IsLevelPlaying() || rider->m_fRigLoopVolume == m_fLoggedRiderLoop)
+    if (runner == nullptr || !runner->IsLevelPlaying())
         return;
-    m_fLoggedRiderLoop = rider->m_fRigLoopVolume;
-    DemoLogF(kDemoLevelLogPrefix, "rider loop frame %d level=%.9g volume=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
-             DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(m_fLoggedRiderLoop));
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    const float level = runner->GetLevelTime(false);
+    if (Ref<Character> rider = flow->GetPlayerByIndex(0); rider != nullptr && rider->m_fRigLoopVolume != m_fLoggedRiderLoop)
+    {
+        m_fLoggedRiderLoop = rider->m_fRigLoopVolume;
+        DemoLogF(kDemoLevelLogPrefix, "rider loop frame %d level=%.9g volume=%.9g", frame, DemoLogNumber(level), DemoLogNumber(m_fLoggedRiderLoop));
+    }
+    // The riders' upper-body layer: its state and where in it they are.
+    for (int32_t slot : {4, 5})
+    {
+        Ref<Character> rider = flow->GetPlayerByIndex(slot);
+        Ref<CharacterModel> model = rider != nullptr ? rider->GetModel() : nullptr;
+        Ref<ZeruzEngine::Animator> animator = model != nullptr ? model->GetAnimator() : nullptr;
+        if (animator == nullptr || animator->get_layerCount() <= kLoggedRiderLayer)
+            continue;
+        const ZeruzEngine::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(kLoggedRiderLayer);
+        const bool beatLoop = info.get_shortNameHash() == ZeruzEngine::Animator::StringToHash(rt::NewString(BeatRidersActor::kLoopState));
+        DemoLogF(kDemoLevelLogPrefix, "rider %d layer frame %d level=%.9g beat-loop=%d time=%.9g", static_cast<int>(slot), frame, DemoLogNumber(level),
+                 beatLoop ? 1 : 0, DemoLogNumber(info.get_normalizedTime()));
+    }
 }
 
 void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)

@@ -1278,6 +1278,43 @@ const zeruz_test::SharedRun& BeatRidersFailRun()
         zeruz_test::SharedRoadRun(SongSetRunMaking("game-beat-riders-song-fail.events", kBeatRidersFailTicks, "", 13));
     return run;
 }
+// Riders 4 and 5's upper-body layer in each logged frame of the level's
+// runs: the beat riders' loop, at the phase of the level's time in the
+// music's cycle of 80 frames (60 a second).  The actor starts it there
+// whenever the level (re)starts, so the first frame of each run of the
+// level shows the phase exactly; from there the layer runs on the game's
+// frame clock and the level's time on the music's, which in the frame after
+// a restart waits on the music for its first step: a frame's part of the
+// cycle apart at most.  Returns the runs of the level seen (a level time
+// going back starts one).
+int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
+{
+    constexpr double kCycleFrames = 80.0, kFrame = 1.0 / kCycleFrames;
+    int starts = 0;
+    for (int slot : {4, 5})
+    {
+        const std::string prefix = "[DemoLevel] rider " + std::to_string(slot) + " layer frame ";
+        int lines = 0, slotStarts = 0;
+        double last = -1.0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, prefix.c_str()))
+        {
+            double level = 0.0, time = 0.0;
+            int loop = 0;
+            EXPECT_EQ(std::sscanf(line.c_str(), "%*d level=%lf beat-loop=%d time=%lf", &level, &loop, &time), 3) << line;
+            EXPECT_EQ(loop, 1) << line;
+            const double phase = level * 60.0 / kCycleFrames;
+            const double apart = std::abs(std::remainder(time - phase, 1.0));
+            const bool start = level < last || last < 0.0;
+            slotStarts += start;
+            EXPECT_LE(apart, (start ? 0.0 : kFrame) + 1e-4) << (start ? "a start: " : "") << line;
+            last = level, ++lines;
+        }
+        EXPECT_GT(lines, 1000) << "rider " << slot;
+        starts = slot == 4 ? slotStarts : starts;
+        EXPECT_EQ(slotStarts, starts) << "rider " << slot;
+    }
+    return starts;
+}
 }  // namespace
 
 // Page 13's beat riders level played through: launched from page 13 of a
@@ -1287,8 +1324,10 @@ const zeruz_test::SharedRun& BeatRidersFailRun()
 // (at the small screen's UI scale of 1), over the rider 0.2 s after the
 // press of action 600 is judged, for the effect's second: none 0.1 s after
 // the press, the whole square by the rider's red jacket 0.4 s after it,
-// none 1.5 s after it.  The sound holds no clipped sample and its clicks
-// come 0.5 s apart (120 a minute).
+// none 1.5 s after it.  It fades the rider's loops in from 520 to 600
+// frames into the level, and riders 4 and 5 ride their upper-body loop on
+// the music's 80-frame cycle.  The sound holds no clipped sample and its
+// clicks come 0.5 s apart (120 a minute).
 TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
 {
     const zeruz_test::SharedRun& run = BeatRidersRun();
@@ -1344,6 +1383,7 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
     EXPECT_GT(rising, 70) << "a step in (nearly) each of the fade's 80 frames\n" << run.log;
     EXPECT_EQ(full, 1) << "full once, to the level's end\n" << run.log;
     EXPECT_EQ(logged, silent + rising + full);
+    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(run), 1);
 
     ExpectUnclippedSongClickingAt(run, 0.5);
 }
@@ -1352,8 +1392,11 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
 // again: the beat riders' actor as the main actor leaves the logger beside
 // it asking for the action, so left unpressed it fails the run, the flow
 // restarts it at its 5 s checkpoint and it plays out to a result saved as
-// song 13's best, its sound unclipped.
-TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+// song 13's best, its sound unclipped; the restart starts the riders' loop
+// again at the phase of 5 s in the music's cycle (0.75), not where the
+// failed run left it.
+TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsWithItsRidersOnTheBeatToASavedResult)
 {
     ExpectFailedRestartedAndSavedUnclipped(BeatRidersFailRun(), 13, "Assets/Scenes/LevelThirteen.zeruz");
+    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(BeatRidersFailRun()), 2) << "the level and its restart at 5 s";
 }
