@@ -1,5 +1,6 @@
 #include "game/demo/DemoLevelLogger.h"
 
+#include "game/actors/RiderActors.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -44,6 +45,8 @@ void DemoLevelLogger::LateUpdate()
         LogThrownPickups(flow, runner);
     if (m_bLogPartners)
         LogPartners(flow, runner);
+    if (m_bLogRiderLoop)
+        LogRiderLoop(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -251,6 +254,32 @@ void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<Level
     DemoLogF(kDemoLevelLogPrefix, "required action %d frame %d", static_cast<int>(window), static_cast<int>(ZeruzEngine::Time::get_frameCount()));
 }
 
+void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    const float level = runner->GetLevelTime(false);
+    if (Ref<Character> rider = flow->GetPlayerByIndex(0); rider != nullptr && rider->m_fRigLoopVolume != m_fLoggedRiderLoop)
+    {
+        m_fLoggedRiderLoop = rider->m_fRigLoopVolume;
+        DemoLogF(kDemoLevelLogPrefix, "rider loop frame %d level=%.9g volume=%.9g", frame, DemoLogNumber(level), DemoLogNumber(m_fLoggedRiderLoop));
+    }
+    // The riders' upper-body layer: its state and where in it they are.
+    for (int32_t slot : {4, 5})
+    {
+        Ref<Character> rider = flow->GetPlayerByIndex(slot);
+        Ref<CharacterModel> model = rider != nullptr ? rider->GetModel() : nullptr;
+        Ref<ZeruzEngine::Animator> animator = model != nullptr ? model->GetAnimator() : nullptr;
+        if (animator == nullptr || animator->get_layerCount() <= kLoggedRiderLayer)
+            continue;
+        const ZeruzEngine::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(kLoggedRiderLayer);
+        const bool beatLoop = info.get_shortNameHash() == ZeruzEngine::Animator::StringToHash(rt::NewString(BeatRidersActor::kLoopState));
+        DemoLogF(kDemoLevelLogPrefix, "rider %d layer frame %d level=%.9g beat-loop=%d time=%.9g", static_cast<int>(slot), frame, DemoLogNumber(level),
+                 beatLoop ? 1 : 0, DemoLogNumber(info.get_normalizedTime()));
+    }
+}
+
 void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)
 {
     DemoLogF(kDemoLevelLogPrefix, "hit grade %d action %d frame %d", static_cast<int>(grade), static_cast<int>(actionId),
@@ -271,6 +300,8 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogDrawnCamera", &DemoLevelLogger::m_bLogDrawnCamera)
         .Field("m_bLogThrownPickups", &DemoLevelLogger::m_bLogThrownPickups)
         .Field("m_bLogPartners", &DemoLevelLogger::m_bLogPartners)
+        .Field("m_bLogRiderLoop", &DemoLevelLogger::m_bLogRiderLoop)
+        .Field("m_fLoggedRiderLoop", &DemoLevelLogger::m_fLoggedRiderLoop, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -15,6 +15,9 @@
 // camera alone; or the partners each frame: the rider's steer, players 1
 // and 3's bodies, the loops' volumes and the rider's bike effect, and at
 // each seek, before the seek places the players, player 1's body's turn.
+// camera alone; and player 0's rig loop volume in each frame of play it
+// changes in, with riders 4 and 5's upper-body layer (2) each frame:
+// whether it plays the beat riders' loop and where in it they are.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +33,7 @@ inline constexpr const char kDemoLevelLogPrefix[] = "[DemoLevel] ";
 
 struct DemoLevelLogger : LevelActor
 {
+    static constexpr int32_t kLoggedRiderLayer = 2;
     int32_t m_iTargetFrameRate;
     // The flow state last logged (-1 before the first).
     int32_t m_iLoggedState;
@@ -42,9 +46,16 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogDrawnCamera;
     bool m_bLogThrownPickups;
     bool m_bLogPartners;
+    bool m_bLogRiderLoop;
+    // Player 0's rig loop volume last logged (-1 before the first).
+    float m_fLoggedRiderLoop;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
-    void Ctor() { m_iLoggedState = -1; }
+    void Ctor()
+    {
+        m_iLoggedState = -1;
+        m_fLoggedRiderLoop = -1.0f;
+    }
     void Awake();
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
@@ -55,6 +66,7 @@ struct DemoLevelLogger : LevelActor
     void LogDrawnCamera(Ref<LevelRunner> runner);
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");

@@ -1431,3 +1431,157 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_FALSE(stats.clipped) << stats.text;
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
+
+// Page 13's level, the beat riders': its run from a save whose first twelve
+// songs are done, so the carousel opens on page 13, played by
+// data/events/game-beat-riders-song.events and game-beat-riders-song-fail.events.
+// The level starts near tick 981; its second timed action, action 600, is
+// due 7.5 s in, and the events' presses meet it about 0.3 s early (tick
+// 1412).  Shots 0.1 s after that press is judged, 0.4 s after it and 1.5 s
+// after it.
+namespace
+{
+constexpr int kBeatRidersTicks = 2300, kBeatRidersFailTicks = 2480;
+constexpr int kBeatRidersShots[3] = {1418, 1436, 1500};
+constexpr const char* kBeatRidersShotNames[3] = {"judged.png", "flash.png", "over.png"};
+// Action 600's moment and the flash's delay and length (the actor's
+// m_fEffectDelay, the effect's period), in seconds; its side in pixels.
+constexpr double kBeatRidersActionAt = 7.5, kBeatFlashDelay = 0.2, kBeatFlashPeriod = 1.0;
+constexpr int kBeatFlashSide = 16;
+const zeruz_test::SharedRun& BeatRidersRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
+        "game-beat-riders-song.events", kBeatRidersTicks,
+        zeruz_test::RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]},
+                               {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
+        13));
+    return run;
+}
+const zeruz_test::SharedRun& BeatRidersFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-beat-riders-song-fail.events", kBeatRidersFailTicks, "", 13));
+    return run;
+}
+// Riders 4 and 5's upper-body layer in each logged frame of the level's
+// runs: the beat riders' loop, at the phase of the level's time in the
+// music's cycle of 80 frames (60 a second).  The actor starts it there
+// whenever the level (re)starts, so the first frame of each run of the
+// level shows the phase exactly; from there the layer runs on the game's
+// frame clock and the level's time on the music's, which in the frame after
+// a restart waits on the music for its first step: a frame's part of the
+// cycle apart at most.  Returns the runs of the level seen (a level time
+// going back starts one).
+int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
+{
+    constexpr double kCycleFrames = 80.0, kFrame = 1.0 / kCycleFrames;
+    int starts = 0;
+    for (int slot : {4, 5})
+    {
+        const std::string prefix = "[DemoLevel] rider " + std::to_string(slot) + " layer frame ";
+        int lines = 0, slotStarts = 0;
+        double last = -1.0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, prefix.c_str()))
+        {
+            double level = 0.0, time = 0.0;
+            int loop = 0;
+            EXPECT_EQ(std::sscanf(line.c_str(), "%*d level=%lf beat-loop=%d time=%lf", &level, &loop, &time), 3) << line;
+            EXPECT_EQ(loop, 1) << line;
+            const double phase = level * 60.0 / kCycleFrames;
+            const double apart = std::abs(std::remainder(time - phase, 1.0));
+            const bool start = level < last || last < 0.0;
+            slotStarts += start;
+            EXPECT_LE(apart, (start ? 0.0 : kFrame) + 1e-4) << (start ? "a start: " : "") << line;
+            last = level, ++lines;
+        }
+        EXPECT_GT(lines, 1000) << "rider " << slot;
+        starts = slot == 4 ? slotStarts : starts;
+        EXPECT_EQ(slotStarts, starts) << "rider " << slot;
+    }
+    return starts;
+}
+}  // namespace
+
+// Page 13's beat riders level played through: launched from page 13 of a
+// save with songs 1 to 12 done, the result is saved as song 13's best with
+// the earlier songs' bests kept.  The beat riders' actor, the level's main
+// actor, shows the game's "BeatFlash" 2D effect, a 16-pixel magenta square
+// (at the small screen's UI scale of 1), over the rider 0.2 s after the
+// press of action 600 is judged, for the effect's second: none 0.1 s after
+// the press, the whole square by the rider's red jacket 0.4 s after it,
+// none 1.5 s after it.  It fades the rider's loops in from 520 to 600
+// frames into the level, and riders 4 and 5 ride their upper-body loop on
+// the music's 80-frame cycle.  The sound holds no clipped sample and its
+// clicks come 0.5 s apart (120 a minute).
+TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
+{
+    const zeruz_test::SharedRun& run = BeatRidersRun();
+    ExpectSongSetSongPlayedThrough(run, 13, "Assets/Scenes/LevelThirteen.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The press of action 600: the level's last scored press before its
+    // moment.
+    double judged = -1.0;
+    for (const ScoreStep& step : ScoreStepsOf(run.log, zeruz_test::LevelStartedAt(run.log), 0))
+        if (step.at <= kBeatRidersActionAt)
+            judged = step.at;
+    ASSERT_GT(judged, kBeatRidersActionAt - 1.0) << run.log;
+
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 200 && p[2] > 200 && p[1] < 40; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    for (int i = 0; i < 3; ++i)
+    {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(kBeatRidersShotNames[i]));
+        ASSERT_TRUE(shot.read) << kBeatRidersShotNames[i] << "\n" << run.log;
+        const double since = zeruz_test::RoadLevelAtTick(run.log, kBeatRidersShots[i]) - judged;
+        const bool shown = since > kBeatFlashDelay && since < kBeatFlashDelay + kBeatFlashPeriod;
+        ASSERT_EQ(shown, i == 1) << since << " s after the press, in " << kBeatRidersShotNames[i];
+        const ColourPatch flash = ColourPatchOf(shot, magenta), rider = ColourPatchOf(shot, jacket);
+        if (!shown)
+        {
+            EXPECT_EQ(flash.pixels, 0) << since << " s after the press, in " << kBeatRidersShotNames[i];
+            continue;
+        }
+        // The square whole, to a pixel's rounding on each side.
+        ASSERT_GE(flash.pixels, (kBeatFlashSide - 1) * (kBeatFlashSide - 1)) << since << " s after the press";
+        EXPECT_LE(flash.pixels, (kBeatFlashSide + 1) * (kBeatFlashSide + 1)) << since << " s after the press";
+        ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+        EXPECT_LT(std::abs(flash.x - rider.x), 30.0) << flash.x << " by " << rider.x;
+        EXPECT_LT(std::abs(flash.y - rider.y), 30.0) << flash.y << " by " << rider.y;
+    }
+
+    // The actor's fade of the rider's loops: silent up to 520 frames into
+    // the level, rising evenly to full by frame 600, full from there to
+    // the level's end (its fade-out starts at frame 4940, past the end).
+    int logged = 0, silent = 0, rising = 0, full = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] rider loop frame "))
+    {
+        double level = 0.0, volume = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%*d level=%lf volume=%lf", &level, &volume), 2) << line;
+        ++logged;
+        const double expected = std::clamp((level * 60.0 - 520.0) / 80.0, 0.0, 1.0);
+        EXPECT_NEAR(volume, expected, 1e-4) << line;
+        silent += volume == 0.0, full += volume == 1.0, rising += volume > 0.0 && volume < 1.0;
+    }
+    EXPECT_EQ(silent, 1) << "silent once, from the level's start\n" << run.log;
+    EXPECT_GT(rising, 70) << "a step in (nearly) each of the fade's 80 frames\n" << run.log;
+    EXPECT_EQ(full, 1) << "full once, to the level's end\n" << run.log;
+    EXPECT_EQ(logged, silent + rising + full);
+    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(run), 1);
+
+    ExpectUnclippedSongClickingAt(run, 0.5);
+}
+
+// Page 13's beat riders level failed at its required action and played
+// again: the beat riders' actor as the main actor leaves the logger beside
+// it asking for the action, so left unpressed it fails the run, the flow
+// restarts it at its 5 s checkpoint and it plays out to a result saved as
+// song 13's best, its sound unclipped; the restart starts the riders' loop
+// again at the phase of 5 s in the music's cycle (0.75), not where the
+// failed run left it.
+TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsWithItsRidersOnTheBeatToASavedResult)
+{
+    ExpectFailedRestartedAndSavedUnclipped(BeatRidersFailRun(), 13, "Assets/Scenes/LevelThirteen.zeruz");
+    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(BeatRidersFailRun()), 2) << "the level and its restart at 5 s";
+}
