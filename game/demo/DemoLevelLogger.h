@@ -12,7 +12,7 @@
 // solver's weight, and the level's riders 4 and 5 each frame: where each
 // stands, whether its bike shows, its bike effect's state and the parts of
 // the after-images the effect left, with the drawn camera, or the drawn
-// camera alone.
+// camera alone, and the session rider's lateral offset whenever it moves.
 #pragma once
 #include <cstdint>
 
@@ -39,9 +39,16 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogRiderEffects;
     bool m_bLogDrawnCamera;
     bool m_bLogThrownPickups;
+    bool m_bLogRiderLane;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
-    void Ctor() { m_iLoggedState = -1; }
+    // The rider's lateral offset last logged.
+    float m_fLoggedLane;
+    void Ctor()
+    {
+        m_iLoggedState = -1;
+        m_fLoggedLane = 1e9f;
+    }
     void Awake();
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
@@ -51,6 +58,7 @@ struct DemoLevelLogger : LevelActor
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogDrawnCamera(Ref<LevelRunner> runner);
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");
 };

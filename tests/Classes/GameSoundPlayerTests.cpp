@@ -6,6 +6,7 @@
 // their logs and mixed sound measured with sox.  Both are the roads the
 // picture cases look at (DemoRoadRuns.h), played once for all of them.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -1293,6 +1294,40 @@ double ToneOnset(const std::vector<double>& left, double low, double high, doubl
     }
     return -1.0;
 }
+// The level logger's lines of the rider's lateral offset as it moves, each
+// the level time and the offset.
+struct LaneMove
+{
+    double level = 0.0, lateral = 0.0;
+};
+std::vector<LaneMove> LaneMovesOf(const std::string& log)
+{
+    std::vector<LaneMove> moves;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        LaneMove m;
+        if (std::sscanf(line.c_str(), "lane frame %*d level=%lf lateral=%lf", &m.level, &m.lateral) == 2)
+            moves.push_back(m);
+    }
+    return moves;
+}
+// The dual trigger's side-A gate, a box 3 wide and 1 deep on the centre
+// line at track time 4 (x = 3.6, z = 20), turned with the track there
+// (13.5 degrees about the up axis), so its corners reach 0.5 cos + 1.5 sin
+// of that, 0.84, either side of z = 20.  The rider (no stick moves it)
+// keeps the centre line until it meets the gate, which sends it at once to
+// side A's point, lateral -2, in one frame (one logged move from 0 to -2),
+// within the window in which its probes reach the box.
+void ExpectTheDualTriggerSentTheRiderLeftAtOnce(const std::vector<LaneMove>& moves, size_t from)
+{
+    ASSERT_GE(moves.size(), from + 2);
+    EXPECT_NEAR(moves[from].lateral, 0.0, 1e-4);
+    EXPECT_NEAR(moves[from + 1].lateral, -2.0, 1e-4) << "at once to side A's point";
+    double earliest = 0.0, latest = 0.0;
+    levelview::GateHitWindow(1.0 / 60.0, 20.0 - 0.84, 20.0 + 0.84, &earliest, &latest);
+    EXPECT_GE(moves[from + 1].level, earliest - 1.0 / 60.0);
+    EXPECT_LE(moves[from + 1].level, latest + 1.0 / 60.0);
+}
 }  // namespace
 
 // Page 14's level played through: launched from page 14 of a save with
@@ -1306,8 +1341,10 @@ double ToneOnset(const std::vector<double>& left, double low, double high, doubl
 // shrinking by the active path's progress a: its near sound (2600 Hz)
 // comes once that offset falls below the tunables' near distance of 3,
 // at (1 - a) |(-3, 1, 2)| < 3, so a > 0.198, about 13.7 s; the
-// encounter's own 1.5 would bring it at about 14.1 s.  Its sound holds no
-// clipped sample and its clicks come 0.4 s apart (150 a minute).
+// encounter's own 1.5 would bring it at about 14.1 s.  Its dual trigger
+// sends the rider 2 to its left at once as it rides through the side-A
+// gate, and the rider stays there.  Its sound holds no clipped sample and
+// its clicks come 0.4 s apart (150 a minute).
 TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = FourteenthSongRun();
@@ -1332,13 +1369,26 @@ TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASaved
     EXPECT_GT(near, dsp + 13.55) << "the near sound, after the creature turned active";
     EXPECT_LT(near, dsp + 13.9) << "the near sound at the tunables' distance of 3, not the encounter's own 1.5";
 
+    const std::vector<LaneMove> moves = LaneMovesOf(run.log);
+    ASSERT_EQ(moves.size(), 2u) << run.log;
+    EXPECT_NEAR(moves[0].level, 0.0, 1e-4) << "the rider starts on the centre line";
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
+
     ExpectUnclippedSongClickingAt(run, 0.4);
 }
 
 // Page 14's level failed at its required action and played again: the
 // flow restarts it at its 5 s checkpoint and it plays out to a result
-// saved as song 14's best, its sound unclipped.
+// saved as song 14's best, its sound unclipped.  The checkpoint lies before
+// the dual trigger, so the restart brings the rider back to the centre
+// line and the rearmed gate sends it left again.
 TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(FourteenthSongFailRun(), kFourteenthPage, kFourteenthScene);
+    const zeruz_test::SharedRun& run = FourteenthSongFailRun();
+    ExpectFailedRestartedAndSavedUnclipped(run, kFourteenthPage, kFourteenthScene);
+    const std::vector<LaneMove> moves = LaneMovesOf(run.log);
+    ASSERT_EQ(moves.size(), 4u) << run.log;
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
+    EXPECT_NEAR(moves[2].level, 5.0, 1e-3) << "back on the centre line at the restart";
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 2);
 }
