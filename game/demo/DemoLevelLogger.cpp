@@ -1,6 +1,8 @@
 #include "game/demo/DemoLevelLogger.h"
 
 #include "game/actors/RiderActors.h"
+#include <cmath>
+
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -47,6 +49,8 @@ void DemoLevelLogger::LateUpdate()
         LogPartners(flow, runner);
     if (m_bLogRiderLoop)
         LogRiderLoop(flow, runner);
+    if (m_bLogRiderLane)
+        LogRiderLane(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -232,6 +236,20 @@ void DemoLevelLogger::OnSeek()
              DemoLogNumber(q.w));
 }
 
+void DemoLevelLogger::LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    Ref<Player> player = rt::Cast<Player>(flow->GetPlayer());
+    if (runner == nullptr || !runner->IsLevelPlaying() || player == nullptr)
+        return;
+    // A move at once shows as one line; a steer as a line a frame.
+    const float lane = player->GetLateralOffset(false);
+    if (std::fabs(lane - m_fLoggedLane) < 0.01f)
+        return;
+    m_fLoggedLane = lane;
+    DemoLogF(kDemoLevelLogPrefix, "lane frame %d level=%.9g lateral=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(lane));
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -302,7 +320,9 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogPartners", &DemoLevelLogger::m_bLogPartners)
         .Field("m_bLogRiderLoop", &DemoLevelLogger::m_bLogRiderLoop)
         .Field("m_fLoggedRiderLoop", &DemoLevelLogger::m_fLoggedRiderLoop, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLogRiderLane", &DemoLevelLogger::m_bLogRiderLane)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLoggedLane", &DemoLevelLogger::m_fLoggedLane, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
 }

@@ -18,6 +18,7 @@
 // camera alone; and player 0's rig loop volume in each frame of play it
 // changes in, with riders 4 and 5's upper-body layer (2) each frame:
 // whether it plays the beat riders' loop and where in it they are.
+// camera alone, and the session rider's lateral offset whenever it moves.
 #pragma once
 #include <cstdint>
 
@@ -49,12 +50,20 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogRiderLoop;
     // Player 0's rig loop volume last logged (-1 before the first).
     float m_fLoggedRiderLoop;
+    bool m_bLogRiderLane;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
     void Ctor()
     {
         m_iLoggedState = -1;
         m_fLoggedRiderLoop = -1.0f;
+    }
+    // The rider's lateral offset last logged.
+    float m_fLoggedLane;
+    void Ctor()
+    {
+        m_iLoggedState = -1;
+        m_fLoggedLane = 1e9f;
     }
     void Awake();
     void LateUpdate();
@@ -67,6 +76,7 @@ struct DemoLevelLogger : LevelActor
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");

@@ -6,6 +6,7 @@
 // their logs and mixed sound measured with sox.  Both are the roads the
 // picture cases look at (DemoRoadRuns.h), played once for all of them.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -1584,4 +1585,149 @@ TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsW
 {
     ExpectFailedRestartedAndSavedUnclipped(BeatRidersFailRun(), 13, "Assets/Scenes/LevelThirteen.zeruz");
     EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(BeatRidersFailRun()), 2) << "the level and its restart at 5 s";
+}
+
+// Page 14's level, the track encounters': its two runs, each from a save
+// whose first thirteen songs are done, so the carousel opens on page 14,
+// played by data/events/game-fourteenth-song.events and
+// game-fourteenth-song-fail.events.
+namespace
+{
+constexpr int kFourteenthPage = 14;
+constexpr const char kFourteenthScene[] = "Assets/Scenes/LevelFourteen.zeruz";
+constexpr int kFourteenthSongTicks = 2300, kFourteenthSongFailTicks = 2480;
+const zeruz_test::SharedRun& FourteenthSongRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fourteenth-song.events", kFourteenthSongTicks, "", kFourteenthPage));
+    return run;
+}
+const zeruz_test::SharedRun& FourteenthSongFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fourteenth-song-fail.events", kFourteenthSongFailTicks, "", kFourteenthPage));
+    return run;
+}
+// The first of five or more 10 ms windows in a row of a capture's channel
+// from FROM to TO seconds in which a pitch between LOW and HIGH Hz (50 Hz
+// steps) stands above LEVEL: its start in seconds, -1 when there is none.
+// The song's clicks fill single windows, so they start no such run.
+double ToneOnset(const std::vector<double>& left, double low, double high, double from, double to, double level)
+{
+    constexpr size_t kWindow = 480, kRun = 5;
+    size_t first = 0, run = 0;
+    for (size_t w = size_t(from * kRate); w + kWindow <= left.size() && w < size_t(to * kRate); w += kWindow)
+    {
+        bool heard = false;
+        for (double f = low; f <= high && !heard; f += 50.0)
+            heard = zeruz_test::ToneAmplitude(left, w, kWindow, f, kRate) > level;
+        if (!heard)
+        {
+            run = 0;
+            continue;
+        }
+        if (run++ == 0)
+            first = w;
+        if (run == kRun)
+            return double(first) / kRate;
+    }
+    return -1.0;
+}
+// The level logger's lines of the rider's lateral offset as it moves, each
+// the level time and the offset.
+struct LaneMove
+{
+    double level = 0.0, lateral = 0.0;
+};
+std::vector<LaneMove> LaneMovesOf(const std::string& log)
+{
+    std::vector<LaneMove> moves;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        LaneMove m;
+        if (std::sscanf(line.c_str(), "lane frame %*d level=%lf lateral=%lf", &m.level, &m.lateral) == 2)
+            moves.push_back(m);
+    }
+    return moves;
+}
+// The dual trigger's side-A gate, a box 3 wide and 1 deep on the centre
+// line at track time 4 (x = 3.6, z = 20), turned with the track there
+// (13.5 degrees about the up axis), so its corners reach 0.5 cos + 1.5 sin
+// of that, 0.84, either side of z = 20.  The rider (no stick moves it)
+// keeps the centre line until it meets the gate, which sends it at once to
+// side A's point, lateral -2, in one frame (one logged move from 0 to -2),
+// within the window in which its probes reach the box.
+void ExpectTheDualTriggerSentTheRiderLeftAtOnce(const std::vector<LaneMove>& moves, size_t from)
+{
+    ASSERT_GE(moves.size(), from + 2);
+    EXPECT_NEAR(moves[from].lateral, 0.0, 1e-4);
+    EXPECT_NEAR(moves[from + 1].lateral, -2.0, 1e-4) << "at once to side A's point";
+    double earliest = 0.0, latest = 0.0;
+    levelview::GateHitWindow(1.0 / 60.0, 20.0 - 0.84, 20.0 + 0.84, &earliest, &latest);
+    EXPECT_GE(moves[from + 1].level, earliest - 1.0 / 60.0);
+    EXPECT_LE(moves[from + 1].level, latest + 1.0 / 60.0);
+}
+}  // namespace
+
+// Page 14's level played through: launched from page 14 of a save with
+// songs 1 to 13 done, its presses meet the required action once, the
+// result is saved as song 14's best with the earlier songs' bests kept.
+// Its runner's two track encounters act on their authored frames with the
+// game's encounter tunables: the first rises from 8.5 s (its appearance's
+// blip, 1250 Hz at a pitch of 0.8 to 1.2) and leaves at 10.5 s (its exit's
+// 700 Hz blip), the second rises from 12 s, turns active at 13.5 s and
+// closes in on the rider over a second, its authored offset (-3, 1, 2)
+// shrinking by the active path's progress a: its near sound (2600 Hz)
+// comes once that offset falls below the tunables' near distance of 3,
+// at (1 - a) |(-3, 1, 2)| < 3, so a > 0.198, about 13.7 s; the
+// encounter's own 1.5 would bring it at about 14.1 s.  Its dual trigger
+// sends the rider 2 to its left at once as it rides through the side-A
+// gate, and the rider stays there.  Its sound holds no clipped sample and
+// its clicks come 0.4 s apart (150 a minute).
+TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASavedResult)
+{
+    const zeruz_test::SharedRun& run = FourteenthSongRun();
+    ExpectSongSetSongPlayedThrough(run, kFourteenthPage, kFourteenthScene);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    ASSERT_GT(left.size(), size_t(kRate * (dsp + 16.0))) << run.log;
+    // Within a frame and a window of the sound clock, each search starting
+    // half a second early.  The blips stand at about 0.07 in a window.
+    const double late = 1.0 / 60.0 + 0.01, level = 0.045;
+    const double firstAppears = ToneOnset(left, 1000.0, 1500.0, dsp + 8.0, dsp + 9.5, level);
+    EXPECT_NEAR(firstAppears, dsp + 8.5, late) << "the first creature's appearance";
+    const double firstLeaves = ToneOnset(left, 700.0, 700.0, dsp + 10.0, dsp + 11.0, level);
+    EXPECT_NEAR(firstLeaves, dsp + 10.5, late) << "the first creature's exit";
+    const double secondAppears = ToneOnset(left, 1000.0, 1500.0, dsp + 11.5, dsp + 13.0, level);
+    EXPECT_NEAR(secondAppears, dsp + 12.0, late) << "the second creature's appearance";
+    const double near = ToneOnset(left, 2050.0, 3150.0, dsp + 13.0, dsp + 15.0, level);
+    EXPECT_GT(near, dsp + 13.55) << "the near sound, after the creature turned active";
+    EXPECT_LT(near, dsp + 13.9) << "the near sound at the tunables' distance of 3, not the encounter's own 1.5";
+
+    const std::vector<LaneMove> moves = LaneMovesOf(run.log);
+    ASSERT_EQ(moves.size(), 2u) << run.log;
+    EXPECT_NEAR(moves[0].level, 0.0, 1e-4) << "the rider starts on the centre line";
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
+
+    ExpectUnclippedSongClickingAt(run, 0.4);
+}
+
+// Page 14's level failed at its required action and played again: the
+// flow restarts it at its 5 s checkpoint and it plays out to a result
+// saved as song 14's best, its sound unclipped.  The checkpoint lies before
+// the dual trigger, so the restart brings the rider back to the centre
+// line and the rearmed gate sends it left again.
+TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& run = FourteenthSongFailRun();
+    ExpectFailedRestartedAndSavedUnclipped(run, kFourteenthPage, kFourteenthScene);
+    const std::vector<LaneMove> moves = LaneMovesOf(run.log);
+    ASSERT_EQ(moves.size(), 4u) << run.log;
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
+    EXPECT_NEAR(moves[2].level, 5.0, 1e-3) << "back on the centre line at the restart";
+    ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 2);
 }
