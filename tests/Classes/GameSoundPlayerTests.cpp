@@ -1246,3 +1246,41 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_FALSE(stats.clipped) << stats.text;
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
+
+// Page 15's level, the staged scene: its two runs, each from a save whose
+// first fourteen songs are done, so the carousel opens on page 15, played
+// by data/events/game-fifteenth-song.events and
+// game-fifteenth-song-fail.events.
+namespace
+{
+constexpr int kFifteenthSongTicks = 2300, kFifteenthSongFailTicks = 2480;
+const int kFifteenthSongShots[] = {1000, 1100, 1300, 1500, 1600, 1700, 1800, 1900};
+const zeruz_test::SharedRun& FifteenthSongRun()
+{
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
+        "game-fifteenth-song.events", kFifteenthSongTicks,
+        zeruz_test::RoadShots({{1000, "s1000.png"}, {1100, "s1100.png"}, {1300, "s1300.png"}, {1500, "s1500.png"}, {1600, "s1600.png"},
+                               {1700, "s1700.png"}, {1800, "s1800.png"}, {1900, "s1900.png"}}),
+        15));
+    return run;
+}
+const zeruz_test::SharedRun& FifteenthSongFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fifteenth-song-fail.events", kFifteenthSongFailTicks, "", 15));
+    return run;
+}
+}  // namespace
+
+TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
+{
+    const zeruz_test::SharedRun& run = FifteenthSongRun();
+    ExpectSongSetSongPlayedThrough(run, 15, "Assets/Scenes/LevelFifteen.zeruz");
+    (void)kFifteenthSongShots;
+    ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
+}
+
+TEST(GameSoundPlayer, TheGamesFifteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    ExpectFailedRestartedAndSavedUnclipped(FifteenthSongFailRun(), 15, "Assets/Scenes/LevelFifteen.zeruz");
+}
