@@ -311,6 +311,9 @@ labelled_replays=(
     'SongSetSecondPlayer\.TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs'
     'PictureSuiteGame\.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem'
     'PictureSuiteGame\.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint'
+    # The staged scene's picture reads page 15's played run, played again
+    # by the game's cases here.
+    'PictureSuiteGame\.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera'
     # The game's fourth song, played through the game bundle as the game's
     # own road is (whose cases the labelled run leaves out as a whole).
     'SongSetRidesPlayer\.TheFourthPagePlaysItsRideLevelToASavedResult'

@@ -13,6 +13,7 @@
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/Classes/SongClicks.h"
+#include "tests/Classes/StagedSceneRuns.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -1248,92 +1249,7 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
 
-// Page 15's level, the staged scene: its two runs, each from a save whose
-// first fourteen songs are done, so the carousel opens on page 15, played
-// by data/events/game-fifteenth-song.events and
-// game-fifteenth-song-fail.events.  Shots of the played run (its level
-// starts near tick 983): the set as zone A films it once the level's 1.5 s
-// start fade is over and before the player walks (the stick is pushed
-// about 1.85 s into the level), the sequence's
-// close-up holding from above, and zone A's view again once the camera
-// has followed the walked character.
-namespace
-{
-constexpr int kFifteenthSongTicks = 2300, kFifteenthSongFailTicks = 2480;
-constexpr int kStageZoneShot = 1086, kStageCloseShot = 1480, kStageAfterShot = 1700;
-const zeruz_test::SharedRun& FifteenthSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
-        "game-fifteenth-song.events", kFifteenthSongTicks,
-        zeruz_test::RoadShots({{kStageZoneShot, "zone.png"}, {kStageCloseShot, "close.png"}, {kStageAfterShot, "after.png"}}), 15));
-    return run;
-}
-const zeruz_test::SharedRun& FifteenthSongFailRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fifteenth-song-fail.events", kFifteenthSongFailTicks, "", 15));
-    return run;
-}
-
-// The stage probe's line of a frame (game/demo/DemoStageProbe.cpp): the
-// sequence, the working view, the camera and the player's character.
-struct StageFrame
-{
-    int frame = 0, triggered = 0;
-    double level = 0, elapsed = 0, fov = 0, orbit[3] = {}, offset[3] = {}, camera[3] = {}, player[3] = {};
-};
-std::map<int, StageFrame> StageFramesOf(const std::string& log)
-{
-    std::map<int, StageFrame> frames;
-    for (const std::string& line : zeruz_test::ScriptLines(log, "[Stage] frame="))
-    {
-        StageFrame f;
-        if (std::sscanf(line.c_str(), "%d level=%lf triggered=%d elapsed=%lf fov=%lf orbit=%lf,%lf,%lf offset=%lf,%lf,%lf camera=%lf,%lf,%lf player=%lf,%lf,%lf",
-                        &f.frame, &f.level, &f.triggered, &f.elapsed, &f.fov, &f.orbit[0], &f.orbit[1], &f.orbit[2], &f.offset[0], &f.offset[1],
-                        &f.offset[2], &f.camera[0], &f.camera[1], &f.camera[2], &f.player[0], &f.player[1], &f.player[2]) == 17)
-            frames[f.frame] = f;
-    }
-    return frames;
-}
-
-// The screen and the letterbox: the band is the widest 2.35:1 strip of
-// the screen's width that fits its height, the bars split the rest; the
-// stage camera's texture (view-sized) is stretched over the band.
-struct StageScreen
-{
-    int w = 0, h = 0, viewW = 0, viewH = 0;
-    int Band() const { return int(std::fmin(w / 235.0 * 100.0, double(h)) + 0.5); }
-    int Bar() const { return int((h - Band()) * 0.5 + 0.5); }
-};
-
-// Where a world point lands on the screen when the stage camera stands at
-// `camera`, turned `pitch` degrees down about x with a vertical field of
-// view of `fov` degrees.
-std::pair<int, int> StageProjected(const StageScreen& s, const double (&camera)[3], double pitch, double fov, double px, double py, double pz)
-{
-    const double p = pitch * M_PI / 180.0, t = std::tan(fov * M_PI / 360.0);
-    const double dx = px - camera[0], dy = py - camera[1], dz = pz - camera[2];
-    const double depth = -dy * std::sin(p) + dz * std::cos(p), up = dy * std::cos(p) + dz * std::sin(p);
-    const double u = 0.5 + 0.5 * dx / (depth * t * double(s.viewW) / double(s.viewH)), v = 0.5 + 0.5 * up / (depth * t);
-    return {int(std::floor(u * s.w)), int(std::floor(s.Bar() + (1.0 - v) * s.Band()))};
-}
-
-bool StageShows(const zeruz_test::Png& png, std::pair<int, int> at, int r, int g, int b)
-{
-    if (at.first < 0 || at.second < 0 || at.first >= png.width || at.second >= png.height)
-        return false;
-    const uint8_t* c = png.At(at.first, at.second);
-    return std::abs(c[0] - r) <= 3 && std::abs(c[1] - g) <= 3 && std::abs(c[2] - b) <= 3;
-}
-
-// The set's unlit colours: floor, sky (the stage camera's background) and
-// the three characters.
-constexpr int kStageFloor[3] = {128, 128, 128}, kStageSky[3] = {76, 153, 230};
-constexpr int kStageRed[3] = {255, 0, 0}, kStageGreen[3] = {0, 255, 0}, kStageBlue[3] = {0, 0, 255};
-bool StageShows(const zeruz_test::Png& png, std::pair<int, int> at, const int (&c)[3]) { return StageShows(png, at, c[0], c[1], c[2]); }
-}  // namespace
-
-// Page 15's staged scene played through: launched from page 15 of a save
+// Page 15's staged scene (its runs: tests/Classes/StagedSceneRuns.h) played through: launched from page 15 of a save
 // with songs 1 to 14 done, its presses meet the required action and the
 // result is saved as song 15's best with the earlier songs' bests kept,
 // its sound unclipped with the song's clicks a third of a second apart
@@ -1347,31 +1263,25 @@ bool StageShows(const zeruz_test::Png& png, std::pair<int, int> at, const int (&
 // orbit 20 down, offset (0, 0.5, -6)), not the base view (orbit 35,
 // offset -14); from 3 s after the trigger the shot's view is blended in by
 // the sine ease over 1 s, held 2 s and blended out over 1 s, and while it
-// holds the camera stands at the shot's place.  The pictures are computed
-// from the set's geometry and those views.
+// holds the camera stands at the shot's place (the run's pictures:
+// tests/Classes/SongSetStagePictureTests.cpp).
 TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
 {
-    const zeruz_test::SharedRun& run = FifteenthSongRun();
+    const zeruz_test::SharedRun& run = zeruz_test::StagedSceneRun();
     ExpectSongSetSongPlayedThrough(run, 15, "Assets/Scenes/LevelFifteen.zeruz");
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
 
     // The director's presentation and actors.
-    const std::vector<std::string> director = zeruz_test::ScriptLines(run.log, "[Stage] director ");
-    ASSERT_EQ(director.size(), 1u) << run.log;
-    StageScreen screen;
-    char camera[64] = {}, quad[64] = {};
-    int band = 0, bar = 0, bars = 0;
-    ASSERT_EQ(std::sscanf(director[0].c_str(), "screen=%dx%d band=%d bar=%d camera=%63[^=]=%dx%d quad=%63s bars=%d", &screen.w, &screen.h, &band, &bar,
-                          camera, &screen.viewW, &screen.viewH, quad, &bars),
-              9)
-        << director[0];
-    EXPECT_EQ(std::string(camera), "Main Camera target") << director[0];
-    EXPECT_EQ(std::string(quad), "StageQuad");
-    EXPECT_EQ(bars, 2);
-    EXPECT_EQ(band, screen.Band());
-    EXPECT_EQ(bar, screen.Bar());
+    const zeruz_test::StageDirectorLine director = zeruz_test::StageDirectorLineOf(run.log);
+    ASSERT_TRUE(director.read) << run.log;
+    const zeruz_test::StageScreen& screen = director.screen;
+    EXPECT_EQ(director.camera, "Main Camera target");
+    EXPECT_EQ(director.quad, "StageQuad");
+    EXPECT_EQ(director.bars, 2);
+    EXPECT_EQ(director.band, screen.Band());
+    EXPECT_EQ(director.bar, screen.Bar());
     EXPECT_EQ(screen.viewW * 9, screen.viewH * 16) << "the 16:9 view";
     const std::vector<std::string> actors = zeruz_test::ScriptLines(run.log, "[Stage] actor ");
     const std::string expectedActors[] = {"slot=0 node=Player body-parent=StagePivot player=1 at 100,0,0",
@@ -1382,7 +1292,7 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
         EXPECT_NE(std::find(actors.begin(), actors.end(), expected), actors.end()) << expected;
 
     // Each frame of the level: the walk, the trigger and the view.
-    const std::map<int, StageFrame> frames = StageFramesOf(run.log);
+    const std::map<int, zeruz_test::StageFrame> frames = zeruz_test::StageFramesOf(run.log);
     ASSERT_GT(frames.size(), 1000u) << run.log;
     double farthest = 0.0, triggeredAt = -1.0;
     int holding = 0, blending = 0;
@@ -1422,66 +1332,6 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
     EXPECT_GT(triggeredAt, 1.85) << "triggered by the walk";
     EXPECT_GT(holding, 50);
     EXPECT_GT(blending, 90) << "blended in and out over a second each";
-
-    // The pictures.  Zone A's view before the walk and after it, with the
-    // camera where it followed the player, and the close-up from above.
-    struct Shot
-    {
-        int tick;
-        const char* file;
-    };
-    for (const Shot& shot : {Shot{kStageZoneShot, "zone.png"}, Shot{kStageCloseShot, "close.png"}, Shot{kStageAfterShot, "after.png"}})
-    {
-        const auto at = frames.find(shot.tick);
-        ASSERT_NE(at, frames.end()) << shot.file;
-        const StageFrame& f = at->second;
-        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(shot.file));
-        ASSERT_TRUE(png.read) << shot.file;
-        ASSERT_EQ(png.width, screen.w);
-        ASSERT_EQ(png.height, screen.h);
-        const bool close = shot.tick == kStageCloseShot;
-        EXPECT_NEAR(f.fov, close ? 20.0 : 55.0, 1e-3) << shot.file;
-        auto project = [&](double x, double y, double z) { return StageProjected(screen, f.camera, f.orbit[0], f.fov, x, y, z); };
-        // The bars: black (the top one right of the score and the judge's
-        // words), and the band's first and last rows the camera's sky (the
-        // floor from above) and floor.
-        for (const int x : {20, screen.w / 2, screen.w - 20})
-            for (int y = 0; y < screen.Bar(); y += 3)
-            {
-                EXPECT_TRUE(StageShows(png, {x, screen.h - 1 - y}, 0, 0, 0)) << shot.file << " bottom bar at " << x << "," << screen.h - 1 - y;
-                if (x > screen.w / 2)
-                {
-                    EXPECT_TRUE(StageShows(png, {x, y}, 0, 0, 0)) << shot.file << " top bar at " << x << "," << y;
-                }
-            }
-        // (From above, the body's top face reaches down to the band's foot
-        // in the middle.)
-        for (const int x : {screen.w / 4, screen.w / 2, 3 * screen.w / 4})
-        {
-            EXPECT_TRUE(StageShows(png, {x, screen.Bar()}, close ? kStageFloor : kStageSky)) << shot.file << " band's top at " << x;
-            if (!close || x != screen.w / 2)
-            {
-                EXPECT_TRUE(StageShows(png, {x, screen.h - 1 - screen.Bar()}, kStageFloor)) << shot.file << " band's foot at " << x;
-            }
-        }
-        const double pz = f.player[2];
-        for (const double d : {-0.4, 0.0, 0.4})
-            for (const double e : {-0.4, 0.0, 0.4})
-            {
-                // From above the red body's top face (its near part lies
-                // below the band), else its front face.
-                const auto p = close ? project(100.0 + d, 1.0, pz + 0.15 + 0.625 * e) : project(100.0 + d, 0.5 + e, pz - 0.5);
-                EXPECT_GE(p.second, screen.Bar()) << shot.file;
-                EXPECT_LT(p.second, screen.h - screen.Bar()) << shot.file;
-                EXPECT_TRUE(StageShows(png, p, kStageRed)) << shot.file << " body at " << d << "," << e << " pixel " << p.first << "," << p.second;
-            }
-        EXPECT_TRUE(StageShows(png, project(close ? 101.3 : 100.7, 0.0, close ? pz : pz - 0.5), kStageFloor)) << shot.file << " beside the body";
-        if (!close)
-        {
-            EXPECT_TRUE(StageShows(png, project(97.0, 0.5, 1.5), kStageGreen)) << shot.file;
-            EXPECT_TRUE(StageShows(png, project(103.0, 0.5, 1.5), kStageBlue)) << shot.file;
-        }
-    }
 }
 
 // Page 15's staged scene failed at its required action and played again:
@@ -1490,5 +1340,5 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
 // its sound unclipped.
 TEST(GameSoundPlayer, TheGamesFifteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(FifteenthSongFailRun(), 15, "Assets/Scenes/LevelFifteen.zeruz");
+    ExpectFailedRestartedAndSavedUnclipped(zeruz_test::StagedSceneFailRun(), 15, "Assets/Scenes/LevelFifteen.zeruz");
 }
