@@ -1263,7 +1263,8 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
 // orbit 20 down, offset (0, 0.5, -6)), not the base view (orbit 35,
 // offset -14); from 3 s after the trigger the shot's view is blended in by
 // the sine ease over 1 s, held 2 s and blended out over 1 s, and while it
-// holds the camera stands at the shot's place (the run's pictures:
+// holds the camera stands at the shot's place; the sequence's chime sounds
+// as the shot starts (the run's pictures:
 // tests/Classes/SongSetStagePictureTests.cpp).
 TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
 {
@@ -1332,6 +1333,16 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
     EXPECT_GT(triggeredAt, 1.85) << "triggered by the walk";
     EXPECT_GT(holding, 50);
     EXPECT_GT(blending, 90) << "blended in and out over a second each";
+
+    // The sequence's chime, a 440 Hz tone of 0.5 s at a tenth of full
+    // scale, sounds once as its shot starts, 3 s after the trigger; beside
+    // it the song's clicks hold about a hundredth of that frequency.
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    const double chime = zeruz_test::LevelStartedAt(run.log) + triggeredAt + 3.0;
+    EXPECT_NEAR(ToneAmplitude(left, 440.0, chime + 0.1, chime + 0.4), 0.1, 0.01) << "the chime";
+    EXPECT_LT(ToneAmplitude(left, 440.0, chime - 1.0, chime - 0.2), 0.03) << "silent before the chime";
+    EXPECT_LT(ToneAmplitude(left, 440.0, chime + 0.8, chime + 2.5), 0.03) << "sounded once";
 }
 
 // Page 15's staged scene failed at its required action and played again:
