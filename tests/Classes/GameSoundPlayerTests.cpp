@@ -1343,6 +1343,19 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
     EXPECT_NEAR(ToneAmplitude(left, 440.0, chime + 0.1, chime + 0.4), 0.1, 0.01) << "the chime";
     EXPECT_LT(ToneAmplitude(left, 440.0, chime - 1.0, chime - 0.2), 0.03) << "silent before the chime";
     EXPECT_LT(ToneAmplitude(left, 440.0, chime + 0.8, chime + 2.5), 0.03) << "sounded once";
+
+    // Back on the carousel the stage's presentation went with its scene:
+    // none of its sky, its wall or its characters is left on the screen.
+    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("back.png"));
+    ASSERT_TRUE(back.read);
+    for (const int* colour : {zeruz_test::kStageSky, zeruz_test::kStageWall, zeruz_test::kStageGreen, zeruz_test::kStageBlue})
+    {
+        const ColourPatch remaining = ColourPatchOf(back, [&](const uint8_t* p, int, int) {
+            return std::abs(p[0] - colour[0]) <= 3 && std::abs(p[1] - colour[1]) <= 3 && std::abs(p[2] - colour[2]) <= 3;
+        });
+        EXPECT_EQ(remaining.pixels, 0) << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    EXPECT_LT(frames.rbegin()->first, zeruz_test::kStageBackShot) << "the stage's level is over";
 }
 
 // Page 15's staged scene failed at its required action and played again:

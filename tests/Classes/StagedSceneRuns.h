@@ -27,13 +27,15 @@
 namespace zeruz_test
 {
 inline constexpr int kStagedScenePage = 15;
-inline constexpr int kStagedSceneTicks = 2300, kStagedSceneFailTicks = 2480;
+inline constexpr int kStagedSceneTicks = 2460, kStagedSceneFailTicks = 2480;
 // Shots of the played run (its level starts near tick 983): the set as
 // zone A films it once the level's 1.5 s start fade is over and before the
 // player walks (the stick is pushed about 1.85 s into the level), the
 // sequence's close-up holding from above, and zone A's view again once the
 // camera has followed the walked character.
-inline constexpr int kStageZoneShot = 1086, kStageCloseShot = 1480, kStageAfterShot = 1700;
+// And the carousel once the flow has left the level (about tick 2274) and
+// its scene is gone.
+inline constexpr int kStageZoneShot = 1086, kStageCloseShot = 1480, kStageAfterShot = 1700, kStageBackShot = 2450;
 
 inline SharedRun StagedSceneRunOf(const char* events, int ticks, const std::string& shots)
 {
@@ -46,7 +48,7 @@ inline const SharedRun& StagedSceneRun()
 {
     static const SharedRun run = StagedSceneRunOf(
         "game-fifteenth-song.events", kStagedSceneTicks,
-        RoadShots({{kStageZoneShot, "zone.png"}, {kStageCloseShot, "close.png"}, {kStageAfterShot, "after.png"}}));
+        RoadShots({{kStageZoneShot, "zone.png"}, {kStageCloseShot, "close.png"}, {kStageAfterShot, "after.png"}, {kStageBackShot, "back.png"}}));
     return run;
 }
 inline const SharedRun& StagedSceneFailRun()
@@ -127,9 +129,9 @@ inline bool StageShows(const Png& png, std::pair<int, int> at, int r, int g, int
     return std::abs(c[0] - r) <= 3 && std::abs(c[1] - g) <= 3 && std::abs(c[2] - b) <= 3;
 }
 
-// The set's unlit colours: floor, sky (the stage camera's background) and
-// the three characters.
-inline constexpr int kStageFloor[3] = {128, 128, 128}, kStageSky[3] = {76, 153, 230};
+// The set's unlit colours: floor, sky (the stage camera's background),
+// back wall and the three characters.
+inline constexpr int kStageFloor[3] = {128, 128, 128}, kStageSky[3] = {76, 153, 230}, kStageWall[3] = {204, 204, 51};
 inline constexpr int kStageRed[3] = {255, 0, 0}, kStageGreen[3] = {0, 255, 0}, kStageBlue[3] = {0, 0, 255};
 inline bool StageShows(const Png& png, std::pair<int, int> at, const int (&c)[3]) { return StageShows(png, at, c[0], c[1], c[2]); }
 }  // namespace zeruz_test
