@@ -43,6 +43,25 @@ TEST(PictureSuiteGame, TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotP
         ASSERT_EQ(png.height, screen.h);
         const bool close = shot.tick == zeruz_test::kStageCloseShot;
         EXPECT_NEAR(f.fov, close ? 20.0 : 55.0, 1e-3) << shot.file;
+        // Each shot where the scene stands still: the first past the level's
+        // 1.5 s start fade with the player not yet walking, the close-up a
+        // second into its hold, the last with the camera settled behind the
+        // walked player.
+        if (shot.tick == zeruz_test::kStageZoneShot)
+        {
+            EXPECT_GT(f.level, 1.5) << "past the start fade";
+            EXPECT_EQ(f.player[2], 0.0) << "before the walk";
+        }
+        else if (close)
+        {
+            EXPECT_GT(f.elapsed - 3.0, 2.0) << "a second into the hold";
+            EXPECT_LT(f.elapsed - 3.0, 3.0) << "in the hold";
+        }
+        else
+        {
+            EXPECT_NEAR(f.camera[1], 2.5221, 1e-3) << "settled";
+            EXPECT_NEAR(f.camera[2], f.player[2] - 5.4673, 1e-3) << "settled behind the player";
+        }
         auto project = [&](double x, double y, double z) { return zeruz_test::StageProjected(screen, f.camera, f.orbit[0], f.fov, x, y, z); };
         // The bars: black (the top one right of the score and the judge's
         // words), and the band's first and last rows the camera's sky (the
