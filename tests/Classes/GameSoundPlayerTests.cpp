@@ -1249,23 +1249,24 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
 
-// Page 15's staged scene (its runs: tests/Classes/StagedSceneRuns.h) played through: launched from page 15 of a save
-// with songs 1 to 14 done, its presses meet the required action and the
-// result is saved as song 15's best with the earlier songs' bests kept,
-// its sound unclipped with the song's clicks a third of a second apart
-// (180 a minute).  Meanwhile the stage director has wrapped the scene's
-// main camera, rendering into a texture of the view's size shown on the
-// band between two black bars, and made an actor of each character
-// marker, the player's for slot 0.  The pad's stick walks the player's
-// character forward (z only, on the floor), and the sequence triggers on
-// the first frame its character stands in the sequence's box (z > 2).
-// Until then and after its shot the view is zone A's (field of view 55,
-// orbit 20 down, offset (0, 0.5, -6)), not the base view (orbit 35,
-// offset -14); from 3 s after the trigger the shot's view is blended in by
-// the sine ease over 1 s, held 2 s and blended out over 1 s, and while it
-// holds the camera stands at the shot's place; the sequence's chime sounds
-// as the shot starts (the run's pictures:
-// tests/Classes/SongSetStagePictureTests.cpp).
+// Page 15's staged scene (its runs: tests/Classes/StagedSceneRuns.h)
+// played through: launched from page 15 of a save with songs 1 to 14 done,
+// its presses meet the required action and the result is saved as song
+// 15's best with the earlier songs' bests kept, its sound unclipped with
+// the song's clicks a third of a second apart (180 a minute).  Meanwhile
+// the stage director has wrapped the scene's main camera, rendering into a
+// texture of the view's size shown on the band between two black bars, and
+// made an actor of each character marker, the player's for slot 0.  The
+// pad's stick walks the player's character forward (z only, on the
+// floor), and the sequence triggers on the first frame its character
+// stands in the sequence's box (z > 2).  Until then and after its shot the
+// view is zone A's (field of view 55, orbit 20 down, offset (0, 0.5, -6)),
+// not the base view (orbit 35, offset -14); from 3 s after the trigger the
+// shot's view is blended in by the sine ease over 1 s, held 2 s and
+// blended out over 1 s, and while it holds the camera stands at the shot's
+// place; the sequence's chime sounds as the shot starts.  Back on the
+// carousel nothing of the stage is left on the screen.  (The run's
+// pictures: tests/Classes/SongSetStagePictureTests.cpp.)
 TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
 {
     const zeruz_test::SharedRun& run = zeruz_test::StagedSceneRun();
@@ -1278,7 +1279,7 @@ TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
     const zeruz_test::StageDirectorLine director = zeruz_test::StageDirectorLineOf(run.log);
     ASSERT_TRUE(director.read) << run.log;
     const zeruz_test::StageScreen& screen = director.screen;
-    EXPECT_EQ(director.camera, "Main Camera target");
+    EXPECT_EQ(director.camera, "Main Camera");
     EXPECT_EQ(director.quad, "StageQuad");
     EXPECT_EQ(director.bars, 2);
     EXPECT_EQ(director.band, screen.Band());

@@ -108,7 +108,10 @@ inline StageDirectorLine StageDirectorLineOf(const std::string& log)
     char camera[64] = {}, quad[64] = {};
     d.read = lines.size() == 1 && std::sscanf(lines[0].c_str(), "screen=%dx%d band=%d bar=%d camera=%63[^=]=%dx%d quad=%63s bars=%d", &d.screen.w, &d.screen.h,
                                               &d.band, &d.bar, camera, &d.screen.viewW, &d.screen.viewH, quad, &d.bars) == 9;
+    // The camera's name runs up to the target's field.
     d.camera = camera, d.quad = quad;
+    if (const size_t field = d.camera.rfind(" target"); field != std::string::npos && field + 7 == d.camera.size())
+        d.camera.erase(field);
     return d;
 }
 
