@@ -314,6 +314,9 @@ labelled_replays=(
     # The sword level's picture reads its play run, which its player case
     # (left out with the game's sound cases) makes.
     'PictureSuiteGame\.TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsSword'
+    # The staged scene's picture reads page 15's played run, played again
+    # by the game's cases here.
+    'PictureSuiteGame\.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera'
     # The game's fourth song, played through the game bundle as the game's
     # own road is (whose cases the labelled run leaves out as a whole).
     'SongSetRidesPlayer\.TheFourthPagePlaysItsRideLevelToASavedResult'

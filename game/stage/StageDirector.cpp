@@ -275,6 +275,26 @@ void StageDirector::CreateActors()
 
 void StageDirector::Update() { Step(Z::Time::get_smoothDeltaTime()); }
 
+void StageDirector::OnDestroy()
+{
+    for (Ref<Z::Camera>* camera : {&m_hPresenterCamera, &m_hOverlayCamera})
+    {
+        if (Z::Object::op_Implicit(camera->Get()))
+            Z::Object::Destroy((*camera)->get_gameObject().Get());
+        *camera = nullptr;
+    }
+    m_hQuad = nullptr;
+    m_hBars = nullptr;
+    if (Z::Object::op_Implicit(m_hQuadMaterial.Get()))
+        Z::Object::Destroy(m_hQuadMaterial.Get());
+    m_hQuadMaterial = nullptr;
+    if (m_hCamera != nullptr && Z::Object::op_Implicit(m_hCamera->GetTarget().Get()))
+    {
+        m_hCamera->GetTarget()->Release();
+        Z::Object::Destroy(m_hCamera->GetTarget().Get());
+    }
+}
+
 void StageDirector::Step(float dt)
 {
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
@@ -376,7 +396,8 @@ void Game::StageDirector::rt_Describe(rt::ClassBuilder<StageDirector>& b)
         .Field("m_hSequences", &D::m_hSequences, rt::kFieldNotSerialized)
         .Field("m_hActors", &D::m_hActors, rt::kFieldNotSerialized)
         .Method<&D::Start>("Start")
-        .Method<&D::Update>("Update");
+        .Method<&D::Update>("Update")
+        .Method<&D::OnDestroy>("OnDestroy");
 }
 
 ZERUZ_REGISTER(Game::StageAnimatorState)

@@ -105,6 +105,11 @@ struct StageDirector : ZeruzEngine::MonoBehaviour
     void Ctor();
     void Start();
     void Update();
+    // The presentation goes with the director's scene: its cameras (with
+    // the quad and the bars under them), the quad's material and the stage
+    // camera's target are made at the root of whichever scene is active,
+    // which need not be the stage's.
+    void OnDestroy();
     // One frame with the given smoothed frame time.
     void Step(float dt);
 

@@ -15,6 +15,7 @@
 #include "tests/Classes/SongSetSave.h"
 #include "tests/Classes/SongSetSwordRuns.h"
 #include "tests/Classes/SongClicks.h"
+#include "tests/Classes/StagedSceneRuns.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1730,4 +1732,123 @@ TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsT
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
     EXPECT_NEAR(moves[2].level, 5.0, 1e-3) << "back on the centre line at the restart";
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 2);
+}
+
+// Page 15's staged scene (its runs: tests/Classes/StagedSceneRuns.h)
+// played through: launched from page 15 of a save with songs 1 to 14 done,
+// its presses meet the required action and the result is saved as song
+// 15's best with the earlier songs' bests kept, its sound unclipped with
+// the song's clicks a third of a second apart (180 a minute).  Meanwhile
+// the stage director has wrapped the scene's main camera, rendering into a
+// texture of the view's size shown on the band between two black bars, and
+// made an actor of each character marker, the player's for slot 0.  The
+// pad's stick walks the player's character forward (z only, on the
+// floor), and the sequence triggers on the first frame its character
+// stands in the sequence's box (z > 2).  Until then and after its shot the
+// view is zone A's (field of view 55, orbit 20 down, offset (0, 0.5, -6)),
+// not the base view (orbit 35, offset -14); from 3 s after the trigger the
+// shot's view is blended in by the sine ease over 1 s, held 2 s and
+// blended out over 1 s, and while it holds the camera stands at the shot's
+// place; the sequence's chime sounds as the shot starts.  Back on the
+// carousel nothing of the stage is left on the screen.  (The run's
+// pictures: tests/Classes/SongSetStagePictureTests.cpp.)
+TEST(GameSoundPlayer, TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::StagedSceneRun();
+    ExpectSongSetSongPlayedThrough(run, 15, "Assets/Scenes/LevelFifteen.zeruz");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
+
+    // The director's presentation and actors.
+    const zeruz_test::StageDirectorLine director = zeruz_test::StageDirectorLineOf(run.log);
+    ASSERT_TRUE(director.read) << run.log;
+    const zeruz_test::StageScreen& screen = director.screen;
+    EXPECT_EQ(director.camera, "Main Camera");
+    EXPECT_EQ(director.quad, "StageQuad");
+    EXPECT_EQ(director.bars, 2);
+    EXPECT_EQ(director.band, screen.Band());
+    EXPECT_EQ(director.bar, screen.Bar());
+    EXPECT_EQ(screen.viewW * 9, screen.viewH * 16) << "the 16:9 view";
+    const std::vector<std::string> actors = zeruz_test::ScriptLines(run.log, "[Stage] actor ");
+    const std::string expectedActors[] = {"slot=0 node=Player body-parent=StagePivot player=1 at 100,0,0",
+                                          "slot=1 node=Rider01 body-parent=StagePivot player=0 at 97,0,2",
+                                          "slot=2 node=Rider02 body-parent=StagePivot player=0 at 103,0,2"};
+    ASSERT_EQ(actors.size(), 3u) << run.log;
+    for (const std::string& expected : expectedActors)
+        EXPECT_NE(std::find(actors.begin(), actors.end(), expected), actors.end()) << expected;
+
+    // Each frame of the level: the walk, the trigger and the view.
+    const std::map<int, zeruz_test::StageFrame> frames = zeruz_test::StageFramesOf(run.log);
+    ASSERT_GT(frames.size(), 1000u) << run.log;
+    double farthest = 0.0, triggeredAt = -1.0;
+    int holding = 0, blending = 0;
+    for (const auto& [frame, f] : frames)
+    {
+        EXPECT_EQ(f.player[0], 100.0) << frame;
+        EXPECT_EQ(f.player[1], 0.0) << frame;
+        farthest = std::max(farthest, f.player[2]);
+        if (std::fabs(farthest - 2.0) > 1e-4)
+        {
+            EXPECT_EQ(f.triggered, farthest > 2.0 ? 1 : 0) << "frame " << frame << " z " << f.player[2];
+        }
+        if (f.triggered == 1 && triggeredAt < 0.0)
+            triggeredAt = f.level;
+        // The shot's blend at this elapsed time, as the sequence applies it.
+        const double local = f.elapsed - 3.0;
+        double a = 0.0;
+        if (f.triggered == 1 && local > 0.0 && local < 4.0)
+            a = local <= 1.0 ? (std::sin(local * 3.14159 - 1.570795) + 1.0) * 0.5
+                             : (local <= 3.0 ? 1.0 : 1.0 - (std::sin((local - 3.0) * 3.14159 - 1.570795) + 1.0) * 0.5);
+        EXPECT_NEAR(f.fov, 55.0 + (20.0 - 55.0) * a, 2e-3) << "frame " << frame << " elapsed " << f.elapsed;
+        EXPECT_NEAR(f.orbit[0], 20.0 + (80.0 - 20.0) * a, 2e-3) << "frame " << frame << " elapsed " << f.elapsed;
+        EXPECT_NEAR(f.offset[1], 0.5 * (1.0 - a), 1e-4) << "frame " << frame;
+        EXPECT_NEAR(f.offset[2], -6.0 * (1.0 - a), 1e-4) << "frame " << frame;
+        blending += a > 0.01 && a < 0.99 ? 1 : 0;
+        // Held for a second, the camera stands at the shot's place.
+        if (local > 2.0 && local < 3.0)
+        {
+            ++holding;
+            EXPECT_NEAR(f.camera[0], 100.0, 1e-3) << frame;
+            EXPECT_NEAR(f.camera[1], 6.0, 1e-3) << frame;
+            EXPECT_NEAR(f.camera[2], 2.0, 1e-3) << frame;
+        }
+    }
+    EXPECT_GT(farthest, 2.0) << "walked into the box";
+    EXPECT_LT(farthest, 4.0);
+    EXPECT_GT(triggeredAt, 1.85) << "triggered by the walk";
+    EXPECT_GT(holding, 50);
+    EXPECT_GT(blending, 90) << "blended in and out over a second each";
+
+    // The sequence's chime, a 440 Hz tone of 0.5 s at a tenth of full
+    // scale, sounds once as its shot starts, 3 s after the trigger; beside
+    // it the song's clicks hold about a hundredth of that frequency.
+    zeruz_test::TempDir dir;
+    const std::vector<double> left = LeftOf(run, dir);
+    const double chime = zeruz_test::LevelStartedAt(run.log) + triggeredAt + 3.0;
+    EXPECT_NEAR(ToneAmplitude(left, 440.0, chime + 0.1, chime + 0.4), 0.1, 0.01) << "the chime";
+    EXPECT_LT(ToneAmplitude(left, 440.0, chime - 1.0, chime - 0.2), 0.03) << "silent before the chime";
+    EXPECT_LT(ToneAmplitude(left, 440.0, chime + 0.8, chime + 2.5), 0.03) << "sounded once";
+
+    // Back on the carousel the stage's presentation went with its scene:
+    // none of its sky, its wall or its characters is left on the screen.
+    const zeruz_test::Png back = zeruz_test::ReadPng(run.File("back.png"));
+    ASSERT_TRUE(back.read);
+    for (const int* colour : {zeruz_test::kStageSky, zeruz_test::kStageWall, zeruz_test::kStageGreen, zeruz_test::kStageBlue})
+    {
+        const ColourPatch remaining = ColourPatchOf(back, [&](const uint8_t* p, int, int) {
+            return std::abs(p[0] - colour[0]) <= 3 && std::abs(p[1] - colour[1]) <= 3 && std::abs(p[2] - colour[2]) <= 3;
+        });
+        EXPECT_EQ(remaining.pixels, 0) << colour[0] << "," << colour[1] << "," << colour[2];
+    }
+    EXPECT_LT(frames.rbegin()->first, zeruz_test::kStageBackShot) << "the stage's level is over";
+}
+
+// Page 15's staged scene failed at its required action and played again:
+// left unpressed, the action fails the run, the flow restarts it at its
+// 5 s checkpoint and it plays out to a result saved as song 15's best,
+// its sound unclipped.
+TEST(GameSoundPlayer, TheGamesFifteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    ExpectFailedRestartedAndSavedUnclipped(zeruz_test::StagedSceneFailRun(), 15, "Assets/Scenes/LevelFifteen.zeruz");
 }

@@ -274,6 +274,19 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
 zeruz_take_turns(zeruz_picture_tests shared-run-game
   PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem
   PictureSuiteGame.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
+# The staged scene's played run (tests/Classes/StagedSceneRuns.h): its
+# play-through's case and its picture; the picture may be the first to
+# make it, and waits as long as the shell's cases.
+zeruz_take_turns(zeruz_shell_tests shared-run-staged-scene
+  GameSoundPlayer.TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
+zeruz_take_turns(zeruz_picture_tests shared-run-staged-scene
+  PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera)
+if(DEFINED zeruz_picture_tests_TESTS)
+  list(FIND zeruz_picture_tests_TESTS PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera listed)
+  if(listed GREATER -1)
+    set_tests_properties(PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera PROPERTIES TIMEOUT 600)
+  endif()
+endif()
 if(DEFINED zeruz_picture_tests_TESTS)
   foreach(case PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem
       PictureSuiteGame.TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -321,6 +322,38 @@ protected:
     }
     Ref<StageDirector> m_Director;
 };
+
+// The presentation is made at the active scene's root: destroyed with its
+// scene, the director takes its cameras (the quad and the bars under them)
+// and its camera's target along, so they do not outlive the stage.
+TEST_F(StageDirectorTest, DestroyedTheDirectorTakesItsPresentationCamerasAndTargetAlong)
+{
+    auto scheduled = [](Z::Object* o) { return IsDestroyScheduled(static_cast<::Object*>(o->GetCachedPtr())); };
+    void* graphics = gametest::AllowRenderTextures();
+    Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+    Ref<Z::GameObject> filmed = Object("Main Camera");
+    filmed->AddComponent<Z::Camera>();
+    m_Director->m_hCamera = rt::New<StageCamera>(filmed);
+    Ref<Z::RenderTexture> target = m_Director->m_hCamera->GetTarget();
+    ASSERT_TRUE(target != nullptr);
+    m_Director->m_hPresenterCamera = Object(StageDirector::kPresenterName)->AddComponent<Z::Camera>();
+    m_Director->m_hOverlayCamera = Object(StageDirector::kOverlayName)->AddComponent<Z::Camera>();
+    Ref<Z::GameObject> presenter = m_Director->m_hPresenterCamera->get_gameObject();
+    Ref<Z::GameObject> overlay = m_Director->m_hOverlayCamera->get_gameObject();
+    EXPECT_FALSE(scheduled(presenter.Get()));
+    m_Director->OnDestroy();
+    EXPECT_TRUE(scheduled(presenter.Get()));
+    EXPECT_TRUE(scheduled(overlay.Get()));
+    EXPECT_TRUE(scheduled(target.Get()));
+    EXPECT_FALSE(scheduled(filmed.Get())) << "the filmed camera is its scene's own";
+    EXPECT_TRUE(m_Director->m_hPresenterCamera == nullptr);
+    EXPECT_TRUE(m_Director->m_hOverlayCamera == nullptr);
+    // A second time (or a director that never started) finds nothing left.
+    m_Director->OnDestroy();
+    filmed->GetComponent<Z::Camera>()->set_targetTexture(nullptr);
+    Z::Object::DestroyImmediate(target.Get());
+    gametest::RestoreRenderTextures(graphics);
+}
 
 TEST_F(StageDirectorTest, ASequenceWaitsForItsPrerequisiteEvenWithThePlayerInItsBox)
 {
