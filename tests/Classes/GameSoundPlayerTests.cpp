@@ -15,6 +15,8 @@
 #include "tests/Classes/SongClicks.h"
 #include "tests/support/TempDir.h"
 
+#include "game/demo/DemoMarkerProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -915,6 +917,120 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
 TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
     ExpectFailedRestartedAndSavedUnclipped(NinthSongFailRun(), 9, "Assets/Scenes/LevelNine.zeruz");
+}
+
+// Page 9's trigger markers (descriptions/song-set-markers.txt), as their
+// probe logs them in the level's two runs.
+namespace
+{
+struct MarkerKindExpected
+{
+    char kind;
+    const char* name;
+    float x, y, z;
+    int copies;
+    float sx, sy, sz;
+};
+// The markers' places, their copies and their boxes' scale: the ring's
+// boxes take its prefab's size, 2, and are 0.1 deep.
+constexpr MarkerKindExpected kNinthSongMarkers[] = {
+    {'A', "Bumper Marker", 0.4f, 0.5f, 40.0f, 2, 1.0f, 1.0f, 1.0f},
+    {'B', "Ring Marker", 0.0f, 0.5f, 50.0f, 2, 2.0f, 2.0f, 0.1f},
+    {'C', "Flag Marker", 0.4f, 0.5f, 60.0f, 1, 1.0f, 1.0f, 1.0f},
+};
+// A box fires on the frame before the rider enters it: its probes reach
+// one movement step (under 0.1 here) and 1.25 ahead.
+constexpr double kMarkerReach = 1.25 + 2 * 0.1;
+
+// The run's set-up attached each marker's copies with their boxes, the
+// copies without the marker's script and the flag's marker without its
+// own preview mesh; each box fired once, after `after` (a frame), with
+// the rider in the box's lateral and height span and short of its near
+// face by at most the probes' reach.
+void ExpectTheMarkersFiredAsTheRiderReachedThem(const zeruz_test::SharedRun& run, int after)
+{
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(run.log, Game::kDemoMarkerLogPrefix);
+    for (const MarkerKindExpected& m : kNinthSongMarkers)
+    {
+        SCOPED_TRACE(std::string("kind ") + m.kind);
+        const std::string kind = std::string("kind ") + m.kind + " ";
+        const std::string attached = kind + "marker 0 " + m.name + " at ";
+        int markers = -1, copies = -1, mesh = -1, boxes = 0, fired = 0;
+        float x = 0, y = 0, z = 0;
+        for (const std::string& line : lines)
+        {
+            if (line.rfind(kind, 0) != 0)
+                continue;
+            const char* rest = line.c_str() + kind.size();
+            int copy = -1, on = -1, frame = -1, zone = -1, scripts = -1;
+            float sx = 0, sy = 0, sz = 0;
+            double level = 0, rx = 0, ry = 0, rz = 0;
+            if (std::sscanf(rest, "markers %d", &markers) == 1)
+                continue;
+            if (line.rfind(attached, 0) == 0)
+            {
+                ASSERT_EQ(std::sscanf(line.c_str() + attached.size(), "%f %f %f copies=%d mesh=%d", &x, &y, &z, &copies, &mesh), 5) << line;
+                continue;
+            }
+            if (std::sscanf(rest, "marker 0 copy %d box MarkerTrigger scale %f %f %f zone=%d copyScripts=%d", &copy, &sx, &sy, &sz, &zone, &scripts) == 6)
+            {
+                ++boxes;
+                EXPECT_NEAR(sx, m.sx, 1e-5) << line;
+                EXPECT_NEAR(sy, m.sy, 1e-5) << line;
+                EXPECT_NEAR(sz, m.sz, 1e-5) << line;
+                EXPECT_EQ(zone, 1) << "a box collider and a trigger zone: " << line;
+                EXPECT_EQ(scripts, 0) << "the copy lost its prefab's marker: " << line;
+                continue;
+            }
+            ASSERT_EQ(std::sscanf(rest, "marker 0 copy %d fired=%d frame %d level=%lf rider %lf %lf %lf", &copy, &on, &frame, &level, &rx, &ry, &rz), 7)
+                << line;
+            ++fired;
+            EXPECT_EQ(on, 1) << "nothing re-arms a marker's box: " << line;
+            EXPECT_GT(frame, after) << line;
+            EXPECT_LE(std::abs(rx - m.x), m.sx / 2) << line;
+            EXPECT_LE(std::abs(ry - m.y), m.sy / 2) << line;
+            const double gap = (m.z - m.sz / 2) - rz;
+            EXPECT_GT(gap, 0.0) << line;
+            EXPECT_LE(gap, kMarkerReach) << line;
+        }
+        EXPECT_EQ(markers, 1) << run.log;
+        EXPECT_NEAR(x, m.x, 1e-5);
+        EXPECT_NEAR(y, m.y, 1e-5);
+        EXPECT_NEAR(z, m.z, 1e-5);
+        EXPECT_EQ(copies, m.copies);
+        EXPECT_EQ(boxes, m.copies);
+        EXPECT_EQ(fired, m.copies) << "each box fires once as the rider passes";
+        EXPECT_EQ(mesh, 0) << "the flag's marker loses its preview; the others have none";
+    }
+}
+}  // namespace
+
+// Page 9's trigger markers under the flow: the runner's set-up copies each
+// kind's prefab onto its marker with a trigger box, and each box fires as
+// the rider reaches it, in the played run and in the failed run after its
+// restart at 5 s (the markers lie past the failure at 6 s); the bumper's
+// orange post stands to the rider's right in the played run's shot, 8.6 s
+// in.
+TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    ExpectTheMarkersFiredAsTheRiderReachedThem(run, 0);
+
+    const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
+    ASSERT_TRUE(riders.read) << run.log;
+    auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch post = ColourPatchOf(riders, orange), rider = ColourPatchOf(riders, jacket);
+    EXPECT_GT(post.pixels, 50) << "the bumper's copy";
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+    EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
+
+    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
+    ExpectTheMarkersFiredAsTheRiderReachedThem(failed, runs.restartFrames[0]);
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine

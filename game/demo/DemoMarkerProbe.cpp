@@ -1,0 +1,107 @@
+#include "game/demo/DemoMarkerProbe.h"
+
+#include "game/character/Character.h"
+#include "game/demo/DemoLog.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
+#include "game/probes/TriggerZone.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace
+{
+constexpr char kMarkerKindNames[DemoMarkerProbe::kKinds] = {'A', 'B', 'C'};
+
+MarkerSet* MarkerSetOf(LevelRunner* runner, int32_t kind)
+{
+    if (runner == nullptr)
+        return nullptr;
+    return (kind == 0 ? runner->m_hMarkersA : kind == 1 ? runner->m_hMarkersB : runner->m_hMarkersC).Get();
+}
+}  // namespace
+
+void DemoMarkerProbe::Ctor()
+{
+    for (auto& kind : m_bFired)
+        for (bool& fired : kind)
+            fired = false;
+    m_bAttachedLogged = false;
+}
+
+void DemoMarkerProbe::OnSeek()
+{
+    DemoLogF(kDemoMarkerLogPrefix, "seek frame %d level=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : -1.0f));
+}
+
+void DemoMarkerProbe::TickLast(float, float levelTime)
+{
+    for (int32_t kind = 0; kind < kKinds; ++kind)
+    {
+        MarkerSet* set = MarkerSetOf(m_hRunner.Get(), kind);
+        if (!m_bAttachedLogged)
+            LogAttached(kind, set);
+        LogFired(kind, set, levelTime);
+    }
+    m_bAttachedLogged = true;
+}
+
+void DemoMarkerProbe::LogAttached(int32_t kind, MarkerSet* set)
+{
+    const int32_t markers = set != nullptr ? set->m_hMarkers->get_Count() : 0;
+    DemoLogF(kDemoMarkerLogPrefix, "kind %c markers %d", kMarkerKindNames[kind], static_cast<int>(markers));
+    for (int32_t m = 0; m < markers; ++m)
+    {
+        Ref<MarkerAttachment> record = set->m_hMarkers->get_Item(m);
+        const ZeruzEngine::Vector3 at = record->m_hMarker->get_transform()->get_position();
+        const bool mesh = record->m_hMarker->GetComponent<ZeruzEngine::MeshRenderer>() != nullptr;
+        DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d %s at %.9g %.9g %.9g copies=%d mesh=%d", kMarkerKindNames[kind], static_cast<int>(m),
+                 rt::ToUtf8(record->m_hMarker->get_name().Get()).c_str(), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
+                 static_cast<int>(record->m_hInstances->get_Count()), mesh ? 1 : 0);
+        for (int32_t c = 0; c < record->m_hTriggers->get_Count(); ++c)
+        {
+            Ref<ZeruzEngine::GameObject> box = record->m_hTriggers->get_Item(c);
+            const ZeruzEngine::Vector3 scale = box->get_transform()->get_localScale();
+            const bool zone = box->GetComponent<TriggerZone>() != nullptr && box->GetComponent<ZeruzEngine::BoxCollider>() != nullptr;
+            const bool markerLeft = record->m_hInstances->get_Item(c)->GetComponent<ZeruzEngine::MonoBehaviour>() != nullptr;
+            DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d copy %d box %s scale %.9g %.9g %.9g zone=%d copyScripts=%d", kMarkerKindNames[kind],
+                     static_cast<int>(m), static_cast<int>(c), rt::ToUtf8(box->get_name().Get()).c_str(), DemoLogNumber(scale.x),
+                     DemoLogNumber(scale.y), DemoLogNumber(scale.z), zone ? 1 : 0, markerLeft ? 1 : 0);
+        }
+    }
+}
+
+void DemoMarkerProbe::LogFired(int32_t kind, MarkerSet* set, float levelTime)
+{
+    if (set == nullptr)
+        return;
+    int32_t box = 0;
+    for (int32_t m = 0; m < set->m_hMarkers->get_Count(); ++m)
+    {
+        Ref<MarkerAttachment> record = set->m_hMarkers->get_Item(m);
+        for (int32_t c = 0; c < record->m_hTriggers->get_Count() && box < kBoxes; ++c, ++box)
+        {
+            Ref<TriggerZone> zone = record->m_hTriggers->get_Item(c)->GetComponent<TriggerZone>();
+            const bool fired = zone != nullptr && zone->HasFired();
+            if (fired == m_bFired[kind][box])
+                continue;
+            m_bFired[kind][box] = fired;
+            Ref<Character> rider = GetSession()->GetPlayerByIndex(0);
+            const ZeruzEngine::Vector3 at = rider != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+            DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d copy %d fired=%d frame %d level=%.9g rider %.9g %.9g %.9g", kMarkerKindNames[kind],
+                     static_cast<int>(m), static_cast<int>(c), fired ? 1 : 0, static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+                     DemoLogNumber(levelTime), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z));
+        }
+    }
+}
+}  // namespace Game
+
+void Game::DemoMarkerProbe::rt_Describe(rt::ClassBuilder<DemoMarkerProbe>& b)
+{
+    b.Ctor<&DemoMarkerProbe::Ctor>().Field("m_bAttachedLogged", &DemoMarkerProbe::m_bAttachedLogged, rt::kFieldPrivate | rt::kFieldNotSerialized);
+}
+
+ZERUZ_REGISTER(Game::DemoMarkerProbe)
