@@ -15,7 +15,7 @@
 #include "tests/Classes/SongClicks.h"
 #include "tests/support/TempDir.h"
 
-#include "game/demo/DemoMarkerProbe.h"
+#include "game/demo/DemoZoneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -949,7 +949,7 @@ constexpr double kMarkerReach = 1.25 + 2 * 0.1;
 // face by at most the probes' reach.
 void ExpectTheMarkersFiredAsTheRiderReachedThem(const zeruz_test::SharedRun& run, int after)
 {
-    const std::vector<std::string> lines = zeruz_test::ScriptLines(run.log, Game::kDemoMarkerLogPrefix);
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix);
     for (const MarkerKindExpected& m : kNinthSongMarkers)
     {
         SCOPED_TRACE(std::string("kind ") + m.kind);
@@ -1031,6 +1031,73 @@ TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemI
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
     ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
     ExpectTheMarkersFiredAsTheRiderReachedThem(failed, runs.restartFrames[0]);
+}
+
+// Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
+// on the track 95 along, armed from frame 900, offering restart 7.
+namespace
+{
+constexpr double kRestartZoneX = 8.1, kRestartZoneY = 0.5, kRestartZoneZ = 95.0, kRestartZoneHalfWidth = 2.0, kRestartZoneHalfHeight = 1.5,
+                 kRestartZoneHalfDepth = 0.5;
+// The zone was hit once, after `after` (a frame), past the level's last
+// checkpoint at 15 s, with the rider in its span and short of its near
+// face by at most the probes' reach; its one offer is spent, and the
+// runner made it the session's restart request in the same frame, so the
+// session is restarting from then to the run's end and not before.
+void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& run, int after)
+{
+    int hits = 0, hitFrame = -1;
+    std::vector<std::pair<int, int>> restarting;  // (frame, flag)
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        int zone = -1, hit = -1, frame = -1, pending = -1, value = -1, flag = -1;
+        double offer = -1, level = 0, x = 0, y = 0, z = 0, key = 0;
+        if (std::sscanf(line.c_str(), "restart zone %d hit=%d offer=%lf frame %d level=%lf rider %lf %lf %lf", &zone, &hit, &offer, &frame, &level, &x,
+                        &y, &z) == 8)
+        {
+            ++hits, hitFrame = frame;
+            EXPECT_EQ(zone, 0) << line;
+            EXPECT_EQ(hit, 1) << line;
+            EXPECT_EQ(offer, 0.0) << "the zone offers once: " << line;
+            EXPECT_GT(frame, after) << line;
+            EXPECT_GT(level, 15.0) << "past the last checkpoint: " << line;
+            EXPECT_LE(level, 1200.0 / 60.0) << "inside its window: " << line;
+            EXPECT_LE(std::abs(x - kRestartZoneX), kRestartZoneHalfWidth) << line;
+            EXPECT_LE(std::abs(y - kRestartZoneY), kRestartZoneHalfHeight) << line;
+            const double gap = (kRestartZoneZ - kRestartZoneHalfDepth) - z;
+            EXPECT_GT(gap, 0.0) << line;
+            EXPECT_LE(gap, kMarkerReach) << line;
+        }
+        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d", &pending, &key, &value, &flag, &frame) == 5)
+        {
+            EXPECT_EQ(pending, 0) << "the runner takes an offer in the frame it is made: " << line;
+            restarting.push_back({frame, flag});
+        }
+    }
+    ASSERT_EQ(hits, 1) << run.log;
+    ASSERT_FALSE(restarting.empty()) << run.log;
+    EXPECT_EQ(restarting.back(), std::make_pair(hitFrame, 1)) << "restarting from the hit to the end";
+    for (size_t i = 0; i + 1 < restarting.size(); ++i)
+        EXPECT_EQ(restarting[i].second, 0) << "not restarting before the hit, frame " << restarting[i].first;
+}
+}  // namespace
+
+// Page 9's restart zone under the flow: the rider hits it about 16.8 s in,
+// past the level's last checkpoint, in the played run and in the failed
+// run after its restart at 5 s; its offer becomes the session's restart
+// request, and both runs still play out to their saved results (the two
+// cases above).
+TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    ExpectTheRestartZoneHitPastTheLastCheckpoint(run, 0);
+
+    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
+    ExpectTheRestartZoneHitPastTheLastCheckpoint(failed, runs.restartFrames[0]);
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine

@@ -1,5 +1,6 @@
-#include "game/demo/DemoMarkerProbe.h"
+#include "game/demo/DemoZoneProbe.h"
 
+#include "game/actors/SetPieceUtilities.h"
 #include "game/character/Character.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
@@ -13,7 +14,7 @@ namespace Game
 {
 namespace
 {
-constexpr char kMarkerKindNames[DemoMarkerProbe::kKinds] = {'A', 'B', 'C'};
+constexpr char kMarkerKindNames[DemoZoneProbe::kKinds] = {'A', 'B', 'C'};
 
 MarkerSet* MarkerSetOf(LevelRunner* runner, int32_t kind)
 {
@@ -23,21 +24,25 @@ MarkerSet* MarkerSetOf(LevelRunner* runner, int32_t kind)
 }
 }  // namespace
 
-void DemoMarkerProbe::Ctor()
+void DemoZoneProbe::Ctor()
 {
     for (auto& kind : m_bFired)
         for (bool& fired : kind)
             fired = false;
     m_bAttachedLogged = false;
+    for (bool& hit : m_bRestartHit)
+        hit = false;
+    m_iPending = m_iRestarting = -1;
+    m_fPendingKey = 0.0f;
 }
 
-void DemoMarkerProbe::OnSeek()
+void DemoZoneProbe::OnSeek()
 {
-    DemoLogF(kDemoMarkerLogPrefix, "seek frame %d level=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+    DemoLogF(kDemoZoneLogPrefix, "seek frame %d level=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
              DemoLogNumber(m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : -1.0f));
 }
 
-void DemoMarkerProbe::TickLast(float, float levelTime)
+void DemoZoneProbe::TickLast(float, float levelTime)
 {
     for (int32_t kind = 0; kind < kKinds; ++kind)
     {
@@ -47,18 +52,19 @@ void DemoMarkerProbe::TickLast(float, float levelTime)
         LogFired(kind, set, levelTime);
     }
     m_bAttachedLogged = true;
+    LogRestarts(levelTime);
 }
 
-void DemoMarkerProbe::LogAttached(int32_t kind, MarkerSet* set)
+void DemoZoneProbe::LogAttached(int32_t kind, MarkerSet* set)
 {
     const int32_t markers = set != nullptr ? set->m_hMarkers->get_Count() : 0;
-    DemoLogF(kDemoMarkerLogPrefix, "kind %c markers %d", kMarkerKindNames[kind], static_cast<int>(markers));
+    DemoLogF(kDemoZoneLogPrefix, "kind %c markers %d", kMarkerKindNames[kind], static_cast<int>(markers));
     for (int32_t m = 0; m < markers; ++m)
     {
         Ref<MarkerAttachment> record = set->m_hMarkers->get_Item(m);
         const ZeruzEngine::Vector3 at = record->m_hMarker->get_transform()->get_position();
         const bool mesh = record->m_hMarker->GetComponent<ZeruzEngine::MeshRenderer>() != nullptr;
-        DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d %s at %.9g %.9g %.9g copies=%d mesh=%d", kMarkerKindNames[kind], static_cast<int>(m),
+        DemoLogF(kDemoZoneLogPrefix, "kind %c marker %d %s at %.9g %.9g %.9g copies=%d mesh=%d", kMarkerKindNames[kind], static_cast<int>(m),
                  rt::ToUtf8(record->m_hMarker->get_name().Get()).c_str(), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
                  static_cast<int>(record->m_hInstances->get_Count()), mesh ? 1 : 0);
         for (int32_t c = 0; c < record->m_hTriggers->get_Count(); ++c)
@@ -67,14 +73,14 @@ void DemoMarkerProbe::LogAttached(int32_t kind, MarkerSet* set)
             const ZeruzEngine::Vector3 scale = box->get_transform()->get_localScale();
             const bool zone = box->GetComponent<TriggerZone>() != nullptr && box->GetComponent<ZeruzEngine::BoxCollider>() != nullptr;
             const bool markerLeft = record->m_hInstances->get_Item(c)->GetComponent<ZeruzEngine::MonoBehaviour>() != nullptr;
-            DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d copy %d box %s scale %.9g %.9g %.9g zone=%d copyScripts=%d", kMarkerKindNames[kind],
+            DemoLogF(kDemoZoneLogPrefix, "kind %c marker %d copy %d box %s scale %.9g %.9g %.9g zone=%d copyScripts=%d", kMarkerKindNames[kind],
                      static_cast<int>(m), static_cast<int>(c), rt::ToUtf8(box->get_name().Get()).c_str(), DemoLogNumber(scale.x),
                      DemoLogNumber(scale.y), DemoLogNumber(scale.z), zone ? 1 : 0, markerLeft ? 1 : 0);
         }
     }
 }
 
-void DemoMarkerProbe::LogFired(int32_t kind, MarkerSet* set, float levelTime)
+void DemoZoneProbe::LogFired(int32_t kind, MarkerSet* set, float levelTime)
 {
     if (set == nullptr)
         return;
@@ -91,17 +97,46 @@ void DemoMarkerProbe::LogFired(int32_t kind, MarkerSet* set, float levelTime)
             m_bFired[kind][box] = fired;
             Ref<Character> rider = GetSession()->GetPlayerByIndex(0);
             const ZeruzEngine::Vector3 at = rider != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
-            DemoLogF(kDemoMarkerLogPrefix, "kind %c marker %d copy %d fired=%d frame %d level=%.9g rider %.9g %.9g %.9g", kMarkerKindNames[kind],
+            DemoLogF(kDemoZoneLogPrefix, "kind %c marker %d copy %d fired=%d frame %d level=%.9g rider %.9g %.9g %.9g", kMarkerKindNames[kind],
                      static_cast<int>(m), static_cast<int>(c), fired ? 1 : 0, static_cast<int>(ZeruzEngine::Time::get_frameCount()),
                      DemoLogNumber(levelTime), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z));
         }
     }
 }
+void DemoZoneProbe::LogRestarts(float levelTime)
+{
+    Ref<GameSessionState> session = GetSession();
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    if (m_hRestartZones == nullptr)
+        m_hRestartZones = get_transform()->get_parent()->GetComponentsInChildren<RestartZone>(true);
+    for (int32_t i = 0; i < m_hRestartZones->get_Length() && i < kRestartZones; ++i)
+    {
+        Ref<RestartZone> zone = (*m_hRestartZones)[i];
+        if (zone->m_bHit == m_bRestartHit[i])
+            continue;
+        m_bRestartHit[i] = zone->m_bHit;
+        Ref<Character> rider = session->GetPlayerByIndex(0);
+        const ZeruzEngine::Vector3 at = rider != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+        DemoLogF(kDemoZoneLogPrefix, "restart zone %d hit=%d offer=%.9g frame %d level=%.9g rider %.9g %.9g %.9g", static_cast<int>(i),
+                 zone->m_bHit ? 1 : 0, DemoLogNumber(zone->m_fOfferKey), static_cast<int>(frame), DemoLogNumber(levelTime), DemoLogNumber(at.x),
+                 DemoLogNumber(at.y), DemoLogNumber(at.z));
+    }
+    const int32_t pending = session->HasPendingRestart() ? 1 : 0, restarting = session->IsRestarting() ? 1 : 0;
+    const float key = session->GetPendingRestartKey();
+    if (pending == m_iPending && restarting == m_iRestarting && key == m_fPendingKey)
+        return;
+    m_iPending = pending, m_iRestarting = restarting, m_fPendingKey = key;
+    DemoLogF(kDemoZoneLogPrefix, "session pending=%d key=%.9g value=%d restarting=%d frame %d level=%.9g", static_cast<int>(pending),
+             DemoLogNumber(key), static_cast<int>(session->GetPendingRestart()), static_cast<int>(restarting), static_cast<int>(frame),
+             DemoLogNumber(levelTime));
+}
 }  // namespace Game
 
-void Game::DemoMarkerProbe::rt_Describe(rt::ClassBuilder<DemoMarkerProbe>& b)
+void Game::DemoZoneProbe::rt_Describe(rt::ClassBuilder<DemoZoneProbe>& b)
 {
-    b.Ctor<&DemoMarkerProbe::Ctor>().Field("m_bAttachedLogged", &DemoMarkerProbe::m_bAttachedLogged, rt::kFieldPrivate | rt::kFieldNotSerialized);
+    b.Ctor<&DemoZoneProbe::Ctor>()
+        .Field("m_bAttachedLogged", &DemoZoneProbe::m_bAttachedLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRestartZones", &DemoZoneProbe::m_hRestartZones, rt::kFieldPrivate | rt::kFieldNotSerialized);
 }
 
-ZERUZ_REGISTER(Game::DemoMarkerProbe)
+ZERUZ_REGISTER(Game::DemoZoneProbe)
