@@ -1,5 +1,6 @@
 #include "game/demo/DemoZoneProbe.h"
 
+#include "game/actors/PooledBehaviour.h"
 #include "game/actors/SetPieceUtilities.h"
 #include "game/character/Character.h"
 #include "game/demo/DemoLog.h"
@@ -53,6 +54,7 @@ void DemoZoneProbe::TickLast(float, float levelTime)
     }
     m_bAttachedLogged = true;
     LogRestarts(levelTime);
+    LogPooled(levelTime);
 }
 
 void DemoZoneProbe::LogAttached(int32_t kind, MarkerSet* set)
@@ -130,13 +132,56 @@ void DemoZoneProbe::LogRestarts(float levelTime)
              DemoLogNumber(key), static_cast<int>(session->GetPendingRestart()), static_cast<int>(restarting), static_cast<int>(frame),
              DemoLogNumber(levelTime));
 }
+void DemoZoneProbe::LogPooled(float levelTime)
+{
+    if (m_hPooled == nullptr)
+    {
+        m_hPooled = rt::New<List<Ref<PooledBehaviour>>>();
+        m_hPooledParents = rt::New<List<Ref<ZeruzEngine::Transform>>>();
+        m_hPooledActive = rt::New<List<bool>>();
+    }
+    // Only active objects are found: a pooled one once it is taken.
+    Ref<rt::Array<Ref<PooledBehaviour>>> found = ZeruzEngine::Object::FindObjectsOfType<PooledBehaviour>();
+    for (int32_t i = 0; found != nullptr && i < found->get_Length(); ++i)
+    {
+        bool seen = false;
+        for (int32_t j = 0; j < m_hPooled->get_Count() && !seen; ++j)
+            seen = m_hPooled->get_Item(j).Get() == (*found)[i].Get();
+        if (seen)
+            continue;
+        m_hPooled->Add((*found)[i]);
+        m_hPooledParents->Add(nullptr);
+        m_hPooledActive->Add(false);
+    }
+    for (int32_t i = 0; i < m_hPooled->get_Count(); ++i)
+    {
+        Ref<PooledBehaviour> pooled = m_hPooled->get_Item(i);
+        Ref<ZeruzEngine::GameObject> object = pooled->get_gameObject();
+        const bool active = object->get_activeInHierarchy();
+        Ref<ZeruzEngine::Transform> parent = pooled->get_transform()->get_parent();
+        if (active == m_hPooledActive->get_Item(i) && parent.Get() == m_hPooledParents->get_Item(i).Get())
+            continue;
+        m_hPooledActive->set_Item(i, active);
+        m_hPooledParents->set_Item(i, parent);
+        const ZeruzEngine::Vector3 at = pooled->get_transform()->get_position();
+        Ref<RunnerPooledObject> runnerPooled = rt::Cast<RunnerPooledObject>(pooled);
+        DemoLogF(kDemoZoneLogPrefix, "pooled %s %s active=%d parent=%s runner=%d lifetime=%.9g at %.9g %.9g %.9g frame %d level=%.9g",
+                 runnerPooled != nullptr ? "runner" : "anchored", rt::ToUtf8(object->get_name().Get()).c_str(), active ? 1 : 0,
+                 parent != nullptr ? rt::ToUtf8(parent->get_gameObject()->get_name().Get()).c_str() : "-",
+                 runnerPooled != nullptr && runnerPooled->m_hRunner != nullptr ? 1 : 0, DemoLogNumber(pooled->m_fLifetime), DemoLogNumber(at.x),
+                 DemoLogNumber(at.y), DemoLogNumber(at.z), static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(levelTime));
+    }
+}
 }  // namespace Game
 
 void Game::DemoZoneProbe::rt_Describe(rt::ClassBuilder<DemoZoneProbe>& b)
 {
     b.Ctor<&DemoZoneProbe::Ctor>()
         .Field("m_bAttachedLogged", &DemoZoneProbe::m_bAttachedLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_hRestartZones", &DemoZoneProbe::m_hRestartZones, rt::kFieldPrivate | rt::kFieldNotSerialized);
+        .Field("m_hRestartZones", &DemoZoneProbe::m_hRestartZones, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPooled", &DemoZoneProbe::m_hPooled, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPooledParents", &DemoZoneProbe::m_hPooledParents, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPooledActive", &DemoZoneProbe::m_hPooledActive, rt::kFieldPrivate | rt::kFieldNotSerialized);
 }
 
 ZERUZ_REGISTER(Game::DemoZoneProbe)

@@ -5,7 +5,8 @@
 // fired and every restart zone that was hit since the frame before, with
 // the rider's place, and the session's restart state as it changes, so a
 // headless run shows the zones acting as the rider reaches them under the
-// flow.
+// flow.  It logs the level's pooled objects too: each as it appears, is
+// moved under another parent or goes.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +19,7 @@ inline constexpr const char kDemoZoneLogPrefix[] = "[Zones] ";
 
 struct MarkerSet;
 struct RestartZone;
+struct PooledBehaviour;
 
 struct DemoZoneProbe : LevelActor
 {
@@ -36,6 +38,11 @@ struct DemoZoneProbe : LevelActor
     int32_t m_iPending;
     float m_fPendingKey;
     int32_t m_iRestarting;
+    // The pooled objects seen so far, their parents and whether they were
+    // active when last logged.
+    Ref<List<Ref<PooledBehaviour>>> m_hPooled;
+    Ref<List<Ref<ZeruzEngine::Transform>>> m_hPooledParents;
+    Ref<List<bool>> m_hPooledActive;
 
     void Ctor();
     void OnSeek() override;
@@ -46,5 +53,6 @@ private:
     void LogAttached(int32_t kind, MarkerSet* set);
     void LogFired(int32_t kind, MarkerSet* set, float levelTime);
     void LogRestarts(float levelTime);
+    void LogPooled(float levelTime);
 };
 }  // namespace Game

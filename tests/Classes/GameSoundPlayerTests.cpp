@@ -1100,6 +1100,116 @@ TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastIts
     ExpectTheRestartZoneHitPastTheLastCheckpoint(failed, runs.restartFrames[0]);
 }
 
+// Page 9's pooled objects (descriptions/song-set-pooled*.txt), as the
+// zones' probe logs them: each line's state, parent, runner link,
+// lifetime, world place, frame and level time.
+namespace
+{
+struct PooledLine
+{
+    std::string kind, name, parent;
+    int active = -1, runner = -1, frame = -1;
+    double lifetime = 0, x = 0, y = 0, z = 0, level = 0;
+};
+std::vector<PooledLine> PooledLinesOf(const std::string& log, const std::string& name)
+{
+    std::vector<PooledLine> found;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoZoneLogPrefix))
+    {
+        char kind[16] = {};
+        PooledLine p;
+        const std::string head = "pooled ";
+        if (line.rfind(head, 0) != 0)
+            continue;
+        const size_t named = line.find(" " + name + " active=");
+        if (named == std::string::npos)
+            continue;
+        EXPECT_EQ(std::sscanf(line.c_str() + head.size(), "%15s", kind), 1) << line;
+        const std::string rest = line.substr(named + name.size() + 2);
+        // The parent's name may hold spaces: it runs up to " runner=".
+        const size_t parentAt = rest.find("parent="), runnerAt = rest.find(" runner=");
+        EXPECT_TRUE(parentAt != std::string::npos && runnerAt != std::string::npos) << line;
+        if (parentAt == std::string::npos || runnerAt == std::string::npos)
+            continue;
+        p.parent = rest.substr(parentAt + 7, runnerAt - parentAt - 7);
+        EXPECT_EQ(std::sscanf(rest.c_str(), "active=%d", &p.active), 1) << line;
+        EXPECT_EQ(std::sscanf(rest.c_str() + runnerAt, " runner=%d lifetime=%lf at %lf %lf %lf frame %d level=%lf", &p.runner, &p.lifetime, &p.x, &p.y,
+                              &p.z, &p.frame, &p.level),
+                  7)
+            << line;
+        p.kind = kind, p.name = name;
+        found.push_back(p);
+    }
+    return found;
+}
+
+// The flare, spawned at 7 s from its pool under the level's anchor (at the
+// origin) with its offset, is linked to the runner and starts its 1.5 s
+// life; once that has run out (within three frames of its end) it releases
+// itself: out of sight, its runner link gone.  The post, spawned at 8 s
+// under the pool stand, is under the level's anchor from its first frame
+// on, where the stand put it.  Both after `after` (a frame).
+void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run, int after)
+{
+    const std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    ASSERT_EQ(flare.size(), 2u) << run.log;
+    EXPECT_EQ(flare[0].kind, "runner");
+    EXPECT_EQ(flare[0].active, 1);
+    EXPECT_EQ(flare[0].parent, "Anchor");
+    EXPECT_EQ(flare[0].runner, 1) << "the spawn linked it to the runner";
+    EXPECT_NEAR(flare[0].lifetime, 1.5, 1e-6);
+    EXPECT_NEAR(flare[0].x, -2.5, 1e-4);
+    EXPECT_NEAR(flare[0].y, 0.5, 1e-4);
+    EXPECT_NEAR(flare[0].z, 8.0, 1e-4);
+    EXPECT_GT(flare[0].frame, after);
+    EXPECT_NEAR(flare[0].level, 7.0, 1.5 / 60.0);
+    EXPECT_EQ(flare[1].active, 0);
+    EXPECT_EQ(flare[1].runner, 0) << "released";
+    EXPECT_LE(flare[1].lifetime, 0.0);
+    EXPECT_GE(flare[1].level - flare[0].level, 1.5);
+    // Its life starts on its first frame's start, and the update after the
+    // one that takes it to 0 or below releases it: within three frames of
+    // its length (a float count of 90 steps of 1/60 may stop just above 0).
+    EXPECT_LE(flare[1].level - flare[0].level, 1.5 + 3.5 / 60.0);
+
+    const std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
+    ASSERT_FALSE(post.empty()) << run.log;
+    ASSERT_LE(post.size(), 2u) << run.log;
+    EXPECT_EQ(post.front().kind, "anchored");
+    EXPECT_NEAR(post.front().level, 8.0, 2.5 / 60.0);
+    EXPECT_GT(post.front().frame, after);
+    // Seen under the stand, then under the anchor the frame after; or, when
+    // its start ran before the probe first saw it, under the anchor at once.
+    if (post.size() == 2)
+    {
+        EXPECT_EQ(post.front().parent, "Pool Stand");
+        EXPECT_EQ(post.back().frame - post.front().frame, 1) << "under the anchor from its first frame";
+    }
+    EXPECT_EQ(post.back().parent, "Anchor");
+    EXPECT_EQ(post.back().active, 1);
+    EXPECT_NEAR(post.back().x, -3.0, 1e-4);
+    EXPECT_NEAR(post.back().y, 0.75, 1e-4);
+    EXPECT_NEAR(post.back().z, 70.0, 1e-4);
+}
+}  // namespace
+
+// Page 9's pooled objects under the flow: the level's timeline spawns them
+// from the runner's declared pools, the flare's pooled life releases it
+// after 1.5 s and the post moves itself under the level's anchor keeping
+// its place, in the played run and in the failed run after its restart.
+TEST(GameSoundPlayer, TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    ExpectThePooledObjectsLiveTheirPooledLives(run, 0);
+
+    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
+    ExpectThePooledObjectsLiveTheirPooledLives(failed, runs.restartFrames[0]);
+}
+
 // Page 10's level, the dragon's: its run from a save whose first nine
 // songs are done, so the carousel opens on page 10, played by
 // data/events/game-tenth-song.events and game-tenth-song-fail.events; two shots a second apart early in
