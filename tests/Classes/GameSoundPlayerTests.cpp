@@ -923,6 +923,22 @@ TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASav
 // probe logs them in the level's two runs.
 namespace
 {
+// CHECK (a run, the frame its level's time last started over: 0 in the
+// played run) on page 9's played run and on its failed run, after the
+// failed run's restart.
+template<typename Check>
+void InBothNinthSongRuns(Check check)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    check(run, 0);
+    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
+    check(failed, runs.restartFrames[0]);
+}
+
 struct MarkerKindExpected
 {
     char kind;
@@ -1013,10 +1029,9 @@ void ExpectTheMarkersFiredAsTheRiderReachedThem(const zeruz_test::SharedRun& run
 // in.
 TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns)
 {
-    const zeruz_test::SharedRun& run = NinthSongRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    ExpectTheMarkersFiredAsTheRiderReachedThem(run, 0);
+    InBothNinthSongRuns(ExpectTheMarkersFiredAsTheRiderReachedThem);
 
+    const zeruz_test::SharedRun& run = NinthSongRun();
     const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
     ASSERT_TRUE(riders.read) << run.log;
     auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
@@ -1025,12 +1040,6 @@ TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemI
     EXPECT_GT(post.pixels, 50) << "the bumper's copy";
     ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
     EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
-
-    const zeruz_test::SharedRun& failed = NinthSongFailRun();
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
-    ExpectTheMarkersFiredAsTheRiderReachedThem(failed, runs.restartFrames[0]);
 }
 
 // Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
@@ -1089,15 +1098,7 @@ void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& r
 // cases above).
 TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns)
 {
-    const zeruz_test::SharedRun& run = NinthSongRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    ExpectTheRestartZoneHitPastTheLastCheckpoint(run, 0);
-
-    const zeruz_test::SharedRun& failed = NinthSongFailRun();
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
-    ExpectTheRestartZoneHitPastTheLastCheckpoint(failed, runs.restartFrames[0]);
+    InBothNinthSongRuns(ExpectTheRestartZoneHitPastTheLastCheckpoint);
 }
 
 // Page 9's pooled objects (descriptions/song-set-pooled*.txt), as the
@@ -1199,15 +1200,7 @@ void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run
 // its place, in the played run and in the failed run after its restart.
 TEST(GameSoundPlayer, TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns)
 {
-    const zeruz_test::SharedRun& run = NinthSongRun();
-    ASSERT_TRUE(run.Succeeded()) << run.log;
-    ExpectThePooledObjectsLiveTheirPooledLives(run, 0);
-
-    const zeruz_test::SharedRun& failed = NinthSongFailRun();
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
-    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
-    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
-    ExpectThePooledObjectsLiveTheirPooledLives(failed, runs.restartFrames[0]);
+    InBothNinthSongRuns(ExpectThePooledObjectsLiveTheirPooledLives);
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine
