@@ -2,7 +2,10 @@
 
 #include "game/actors/PooledBehaviour.h"
 #include "game/actors/SetPieceUtilities.h"
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/flow/GameFlowController.h"
+#include "game/input/ActionJudge.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
@@ -35,6 +38,8 @@ void DemoZoneProbe::Ctor()
         hit = false;
     m_iPending = m_iRestarting = -1;
     m_fPendingKey = 0.0f;
+    m_fPulseInputA = m_fPulseInputB = m_fWindowProgress = -1.0f;
+    m_iWindowType = -2;
 }
 
 void DemoZoneProbe::OnSeek()
@@ -55,6 +60,7 @@ void DemoZoneProbe::TickLast(float, float levelTime)
     m_bAttachedLogged = true;
     LogRestarts(levelTime);
     LogPooled(levelTime);
+    LogPulse(levelTime);
 }
 
 void DemoZoneProbe::LogAttached(int32_t kind, MarkerSet* set)
@@ -171,6 +177,24 @@ void DemoZoneProbe::LogPooled(float levelTime)
                  runnerPooled != nullptr && runnerPooled->m_hRunner != nullptr ? 1 : 0, DemoLogNumber(pooled->m_fLifetime), DemoLogNumber(at.x),
                  DemoLogNumber(at.y), DemoLogNumber(at.z), static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(levelTime));
     }
+}
+void DemoZoneProbe::LogPulse(float levelTime)
+{
+    Ref<GameCamera> camera = m_hRunner != nullptr ? m_hRunner->GetGameCamera() : nullptr;
+    Ref<CameraPulseTarget> target = camera != nullptr ? camera->m_hPulseTarget : nullptr;
+    if (target == nullptr)
+        return;
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(GetSession());
+    Ref<ActionJudge> judge = flow != nullptr ? flow->m_hActionJudge : nullptr;
+    const bool open = judge != nullptr && judge->HasWindow(true);
+    const int32_t type = open ? judge->GetWindowType(true) : -1;
+    const float progress = open ? judge->GetWindowProgress(true) : 0.0f;
+    if (target->m_fInputA == m_fPulseInputA && target->m_fInputB == m_fPulseInputB && type == m_iWindowType && progress == m_fWindowProgress)
+        return;
+    m_fPulseInputA = target->m_fInputA, m_fPulseInputB = target->m_fInputB, m_iWindowType = type, m_fWindowProgress = progress;
+    DemoLogF(kDemoZoneLogPrefix, "pulse inputA=%.9g inputB=%.9g window=%d type=%d progress=%.9g frame %d level=%.9g", DemoLogNumber(target->m_fInputA),
+             DemoLogNumber(target->m_fInputB), open ? 1 : 0, static_cast<int>(type), DemoLogNumber(progress),
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(levelTime));
 }
 }  // namespace Game
 

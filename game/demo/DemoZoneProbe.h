@@ -6,7 +6,8 @@
 // the rider's place, and the session's restart state as it changes, so a
 // headless run shows the zones acting as the rider reaches them under the
 // flow.  It logs the level's pooled objects too: each as it appears, is
-// moved under another parent or goes.
+// moved under another parent or goes; and the game camera's pulse target's
+// two inputs with the judge's window as they change.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +44,11 @@ struct DemoZoneProbe : LevelActor
     Ref<List<Ref<PooledBehaviour>>> m_hPooled;
     Ref<List<Ref<ZeruzEngine::Transform>>> m_hPooledParents;
     Ref<List<bool>> m_hPooledActive;
+    // The pulse inputs and the judge's window last logged.
+    float m_fPulseInputA;
+    float m_fPulseInputB;
+    int32_t m_iWindowType;
+    float m_fWindowProgress;
 
     void Ctor();
     void OnSeek() override;
@@ -54,5 +60,6 @@ private:
     void LogFired(int32_t kind, MarkerSet* set, float levelTime);
     void LogRestarts(float levelTime);
     void LogPooled(float levelTime);
+    void LogPulse(float levelTime);
 };
 }  // namespace Game

@@ -1203,6 +1203,58 @@ TEST(GameSoundPlayer, TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothR
     InBothNinthSongRuns(ExpectThePooledObjectsLiveTheirPooledLives);
 }
 
+namespace
+{
+// Page 9's camera pulse target (descriptions/song-set-pulse*.txt): the
+// flow sets its first input each frame from the judge's first window, as
+// the probe logs it whenever an input or the window changes.  With no
+// window (and no pulse in this level) the input is 0; in a window of type
+// 0, 1 or 2 it is the timing tunables' window camera curve at the window's
+// progress, a rise from 0 to 1 over the first half and back; a window of
+// another type leaves it as it was.  Each of the level's four timed
+// actions' windows reaches the curve after `after` (a frame).
+void ExpectThePulseTargetFollowsTheWindowCameraCurve(const zeruz_test::SharedRun& run, int after)
+{
+    double previous = 0.0;
+    int curved = 0, lines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        double a = -1, b = -1, progress = -1, level = 0;
+        int window = -1, type = -9, frame = -1;
+        if (std::sscanf(line.c_str(), "pulse inputA=%lf inputB=%lf window=%d type=%d progress=%lf frame %d level=%lf", &a, &b, &window, &type, &progress,
+                        &frame, &level) != 7)
+            continue;
+        ++lines;
+        EXPECT_EQ(b, 0.0) << "no intro or front-end curve drives the second input in a level: " << line;
+        if (window == 0)
+        {
+            EXPECT_EQ(a, 0.0) << line;
+        }
+        else if (type >= 0 && type <= 2)
+        {
+            const double curve = progress <= 0.5 ? 2.0 * progress : 2.0 * (1.0 - progress);
+            EXPECT_NEAR(a, curve, 1e-5) << line;
+            if (frame > after && a > 0.0)
+                ++curved;
+        }
+        else
+        {
+            EXPECT_EQ(a, previous) << "an unknown window type leaves the input: " << line;
+        }
+        previous = a;
+    }
+    EXPECT_GT(lines, 0) << run.log;
+    EXPECT_GE(curved, 4) << "every timed action's window drives the input";
+}
+}  // namespace
+
+// Page 9's camera pulse target under the flow: its first input follows the
+// window camera curve through the judged windows of both runs.
+TEST(GameSoundPlayer, TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+{
+    InBothNinthSongRuns(ExpectThePulseTargetFollowsTheWindowCameraCurve);
+}
+
 // Page 10's level, the dragon's: its run from a save whose first nine
 // songs are done, so the carousel opens on page 10, played by
 // data/events/game-tenth-song.events and game-tenth-song-fail.events; two shots a second apart early in
