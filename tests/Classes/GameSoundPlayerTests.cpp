@@ -843,10 +843,12 @@ namespace
 constexpr int kNinthSongTicks = 2300, kNinthSongFailTicks = 2480;
 // About 8.6 s into the level (it starts near tick 981).
 constexpr int kNinthSongRidersShot = 1500;
+// About 10.6 s in: past the ring's boxes, before the flag's.
+constexpr int kNinthSongFlagShot = 1617;
 const zeruz_test::SharedRun& NinthSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}}), 9));
+        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
     return run;
 }
 const zeruz_test::SharedRun& NinthSongFailRun()
@@ -1026,7 +1028,7 @@ void ExpectTheMarkersFiredAsTheRiderReachedThem(const zeruz_test::SharedRun& run
 // the rider reaches it, in the played run and in the failed run after its
 // restart at 5 s (the markers lie past the failure at 6 s); the bumper's
 // orange post stands to the rider's right in the played run's shot, 8.6 s
-// in.
+// in, and the flag's magenta one to its left 10.6 s in.
 TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns)
 {
     InBothNinthSongRuns(ExpectTheMarkersFiredAsTheRiderReachedThem);
@@ -1040,6 +1042,16 @@ TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemI
     EXPECT_GT(post.pixels, 50) << "the bumper's copy";
     ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
     EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
+
+    // The flag's copy, its magenta post, stands to the rider's left ahead
+    // of it, 10.6 s in.
+    const zeruz_test::Png flagShot = zeruz_test::ReadPng(run.File("flag.png"));
+    ASSERT_TRUE(flagShot.read) << run.log;
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
+    const ColourPatch flag = ColourPatchOf(flagShot, magenta), flagRider = ColourPatchOf(flagShot, jacket);
+    EXPECT_GT(flag.pixels, 30) << "the flag's copy";
+    ASSERT_GT(flagRider.pixels, 100) << "the rider's jacket";
+    EXPECT_LT(flag.x + 20.0, flagRider.x) << flag.x << " left of " << flagRider.x;
 }
 
 // Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
