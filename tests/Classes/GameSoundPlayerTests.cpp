@@ -18,6 +18,8 @@
 #include "tests/Classes/StagedSceneRuns.h"
 #include "tests/support/TempDir.h"
 
+#include "game/demo/DemoZoneProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -845,10 +847,12 @@ namespace
 constexpr int kNinthSongTicks = 2300, kNinthSongFailTicks = 2480;
 // About 8.6 s into the level (it starts near tick 981).
 constexpr int kNinthSongRidersShot = 1500;
+// About 10.6 s in: past the ring's boxes, before the flag's.
+constexpr int kNinthSongFlagShot = 1617;
 const zeruz_test::SharedRun& NinthSongRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}}), 9));
+        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
     return run;
 }
 const zeruz_test::SharedRun& NinthSongFailRun()
@@ -919,6 +923,352 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
 TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
     ExpectFailedRestartedAndSavedUnclipped(NinthSongFailRun(), 9, "Assets/Scenes/LevelNine.zeruz");
+}
+
+// Page 9's trigger markers (descriptions/song-set-markers.txt), as their
+// probe logs them in the level's two runs.
+namespace
+{
+// CHECK (a run, the frame its level's time last started over: 0 in the
+// played run) on page 9's played run and on its failed run, after the
+// failed run's restart.
+template<typename Check>
+void InBothNinthSongRuns(Check check)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    check(run, 0);
+    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
+    ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
+    check(failed, runs.restartFrames[0]);
+}
+
+struct MarkerKindExpected
+{
+    char kind;
+    const char* name;
+    float x, y, z;
+    int copies;
+    float sx, sy, sz;
+};
+// The markers' places, their copies and their boxes' scale: the ring's
+// boxes take its prefab's size, 2, and are 0.1 deep.
+constexpr MarkerKindExpected kNinthSongMarkers[] = {
+    {'A', "Bumper Marker", 0.4f, 0.5f, 40.0f, 2, 1.0f, 1.0f, 1.0f},
+    {'B', "Ring Marker", 0.0f, 0.5f, 50.0f, 2, 2.0f, 2.0f, 0.1f},
+    {'C', "Flag Marker", 0.4f, 0.5f, 60.0f, 1, 1.0f, 1.0f, 1.0f},
+};
+// A box fires on the frame before the rider enters it: its probes reach
+// one movement step (under 0.1 here) and 1.25 ahead.
+constexpr double kMarkerReach = 1.25 + 2 * 0.1;
+
+// The run's set-up attached each marker's copies with their boxes, the
+// copies without the marker's script and the flag's marker without its
+// own preview mesh; each box fired once, after `after` (a frame), with
+// the rider in the box's lateral and height span and short of its near
+// face by at most the probes' reach.
+void ExpectTheMarkersFiredAsTheRiderReachedThem(const zeruz_test::SharedRun& run, int after)
+{
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix);
+    for (const MarkerKindExpected& m : kNinthSongMarkers)
+    {
+        SCOPED_TRACE(std::string("kind ") + m.kind);
+        const std::string kind = std::string("kind ") + m.kind + " ";
+        const std::string attached = kind + "marker 0 " + m.name + " at ";
+        int markers = -1, copies = -1, mesh = -1, boxes = 0, fired = 0;
+        float x = 0, y = 0, z = 0;
+        for (const std::string& line : lines)
+        {
+            if (line.rfind(kind, 0) != 0)
+                continue;
+            const char* rest = line.c_str() + kind.size();
+            int copy = -1, on = -1, frame = -1, zone = -1, scripts = -1;
+            float sx = 0, sy = 0, sz = 0;
+            double level = 0, rx = 0, ry = 0, rz = 0;
+            if (std::sscanf(rest, "markers %d", &markers) == 1)
+                continue;
+            if (line.rfind(attached, 0) == 0)
+            {
+                ASSERT_EQ(std::sscanf(line.c_str() + attached.size(), "%f %f %f copies=%d mesh=%d", &x, &y, &z, &copies, &mesh), 5) << line;
+                continue;
+            }
+            if (std::sscanf(rest, "marker 0 copy %d box MarkerTrigger scale %f %f %f zone=%d copyScripts=%d", &copy, &sx, &sy, &sz, &zone, &scripts) == 6)
+            {
+                ++boxes;
+                EXPECT_NEAR(sx, m.sx, 1e-5) << line;
+                EXPECT_NEAR(sy, m.sy, 1e-5) << line;
+                EXPECT_NEAR(sz, m.sz, 1e-5) << line;
+                EXPECT_EQ(zone, 1) << "a box collider and a trigger zone: " << line;
+                EXPECT_EQ(scripts, 0) << "the copy lost its prefab's marker: " << line;
+                continue;
+            }
+            ASSERT_EQ(std::sscanf(rest, "marker 0 copy %d fired=%d frame %d level=%lf rider %lf %lf %lf", &copy, &on, &frame, &level, &rx, &ry, &rz), 7)
+                << line;
+            ++fired;
+            EXPECT_EQ(on, 1) << "nothing re-arms a marker's box: " << line;
+            EXPECT_GT(frame, after) << line;
+            EXPECT_LE(std::abs(rx - m.x), m.sx / 2) << line;
+            EXPECT_LE(std::abs(ry - m.y), m.sy / 2) << line;
+            const double gap = (m.z - m.sz / 2) - rz;
+            EXPECT_GT(gap, 0.0) << line;
+            EXPECT_LE(gap, kMarkerReach) << line;
+        }
+        EXPECT_EQ(markers, 1) << run.log;
+        EXPECT_NEAR(x, m.x, 1e-5);
+        EXPECT_NEAR(y, m.y, 1e-5);
+        EXPECT_NEAR(z, m.z, 1e-5);
+        EXPECT_EQ(copies, m.copies);
+        EXPECT_EQ(boxes, m.copies);
+        EXPECT_EQ(fired, m.copies) << "each box fires once as the rider passes";
+        EXPECT_EQ(mesh, 0) << "the flag's marker loses its preview; the others have none";
+    }
+}
+}  // namespace
+
+// Page 9's trigger markers under the flow: the runner's set-up copies each
+// kind's prefab onto its marker with a trigger box, and each box fires as
+// the rider reaches it, in the played run and in the failed run after its
+// restart at 5 s (the markers lie past the failure at 6 s); the bumper's
+// orange post stands to the rider's right in the played run's shot, 8.6 s
+// in, and the flag's magenta one to its left 10.6 s in.
+TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns)
+{
+    InBothNinthSongRuns(ExpectTheMarkersFiredAsTheRiderReachedThem);
+
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
+    ASSERT_TRUE(riders.read) << run.log;
+    auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch post = ColourPatchOf(riders, orange), rider = ColourPatchOf(riders, jacket);
+    EXPECT_GT(post.pixels, 50) << "the bumper's copy";
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
+    EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
+
+    // The flag's copy, its magenta post, stands to the rider's left ahead
+    // of it, 10.6 s in.
+    const zeruz_test::Png flagShot = zeruz_test::ReadPng(run.File("flag.png"));
+    ASSERT_TRUE(flagShot.read) << run.log;
+    auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
+    const ColourPatch flag = ColourPatchOf(flagShot, magenta), flagRider = ColourPatchOf(flagShot, jacket);
+    EXPECT_GT(flag.pixels, 30) << "the flag's copy";
+    ASSERT_GT(flagRider.pixels, 100) << "the rider's jacket";
+    EXPECT_LT(flag.x + 20.0, flagRider.x) << flag.x << " left of " << flagRider.x;
+}
+
+// Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
+// on the track 95 along, armed from frame 900, offering restart 7.
+namespace
+{
+constexpr double kRestartZoneX = 8.1, kRestartZoneY = 0.5, kRestartZoneZ = 95.0, kRestartZoneHalfWidth = 2.0, kRestartZoneHalfHeight = 1.5,
+                 kRestartZoneHalfDepth = 0.5;
+// The zone was hit once, after `after` (a frame), past the level's last
+// checkpoint at 15 s, with the rider in its span and short of its near
+// face by at most the probes' reach; its one offer is spent, and the
+// runner made it the session's restart request in the same frame, so the
+// session is restarting from then to the run's end and not before.
+void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& run, int after)
+{
+    int hits = 0, hitFrame = -1;
+    std::vector<std::pair<int, int>> restarting;  // (frame, flag)
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        int zone = -1, hit = -1, frame = -1, pending = -1, value = -1, flag = -1;
+        double offer = -1, level = 0, x = 0, y = 0, z = 0, key = 0;
+        if (std::sscanf(line.c_str(), "restart zone %d hit=%d offer=%lf frame %d level=%lf rider %lf %lf %lf", &zone, &hit, &offer, &frame, &level, &x,
+                        &y, &z) == 8)
+        {
+            ++hits, hitFrame = frame;
+            EXPECT_EQ(zone, 0) << line;
+            EXPECT_EQ(hit, 1) << line;
+            EXPECT_EQ(offer, 0.0) << "the zone offers once: " << line;
+            EXPECT_GT(frame, after) << line;
+            EXPECT_GT(level, 15.0) << "past the last checkpoint: " << line;
+            EXPECT_LE(level, 1200.0 / 60.0) << "inside its window: " << line;
+            EXPECT_LE(std::abs(x - kRestartZoneX), kRestartZoneHalfWidth) << line;
+            EXPECT_LE(std::abs(y - kRestartZoneY), kRestartZoneHalfHeight) << line;
+            const double gap = (kRestartZoneZ - kRestartZoneHalfDepth) - z;
+            EXPECT_GT(gap, 0.0) << line;
+            EXPECT_LE(gap, kMarkerReach) << line;
+        }
+        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d", &pending, &key, &value, &flag, &frame) == 5)
+        {
+            EXPECT_EQ(pending, 0) << "the runner takes an offer in the frame it is made: " << line;
+            restarting.push_back({frame, flag});
+        }
+    }
+    ASSERT_EQ(hits, 1) << run.log;
+    ASSERT_FALSE(restarting.empty()) << run.log;
+    EXPECT_EQ(restarting.back(), std::make_pair(hitFrame, 1)) << "restarting from the hit to the end";
+    for (size_t i = 0; i + 1 < restarting.size(); ++i)
+        EXPECT_EQ(restarting[i].second, 0) << "not restarting before the hit, frame " << restarting[i].first;
+}
+}  // namespace
+
+// Page 9's restart zone under the flow: the rider hits it about 16.8 s in,
+// past the level's last checkpoint, in the played run and in the failed
+// run after its restart at 5 s; its offer becomes the session's restart
+// request, and both runs still play out to their saved results (the two
+// cases above).
+TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns)
+{
+    InBothNinthSongRuns(ExpectTheRestartZoneHitPastTheLastCheckpoint);
+}
+
+// Page 9's pooled objects (descriptions/song-set-pooled*.txt), as the
+// zones' probe logs them: each line's state, parent, runner link,
+// lifetime, world place, frame and level time.
+namespace
+{
+struct PooledLine
+{
+    std::string kind, name, parent;
+    int active = -1, runner = -1, frame = -1;
+    double lifetime = 0, x = 0, y = 0, z = 0, level = 0;
+};
+std::vector<PooledLine> PooledLinesOf(const std::string& log, const std::string& name)
+{
+    std::vector<PooledLine> found;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoZoneLogPrefix))
+    {
+        char kind[16] = {};
+        PooledLine p;
+        const std::string head = "pooled ";
+        if (line.rfind(head, 0) != 0)
+            continue;
+        const size_t named = line.find(" " + name + " active=");
+        if (named == std::string::npos)
+            continue;
+        EXPECT_EQ(std::sscanf(line.c_str() + head.size(), "%15s", kind), 1) << line;
+        const std::string rest = line.substr(named + name.size() + 2);
+        // The parent's name may hold spaces: it runs up to " runner=".
+        const size_t parentAt = rest.find("parent="), runnerAt = rest.find(" runner=");
+        EXPECT_TRUE(parentAt != std::string::npos && runnerAt != std::string::npos) << line;
+        if (parentAt == std::string::npos || runnerAt == std::string::npos)
+            continue;
+        p.parent = rest.substr(parentAt + 7, runnerAt - parentAt - 7);
+        EXPECT_EQ(std::sscanf(rest.c_str(), "active=%d", &p.active), 1) << line;
+        EXPECT_EQ(std::sscanf(rest.c_str() + runnerAt, " runner=%d lifetime=%lf at %lf %lf %lf frame %d level=%lf", &p.runner, &p.lifetime, &p.x, &p.y,
+                              &p.z, &p.frame, &p.level),
+                  7)
+            << line;
+        p.kind = kind, p.name = name;
+        found.push_back(p);
+    }
+    return found;
+}
+
+// The flare, spawned at 7 s from its pool under the level's anchor (at the
+// origin) with its offset, is linked to the runner and starts its 1.5 s
+// life; once that has run out (within three frames of its end) it releases
+// itself: out of sight, its runner link gone.  The post, spawned at 8 s
+// under the pool stand, is under the level's anchor from its first frame
+// on, where the stand put it.  Both after `after` (a frame).
+void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run, int after)
+{
+    const std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    ASSERT_EQ(flare.size(), 2u) << run.log;
+    EXPECT_EQ(flare[0].kind, "runner");
+    EXPECT_EQ(flare[0].active, 1);
+    EXPECT_EQ(flare[0].parent, "Anchor");
+    EXPECT_EQ(flare[0].runner, 1) << "the spawn linked it to the runner";
+    EXPECT_NEAR(flare[0].lifetime, 1.5, 1e-6);
+    EXPECT_NEAR(flare[0].x, -2.5, 1e-4);
+    EXPECT_NEAR(flare[0].y, 0.5, 1e-4);
+    EXPECT_NEAR(flare[0].z, 8.0, 1e-4);
+    EXPECT_GT(flare[0].frame, after);
+    EXPECT_NEAR(flare[0].level, 7.0, 1.5 / 60.0);
+    EXPECT_EQ(flare[1].active, 0);
+    EXPECT_EQ(flare[1].runner, 0) << "released";
+    EXPECT_LE(flare[1].lifetime, 0.0);
+    EXPECT_GE(flare[1].level - flare[0].level, 1.5);
+    // Its life starts on its first frame's start, and the update after the
+    // one that takes it to 0 or below releases it: within three frames of
+    // its length (a float count of 90 steps of 1/60 may stop just above 0).
+    EXPECT_LE(flare[1].level - flare[0].level, 1.5 + 3.5 / 60.0);
+
+    const std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
+    ASSERT_FALSE(post.empty()) << run.log;
+    ASSERT_LE(post.size(), 2u) << run.log;
+    EXPECT_EQ(post.front().kind, "anchored");
+    EXPECT_NEAR(post.front().level, 8.0, 2.5 / 60.0);
+    EXPECT_GT(post.front().frame, after);
+    // Seen under the stand, then under the anchor the frame after; or, when
+    // its start ran before the probe first saw it, under the anchor at once.
+    if (post.size() == 2)
+    {
+        EXPECT_EQ(post.front().parent, "Pool Stand");
+        EXPECT_EQ(post.back().frame - post.front().frame, 1) << "under the anchor from its first frame";
+    }
+    EXPECT_EQ(post.back().parent, "Anchor");
+    EXPECT_EQ(post.back().active, 1);
+    EXPECT_NEAR(post.back().x, -3.0, 1e-4);
+    EXPECT_NEAR(post.back().y, 0.75, 1e-4);
+    EXPECT_NEAR(post.back().z, 70.0, 1e-4);
+}
+}  // namespace
+
+// Page 9's pooled objects under the flow: the level's timeline spawns them
+// from the runner's declared pools, the flare's pooled life releases it
+// after 1.5 s and the post moves itself under the level's anchor keeping
+// its place, in the played run and in the failed run after its restart.
+TEST(GameSoundPlayer, TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns)
+{
+    InBothNinthSongRuns(ExpectThePooledObjectsLiveTheirPooledLives);
+}
+
+namespace
+{
+// Page 9's camera pulse target (descriptions/song-set-pulse*.txt): the
+// flow sets its first input each frame from the judge's first window, as
+// the probe logs it whenever an input or the window changes.  With no
+// window (and no pulse in this level) the input is 0; in a window of type
+// 0, 1 or 2 it is the timing tunables' window camera curve at the window's
+// progress, a rise from 0 to 1 over the first half and back; a window of
+// another type leaves it as it was.  Each of the level's four timed
+// actions' windows reaches the curve after `after` (a frame).
+void ExpectThePulseTargetFollowsTheWindowCameraCurve(const zeruz_test::SharedRun& run, int after)
+{
+    double previous = 0.0;
+    int curved = 0, lines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        double a = -1, b = -1, progress = -1, level = 0;
+        int window = -1, type = -9, frame = -1;
+        if (std::sscanf(line.c_str(), "pulse inputA=%lf inputB=%lf window=%d type=%d progress=%lf frame %d level=%lf", &a, &b, &window, &type, &progress,
+                        &frame, &level) != 7)
+            continue;
+        ++lines;
+        EXPECT_EQ(b, 0.0) << "no intro or front-end curve drives the second input in a level: " << line;
+        if (window == 0)
+        {
+            EXPECT_EQ(a, 0.0) << line;
+        }
+        else if (type >= 0 && type <= 2)
+        {
+            const double curve = progress <= 0.5 ? 2.0 * progress : 2.0 * (1.0 - progress);
+            EXPECT_NEAR(a, curve, 1e-5) << line;
+            if (frame > after && a > 0.0)
+                ++curved;
+        }
+        else
+        {
+            EXPECT_EQ(a, previous) << "an unknown window type leaves the input: " << line;
+        }
+        previous = a;
+    }
+    EXPECT_GT(lines, 0) << run.log;
+    EXPECT_GE(curved, 4) << "every timed action's window drives the input";
+}
+}  // namespace
+
+// Page 9's camera pulse target under the flow: its first input follows the
+// window camera curve through the judged windows of both runs.
+TEST(GameSoundPlayer, TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+{
+    InBothNinthSongRuns(ExpectThePulseTargetFollowsTheWindowCameraCurve);
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine
