@@ -264,3 +264,10 @@ if(DEFINED zeruz_picture_tests_TESTS)
     endif()
   endforeach()
 endif()
+# The tenth song's two runs: its level's cases and its player drivers'.
+zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song
+  GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult
+  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery)
+zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
+  GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
+  GameSoundPlayer.TheGamesTenthPagesDriversStartAgainAfterItsRestart)
