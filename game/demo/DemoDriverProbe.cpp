@@ -6,6 +6,7 @@
 #include "game/character/PlayerAnimDriver.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelElement.h"
 #include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -26,7 +27,7 @@ void DemoDriverProbe::TickLast(float, float levelTime)
 {
     const int32_t frame = Z::Time::get_frameCount();
     if (m_bSeeked)
-        LogAnimators(frame);
+        LogAnimators(frame), LogHeldCues(frame);
     m_bSeeked = false;
     Ref<Character> partner = GetSession()->GetPlayerByIndex(kPartnerSlot);
     if (partner == nullptr)
@@ -63,6 +64,15 @@ void DemoDriverProbe::LogAnimators(int32_t frame)
         DemoLogF(kDemoDriverLogPrefix, "animator %d frame %d loop=%d time=%.9g", static_cast<int>(i), static_cast<int>(frame), loop ? 1 : 0,
                  DemoLogNumber(info.get_normalizedTime()));
     }
+}
+
+void DemoDriverProbe::LogHeldCues(int32_t frame)
+{
+    Ref<rt::Array<Ref<LevelElement>>> elements = m_hRunner != nullptr ? m_hRunner->m_hElements : nullptr;
+    for (int32_t i = 0; elements != nullptr && i < elements->get_Length(); ++i)
+        if (LevelElement* e = elements->data()[i].Get(); e != nullptr && e->GetMode() == kHeldCueMode)
+            DemoLogF(kDemoDriverLogPrefix, "held cue %d frame %d duration=%.9g", static_cast<int>(i), static_cast<int>(frame),
+                     DemoLogNumber(e->m_fDuration));
 }
 }  // namespace Game
 

@@ -2,8 +2,8 @@
 // them: each frame the runner ticks it last, it logs player 6's place, its
 // body's and the pose copy's, its rig loop volume and the pop-in objects
 // under its pop parent, and after each seek the states its scenery
-// animators play, so a headless run shows the drivers acting under the
-// flow.
+// animators play and the running times of the level's held cues, so a
+// headless run shows the drivers and the tunables acting under the flow.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +17,8 @@ inline constexpr const char kDemoDriverLogPrefix[] = "[Drivers] ";
 struct DemoDriverProbe : LevelActor
 {
     static constexpr int32_t kPartnerSlot = 6;
+    // The mode of a held cue's level element.
+    static constexpr int32_t kHeldCueMode = 15;
 
     Ref<ZeruzEngine::Transform> m_hPopParent;
     Ref<ZeruzEngine::Transform> m_hAnimRoot;
@@ -30,5 +32,6 @@ struct DemoDriverProbe : LevelActor
 
 private:
     void LogAnimators(int32_t frame);
+    void LogHeldCues(int32_t frame);
 };
 }  // namespace Game

@@ -1012,6 +1012,7 @@ struct DriverLines
 {
     std::vector<DriverFrame> frames;
     std::vector<DriverAnimator> animators;
+    std::vector<double> heldCues;  // the held cues' running times, after each seek
 };
 DriverLines ReadDriverLines(const std::string& log)
 {
@@ -1038,6 +1039,8 @@ DriverLines ReadDriverLines(const std::string& log)
         }
         else if (std::sscanf(line.c_str(), "animator %d frame %d loop=%d time=%lf", &a.index, &frame, &a.loop, &a.time) == 4)
             out.animators.push_back(a);
+        else if (double held = 0.0; std::sscanf(line.c_str(), "held cue %*d frame %d duration=%lf", &frame, &held) == 2)
+            out.heldCues.push_back(held);
     }
     return out;
 }
@@ -1160,6 +1163,21 @@ TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoo
         EXPECT_GT(popped[i], 600) << "marker " << i << " stays once popped";
 
     ExpectSceneryAnimatorsInTheirLoopApart(lines, 1, run.log);
+}
+
+// The game's hold tunables (Tunables/Element) give the tenth song's held
+// cue, 12 s in, its running time: the record's one second, at the level's
+// start and again after the failed run's restart.
+TEST(GameSoundPlayer, TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
+{
+    for (const zeruz_test::SharedRun* run : {&TenthSongRun(), &TenthSongFailRun()})
+    {
+        ASSERT_TRUE(run->Succeeded()) << run->log;
+        const DriverLines lines = ReadDriverLines(run->log);
+        ASSERT_EQ(lines.heldCues.size(), run == &TenthSongRun() ? 1u : 2u) << run->log;
+        for (double held : lines.heldCues)
+            EXPECT_EQ(held, 1.0);
+    }
 }
 
 // The tenth song's failed run: the restart at its 5 s checkpoint resets
