@@ -222,15 +222,19 @@ void ExpectTheFirstSongsBestSaved(const zeruz_test::SharedRun& run, const std::s
 // stage's backdrop is (0.9, 0.6, 0.1), a song page's plate (40, 160, 80);
 // the carousel's display camera clears to black.
 const Rgb kTitleBlue{0.15 * 255, 0.3 * 255, 0.45 * 255}, kOrange{0.9 * 255, 0.6 * 255, 0.1 * 255}, kPlate{40, 160, 80}, kBlack{0, 0, 0};
+// The title emblem's bands run their phases a bar's eighth apart: a bar of
+// the title music's 168 beats a minute is 240 / 168 s, and the front end
+// staggers the parts' two-bar phases by the bar's length over 8.
+constexpr double kTitleEmblemStep = 240.0 / 168.0 / 8.0;
 // Page 1's picture: cell 0 of the front end's first picture sheet.
 const Rgb kFirstPagePicture{200, 60, 40};
 }  // namespace
 
 // Tick 100 is inside the boot's clip (a test card of colour bars across the
 // whole screen, not the overlay's flat backdrop); tick 740 the title, its
-// opening over: the logo (480 units square about (0, 200)) with its top
-// face white and its left face white at alpha 125/255 over the camera's
-// clear colour, the stage's backdrop over the upper right quarter and the
+// opening over: the logo (480 units square about (0, 200)), a segmented
+// emblem whose eight bands dim by their own beat phases, each a bar's
+// eighth behind the band above's, the stage's backdrop over the upper right quarter and the
 // menu: with touch controls the settings button's white label about (-600,
 // -250), and none of the stick's wheel (its middle option about (0, -320)).
 TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
@@ -247,10 +251,40 @@ TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
 
     const zeruz_test::Png title = Shot("title.png");
     ASSERT_TRUE(title.read);
-    const double a = 125.0 / 255.0;
-    const Rgb logoLeft{255 * a + kTitleBlue.r * (1 - a), 255 * a + kTitleBlue.g * (1 - a), 255 * a + kTitleBlue.b * (1 - a)};
-    EXPECT_TRUE(Near(At(title, -16, 320), {255, 255, 255}, 3)) << "the logo's top face";
-    EXPECT_TRUE(Near(At(title, -120, 152), logoLeft, 4)) << "the logo's left face";
+    // The logo's eight bands (band i over the logo's rows 0.95 - 0.1125 i
+    // down to 0.95 - 0.1125 (i + 1), at that height of its 480 units): each
+    // shows its rows of the logo darkened to 1 - p/2 by its phase p, which
+    // runs a fixed step behind the band above's.  Each band's phase is read
+    // back from one point of a face of the logo: the white top face (alpha
+    // 1) in the upper half, the left face (alpha 125/255, over the camera's
+    // clear colour) in the lower.
+    double phases[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        const double py = 0.39375 - 0.1125 * i;
+        const bool top = py > 0.0;
+        const double a = top ? 1.0 : 125.0 / 255.0;
+        const uint8_t* p = At(title, top ? 0.0 : -0.08 * 480.0, 200.0 + 480.0 * py);
+        double b = 0.0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const double clear = c == 0 ? kTitleBlue.r : c == 1 ? kTitleBlue.g : kTitleBlue.b;
+            const double channel = (p[c] - clear * (1.0 - a)) / (255.0 * a);
+            if (c > 0)
+                EXPECT_NEAR(channel, b / c, 0.02) << "band " << i << " is a grey of the logo's white";
+            b += channel;
+        }
+        b /= 3.0;
+        EXPECT_GE(b, 0.5 - 0.02) << "band " << i;
+        EXPECT_LE(b, 1.0 + 0.02) << "band " << i;
+        phases[i] = 2.0 * (1.0 - b);
+    }
+    for (int i = 0; i + 1 < 8; ++i)
+    {
+        const double step = phases[i] - phases[i + 1] - std::floor(phases[i] - phases[i + 1]);
+        const double off = std::min(std::abs(step - kTitleEmblemStep), 1.0 - std::abs(step - kTitleEmblemStep));
+        EXPECT_LT(off, 0.04) << "bands " << i << " and " << i + 1 << ": phases " << phases[i] << " and " << phases[i + 1];
+    }
     EXPECT_TRUE(Near(At(title, -720, 20), kTitleBlue, 2)) << "the title camera's clear colour";
     EXPECT_TRUE(Near(At(title, 880, 460), kOrange, 2)) << "the stage's backdrop";
     EXPECT_GT(WhiteIn(title, -600, -250, 320, 72), 10) << "the settings button's label";

@@ -7,6 +7,7 @@
 // picture cases look at (DemoRoadRuns.h), played once for all of them.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
+#include "game/demo/DemoDriverProbe.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -1526,6 +1527,227 @@ TEST(GameSoundPlayer, TheGamesEleventhPageFailsAtItsRequiredActionAndRestartsToA
     const double leap = dsp + UnscaledTimeOf(run.log, restart) - UnscaledTimeOf(run.log, int(startFrame)) + (kSwordLeapStart - 5.0);
     EXPECT_LT(ToneAmplitude(left, 900.0, leap - 0.7, leap - 0.05), 0.01) << "no leap sound from the restart to the leap";
     EXPECT_GT(ToneAmplitude(left, 900.0, leap + 0.05, leap + 0.25), 0.03) << "the leap's sound again";
+}
+
+// Page 10's player drivers (descriptions/song-set-drivers.txt), read from
+// the probe's lines of the tenth song's two runs: each frame, player 6's
+// place and rig loop volume and the popped markers; after each seek, the
+// scenery animators' states.
+namespace
+{
+struct DriverFrame
+{
+    double level = 0.0, loop = 0.0;
+    std::array<double, 3> partner{}, body{}, copy{};
+    std::vector<std::array<double, 3>> pops;  // index, height, scale
+};
+struct DriverAnimator
+{
+    int index = -1, loop = -1;
+    double time = -1.0;
+};
+struct DriverLines
+{
+    std::vector<DriverFrame> frames;
+    std::vector<DriverAnimator> animators;
+    std::vector<double> heldCues;  // the held cues' running times, after each seek
+};
+DriverLines ReadDriverLines(const std::string& log)
+{
+    DriverLines out;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoDriverLogPrefix))
+    {
+        DriverFrame f;
+        DriverAnimator a;
+        int frame = 0, used = 0;
+        if (std::sscanf(line.c_str(), "frame %d level=%lf partner %lf %lf %lf body %lf %lf %lf copy %lf %lf %lf loop=%lf%n", &frame, &f.level,
+                        &f.partner[0], &f.partner[1], &f.partner[2], &f.body[0], &f.body[1], &f.body[2], &f.copy[0], &f.copy[1], &f.copy[2], &f.loop,
+                        &used) == 12)
+        {
+            const char* rest = line.c_str() + used;
+            std::array<double, 3> pop{};
+            int index = 0, more = 0;
+            while (std::sscanf(rest, " pop %d y=%lf scale=%lf%n", &index, &pop[1], &pop[2], &more) == 3)
+            {
+                pop[0] = index;
+                f.pops.push_back(pop);
+                rest += more;
+            }
+            out.frames.push_back(f);
+        }
+        else if (std::sscanf(line.c_str(), "animator %d frame %d loop=%d time=%lf", &a.index, &frame, &a.loop, &a.time) == 4)
+            out.animators.push_back(a);
+        else if (double held = 0.0; std::sscanf(line.c_str(), "held cue %*d frame %d duration=%lf", &frame, &held) == 2)
+            out.heldCues.push_back(held);
+    }
+    return out;
+}
+// The frames of the level's first play, up to its first restart.
+std::vector<DriverFrame> FirstPlayOf(const DriverLines& lines)
+{
+    std::vector<DriverFrame> first;
+    for (const DriverFrame& f : lines.frames)
+    {
+        if (!first.empty() && f.level < first.back().level - 1e-6)
+            break;
+        first.push_back(f);
+    }
+    return first;
+}
+// The path driver's frames: its pose copy from frame 480, its pose from
+// frame 540 to 600, its markers from frame 420 every 30 frames, blending from 0.5
+// above the pop parent to their heights (2 and 3) and growing to full size
+// over 30 frames.
+constexpr double kDriverCopyStart = 8.0, kDriverPoseStart = 9.0, kDriverPoseEnd = 10.0;
+constexpr std::array<double, 3> kDriverCopyAuthored{0.0, -20.0, 0.0};
+constexpr double kDriverPopStart = 7.0, kDriverPopInterval = 0.5, kDriverPopFrames = 30.0, kDriverPopFrom = 0.5;
+constexpr double kDriverPopHeights[2] = {2.0, 3.0};
+
+// The scenery driver starts each of its animators in its loop at a random
+// point at every reset: after each seek both play the loop, at different
+// points (two animators started together would share theirs).
+void ExpectSceneryAnimatorsInTheirLoopApart(const DriverLines& lines, size_t seeks, const std::string& log)
+{
+    ASSERT_EQ(lines.animators.size(), 2 * seeks) << log;
+    for (size_t s = 0; s < seeks; ++s)
+    {
+        const DriverAnimator& a = lines.animators[2 * s];
+        const DriverAnimator& b = lines.animators[2 * s + 1];
+        EXPECT_EQ(a.index, 0);
+        EXPECT_EQ(b.index, 1);
+        EXPECT_EQ(a.loop, 1) << "seek " << s;
+        EXPECT_EQ(b.loop, 1) << "seek " << s;
+        EXPECT_GT(std::abs(a.time - b.time), 1e-3) << "seek " << s << ": " << a.time << " and " << b.time;
+    }
+}
+}  // namespace
+
+// The tenth song's played run: the path driver's copy follows player 6's
+// body from 8 s but for the pose segment, 9 s to 10 s, where it shows the
+// partner placed on the segment's end; the two markers pop in
+// half a second apart from 7 s, each rising from beside the pop parent to
+// its height and growing as the curves say; the scenery driver starts its
+// two animators in their loop at different points.
+TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery)
+{
+    const zeruz_test::SharedRun& run = TenthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const DriverLines lines = ReadDriverLines(run.log);
+    const std::vector<DriverFrame> frames = FirstPlayOf(lines);
+    ASSERT_GT(frames.size(), 1000u) << run.log;
+    ASSERT_LT(frames.front().level, 0.1) << run.log;
+    ASSERT_GT(frames.back().level, 19.0) << run.log;
+
+    // The pose copy stays where it was authored (20 below the root) until
+    // frame 480; from then on the driver's step, which the runner takes
+    // before the players move along their tracks, puts it where the
+    // partner's body stood at the end of the frame before, except over the
+    // pose segment (9 s to 10 s), where the same step first places the
+    // partner on the pose: the copy then stays on the track's place at the
+    // segment's end, where the partner's own curve brings its body at 10 s.
+    const auto apart = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    };
+    int still = 0, following = 0, posed = 0;
+    const DriverFrame *held = nullptr, *beforePose = nullptr;
+    const DriverFrame* atEnd = &frames.front();
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        const DriverFrame& f = frames[i];
+        if (std::abs(f.level - kDriverPoseEnd) < std::abs(atEnd->level - kDriverPoseEnd))
+            atEnd = &f;
+        if (f.level < kDriverCopyStart - 1e-4)
+        {
+            ++still;
+            EXPECT_LT(apart(f.copy, kDriverCopyAuthored), 1e-4) << "at " << f.level;
+            EXPECT_GT(apart(f.copy, f.body), 5.0) << "at " << f.level;
+        }
+        else if (std::abs(f.level - kDriverPoseStart) < 1e-3 || std::abs(f.level - kDriverPoseEnd) < 1e-3)
+            continue;  // the segment's bounds, to the frame clock's rounding
+        else if (f.level > kDriverPoseStart && f.level < kDriverPoseEnd)
+        {
+            ++posed;
+            if (held == nullptr)
+                held = &f, beforePose = &frames[i - 1];
+            EXPECT_LT(apart(f.copy, held->copy), 1e-3) << "at " << f.level;
+        }
+        else if (f.level > kDriverCopyStart + 1e-4)
+        {
+            ++following;
+            EXPECT_LT(apart(f.copy, frames[i - 1].body), 1e-3) << "at " << f.level;
+        }
+    }
+    EXPECT_GT(still, 400);
+    EXPECT_GT(following, 600);
+    EXPECT_GT(posed, 55);
+    ASSERT_NE(held, nullptr);
+    EXPECT_GT(apart(held->copy, beforePose->body), 1.0) << "the segment's end lies ahead of the partner at its start";
+    EXPECT_LT(apart(held->copy, atEnd->body), 0.1) << "the pose is where the partner's body is at " << atEnd->level;
+
+    int popped[2] = {0, 0};
+    for (const DriverFrame& f : frames)
+        for (const std::array<double, 3>& pop : f.pops)
+        {
+            const int i = static_cast<int>(pop[0]);
+            ASSERT_TRUE(i == 0 || i == 1) << i;
+            const double since = f.level - kDriverPopStart - kDriverPopInterval * i;
+            EXPECT_GT(since, -1.5 / 60.0) << "marker " << i << " out early, at " << f.level;
+            const double k = std::clamp(since * 60.0 / kDriverPopFrames, 0.0, 1.0);
+            EXPECT_NEAR(pop[2], k, 1e-3) << "marker " << i << " at " << f.level;
+            EXPECT_NEAR(pop[1], kDriverPopFrom + (kDriverPopHeights[i] - kDriverPopFrom) * k, 1e-3) << "marker " << i << " at " << f.level;
+            ++popped[i];
+        }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GT(popped[i], 600) << "marker " << i << " stays once popped";
+
+    ExpectSceneryAnimatorsInTheirLoopApart(lines, 1, run.log);
+}
+
+// The game's hold tunables (Tunables/Element) give the tenth song's held
+// cue, 12 s in, its running time: the record's one second, at the level's
+// start and again after the failed run's restart.
+TEST(GameSoundPlayer, TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
+{
+    for (const zeruz_test::SharedRun* run : {&TenthSongRun(), &TenthSongFailRun()})
+    {
+        ASSERT_TRUE(run->Succeeded()) << run->log;
+        const DriverLines lines = ReadDriverLines(run->log);
+        ASSERT_EQ(lines.heldCues.size(), run == &TenthSongRun() ? 1u : 2u) << run->log;
+        for (double held : lines.heldCues)
+            EXPECT_EQ(held, 1.0);
+    }
+}
+
+// The tenth song's failed run: the restart at its 5 s checkpoint resets
+// the drivers, so the scenery animators start again at new points of their
+// loop, and the markers, hidden again, pop in again from 7 s.
+TEST(GameSoundPlayer, TheGamesTenthPagesDriversStartAgainAfterItsRestart)
+{
+    const zeruz_test::SharedRun& run = TenthSongFailRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const DriverLines lines = ReadDriverLines(run.log);
+    ExpectSceneryAnimatorsInTheirLoopApart(lines, 2, run.log);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_NE(lines.animators[0].time, lines.animators[2].time) << "a new point at the restart";
+    std::vector<DriverFrame> replay;
+    bool restarted = false;
+    for (size_t i = 1; i < lines.frames.size(); ++i)
+    {
+        restarted = restarted || lines.frames[i].level < lines.frames[i - 1].level - 1e-6;
+        if (restarted)
+            replay.push_back(lines.frames[i]);
+    }
+    ASSERT_FALSE(replay.empty()) << run.log;
+    EXPECT_NEAR(replay.front().level, 5.0, 0.05);
+    double firstPop = -1.0;
+    for (const DriverFrame& f : replay)
+        if (!f.pops.empty())
+        {
+            firstPop = f.level;
+            break;
+        }
+    EXPECT_NEAR(firstPop, kDriverPopStart, 1.5 / 60.0) << "the markers pop in again";
 }
 
 // Page 7's level, the wolf pack: its two runs, each from a save whose first

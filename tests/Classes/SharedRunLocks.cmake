@@ -311,3 +311,12 @@ zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song-fail
   GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
   GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+# The tenth song's two runs: its level's cases and its player drivers'.
+zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song
+  GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult
+  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery
+  GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
+zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
+  GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
+  GameSoundPlayer.TheGamesTenthPagesDriversStartAgainAfterItsRestart
+  GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)

@@ -163,6 +163,16 @@ public:
         out << "object " << kPlate << " Texture2D\nname FrontEndSongPlate\nsize 4 4\nformat 4\nmips 0\npattern solid 40 160 80 255\n";
         out << "object " << kTextShader << " Shader\npack data/shaders/MenuText.shader\n";
         out << "object " << kTextMaterial << " Material\nname FrontEndText\nshader " << kTextShader << "\ntexture _MainTex " << kFontTextureRef << "\n";
+        // The segmented logo's parts: one material each, naming its band of
+        // the logo's rows, top part first (the emblem copies them and hands
+        // them the logo).
+        if (m_EmblemLogo)
+        {
+            out << "object " << kEmblemShader << " Shader\npack data/shaders/MenuEmblem.shader\n";
+            for (int i = 0; i < kEmblemParts; ++i)
+                out << "object " << kEmblemMaterial + i << " Material\nname FrontEndEmblemPart" << i + 1 << "\nshader " << kEmblemShader
+                    << "\ncolor _EmblemRows " << EmblemRow(i + 1) << " " << EmblemRow(i) << " 0 0\n";
+        }
         // The picture tiles' look and the picture sheets' bytes.
         out << "object " << kTileShader << " Shader\npack data/shaders/MenuTile.shader\n";
         out << "object " << kTileMaterial << " Material\nname FrontEndTile\nshader " << kTileShader << "\n";
@@ -673,6 +683,32 @@ public:
     // Song page 2's base colour and the menus' beat ramp (one colour, half
     // covering) are written.
     bool m_PageColours = false;
+    // The title's logo as a segmented emblem instead of one picture.
+    bool m_EmblemLogo = false;
+    // The emblem's parts are bands of the logo's picture, top to bottom,
+    // over the rows the logo's drawing takes (its middle 0.9).
+    static constexpr int kEmblemParts = 8;
+    static constexpr float kEmblemTop = 0.95f, kEmblemBottom = 0.05f;
+    static float EmblemRow(int k) { return kEmblemTop - (kEmblemTop - kEmblemBottom) * float(k) / float(kEmblemParts); }
+    // The logo's place and size, as the single picture's: 480 units square
+    // about (0, 200); part k (from 1) is named with its number and holds
+    // its band at the band's own height.
+    void WriteEmblemLogo()
+    {
+        const int logo = Node("TitleLogo", m_TitlePage, "position 0 200 0\n");
+        Script(kMenuEmblemScript, "field m_hTexture " + std::to_string(kLogo) + "\n");
+        End();
+        for (int i = 0; i < kEmblemParts; ++i)
+        {
+            const float middle = (EmblemRow(i) + EmblemRow(i + 1)) / 2.0f - 0.5f;
+            const float height = (EmblemRow(i) - EmblemRow(i + 1)) * 480.0f;
+            Node("TitleLogoPart" + std::to_string(i + 1), logo,
+                 "position 0 " + std::to_string(middle * 480.0f) + " 0\nscale 480 " + std::to_string(height) + " 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kEmblemMaterial + i) + "\n");
+            End();
+        }
+    }
     // The seconds of each song level's start fade, as written (none when
     // empty).
     std::string m_StartFadeSeconds;
@@ -715,7 +751,10 @@ public:
     // lower left quarter with its caption, the front end's component.
     void WriteLooks()
     {
-        Picture("TitleLogo", m_TitlePage, kLogo, 480, 480, "position 0 200 0\n");
+        if (m_EmblemLogo)
+            WriteEmblemLogo();
+        else
+            Picture("TitleLogo", m_TitlePage, kLogo, 480, 480, "position 0 200 0\n");
         for (int p = 1; p <= m_PageCount; ++p)
         {
             Picture("SongPlate", m_SongPages[p - 1], kPlate, 640, 360, "position -480 -270 0\n");
@@ -985,6 +1024,10 @@ private:
     static constexpr int kWipeShader = 400000;
     static constexpr int kTileShader = 404800, kTileMaterial = 404801, kSheetText = 404810;
     static constexpr int kTileSize = 300;
+    static constexpr int kEmblemShader = 404900, kEmblemMaterial = 404901;
+    // The emblem's script asset, which the bundle that asks for the
+    // emblem adds to its managers.
+    static constexpr int kMenuEmblemScript = 270300;
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
     int m_BackdropPanel = 0;
@@ -1031,7 +1074,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    bool pauseLabels = false, secondSet = false, pageColours = false, usage = argc < 3;
+    bool pauseLabels = false, secondSet = false, pageColours = false, emblemLogo = false, usage = argc < 3;
     int noPreviewPage = 0;
     std::string startFade;
     for (int i = 3; i < argc && !usage; ++i)
@@ -1043,6 +1086,8 @@ int main(int argc, char** argv)
             secondSet = true;
         else if (option == "--page-colours")
             pageColours = true;
+        else if (option == "--emblem-logo")
+            emblemLogo = true;
         else if (option == "--no-preview-page" && i + 1 < argc)
         {
             noPreviewPage = std::atoi(argv[++i]);
@@ -1058,7 +1103,7 @@ int main(int argc, char** argv)
     }
     if (usage)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N] [--start-fade S] [--page-colours]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--second-set] [--no-preview-page N] [--start-fade S] [--page-colours] [--emblem-logo]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -1072,6 +1117,7 @@ int main(int argc, char** argv)
     scene.m_NoPreviewPage = noPreviewPage;
     scene.m_StartFadeSeconds = startFade;
     scene.m_PageColours = pageColours;
+    scene.m_EmblemLogo = emblemLogo;
     scene.m_PageCount = secondSet ? FE::kSpecialPage : FE::kRequiredPages;
     // The sheets' files are named after OUT, absolute, as the data builder
     // runs in another folder.
