@@ -318,6 +318,15 @@ labelled_replays=(
     'SongSetRidesPlayer\.TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSounds'
     'SongSetRidesPlayer\.TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeconds'
     'SongSetRidesPlayer\.TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult'
+    # The pictures of the song set's later levels read their played runs,
+    # played again by their player cases here.
+    'PictureSuiteGame\.TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider'
+    'PictureSuiteGame\.TheFourthSongsLevelShowsItsTrack'
+    'PictureSuiteGame\.TheFifthSongsLevelShowsItsCarOnTheTrack'
+    'PictureSuiteGame\.TheSeventhSongsLevelShowsItsWolvesUntilTheirKills'
+    'PictureSuiteGame\.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch'
+    'PictureSuiteGame\.TheNinthSongsLevelShowsItsTrack'
+    'PictureSuiteGame\.TheTenthSongsLevelShowsItsRotor'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do
