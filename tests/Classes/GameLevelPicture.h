@@ -12,11 +12,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace levelpicture
 {
+// With ZERUZ_PICTURES_DIR set, a level's picture is kept there as
+// <name>.png, beside the picture suite's bundles (scripts/pictures.sh
+// makes its contact sheet from them).
+inline void KeepPicture(const std::string& file, const std::string& name)
+{
+    const char* keep = std::getenv("ZERUZ_PICTURES_DIR");
+    if (keep == nullptr || keep[0] == '\0')
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    std::filesystem::copy_file(file, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << "keeping " << file << " as " << name << ": " << error.message();
+}
+
 struct TrackProbe
 {
     std::string what;

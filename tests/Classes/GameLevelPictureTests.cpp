@@ -25,6 +25,7 @@ TEST(PictureSuiteGame, TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraP
     ASSERT_TRUE(road.Succeeded()) << road.log;
     const zeruz_test::Png png = zeruz_test::ReadPng(road.File("level.png"));
     ASSERT_TRUE(png.read);
+    levelpicture::KeepPicture(road.File("level.png"), "GameLevelOne");
     const double level = zeruz_test::RoadLevelAtTick(road.log, zeruz_test::kGameLevelShot);
     ASSERT_NEAR(level, 18.4, 0.3) << road.log;
     constexpr double white[3] = {1.0, 1.0, 1.0};
@@ -46,6 +47,7 @@ TEST(PictureSuiteGame, TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
     ASSERT_TRUE(run.Succeeded()) << run.log;
     const zeruz_test::Png png = zeruz_test::ReadPng(run.File("level.png"));
     ASSERT_TRUE(png.read);
+    levelpicture::KeepPicture(run.File("level.png"), "GameLevelTwo");
     const double level = zeruz_test::RoadLevelAtTick(run.log, zeruz_test::kGameLevelShot);
     ASSERT_NEAR(level, 18.4, 0.3) << run.log;
     constexpr double orange[3] = {1.0, 128.0 / 255.0, 0.0};

@@ -28,12 +28,15 @@ struct LevelShot
     double level = 0.0;
 };
 
-LevelShot ShotOf(const zeruz_test::SharedRun& run, const char* file, int tick)
+// A played run's shot at `tick`, kept for the contact sheet as `name`.
+LevelShot ShotOf(const zeruz_test::SharedRun& run, const char* file, int tick, const std::string& name)
 {
     LevelShot shot;
     EXPECT_TRUE(run.Succeeded()) << run.log;
     shot.png = zeruz_test::ReadPng(run.File(file));
     EXPECT_TRUE(shot.png.read) << file << "\n" << run.log;
+    if (shot.png.read)
+        levelpicture::KeepPicture(run.File(file), name);
     shot.level = zeruz_test::RoadLevelAtTick(run.log, tick);
     return shot;
 }
@@ -84,7 +87,7 @@ void ExpectTrackAndBackdrop(const LevelShot& shot)
 // the rider (descriptions/song-set-boss.txt), over the track and backdrop.
 TEST(PictureSuiteGame, TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
 {
-    const LevelShot shot = ShotOf(zeruz_test::ThirdSongRun(), "picture.png", zeruz_test::kSongSetPictureShot);
+    const LevelShot shot = ShotOf(zeruz_test::ThirdSongRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelThree");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(shot.level, 6.5, 0.1);
     ExpectTrackAndBackdrop(shot);
@@ -98,7 +101,7 @@ TEST(PictureSuiteGame, TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
 // wheel marks) and the backdrop beside it.
 TEST(PictureSuiteGame, TheFifthSongsLevelShowsItsCarOnTheTrack)
 {
-    const LevelShot shot = ShotOf(zeruz_test::CarPlayRun(), "picture.png", zeruz_test::kSongSetPictureShot);
+    const LevelShot shot = ShotOf(zeruz_test::CarPlayRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelFive");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(shot.level, 6.5, 0.1);
     levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-2.7, 0.0, 2.7}, false);
@@ -111,8 +114,8 @@ TEST(PictureSuiteGame, TheFifthSongsLevelShowsItsCarOnTheTrack)
 TEST(PictureSuiteGame, TheSeventhSongsLevelShowsItsWolvesUntilTheirKills)
 {
     const zeruz_test::SharedRun& run = zeruz_test::SeventhSongRun();
-    const LevelShot wolves = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot);
-    const LevelShot after = ShotOf(run, "after.png", zeruz_test::kSeventhSongAfterShot);
+    const LevelShot wolves = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelSeven");
+    const LevelShot after = ShotOf(run, "after.png", zeruz_test::kSeventhSongAfterShot, "GameLevelSevenAfterKills");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(wolves.level, 6.5, 0.1);
     ExpectTrackAndBackdrop(wolves);
@@ -131,8 +134,8 @@ TEST(PictureSuiteGame, TheSeventhSongsLevelShowsItsWolvesUntilTheirKills)
 TEST(PictureSuiteGame, TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch)
 {
     const zeruz_test::SharedRun& run = zeruz_test::EighthSongRun();
-    const LevelShot boss = ShotOf(run, "boss.png", zeruz_test::kEighthSongBossShot);
-    const LevelShot switched = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot);
+    const LevelShot boss = ShotOf(run, "boss.png", zeruz_test::kEighthSongBossShot, "GameLevelEightBoss");
+    const LevelShot switched = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelEight");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(boss.level, 4.0, 0.1);
     ASSERT_NEAR(switched.level, 6.5, 0.1);
@@ -148,7 +151,7 @@ TEST(PictureSuiteGame, TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwi
 // Page 9's rival riders 6.5 s in, over the track and backdrop.
 TEST(PictureSuiteGame, TheNinthSongsLevelShowsItsTrack)
 {
-    const LevelShot shot = ShotOf(zeruz_test::NinthSongRun(), "picture.png", zeruz_test::kSongSetPictureShot);
+    const LevelShot shot = ShotOf(zeruz_test::NinthSongRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelNine");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(shot.level, 6.5, 0.1);
     ExpectTrackAndBackdrop(shot);
@@ -158,7 +161,7 @@ TEST(PictureSuiteGame, TheNinthSongsLevelShowsItsTrack)
 // (0, 2, 12) (descriptions/song-set-dragon.txt).
 TEST(PictureSuiteGame, TheTenthSongsLevelShowsItsRotor)
 {
-    const LevelShot shot = ShotOf(zeruz_test::TenthSongRun(), "rotor1.png", zeruz_test::kTenthSongRotorShots[1]);
+    const LevelShot shot = ShotOf(zeruz_test::TenthSongRun(), "rotor1.png", zeruz_test::kTenthSongRotorShots[1], "GameLevelTen");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ExpectTrackAndBackdrop(shot);
     constexpr double orange[3] = {1, 0.5, 0};
@@ -171,7 +174,7 @@ TEST(PictureSuiteGame, TheTenthSongsLevelShowsItsRotor)
 // track's left edge and the backdrop right of it.
 TEST(PictureSuiteGame, TheFourthSongsLevelShowsItsTrack)
 {
-    const LevelShot shot = ShotOf(zeruz_test::RidesRun(), "behind.png", zeruz_test::kRidesLeftBehindShot);
+    const LevelShot shot = ShotOf(zeruz_test::RidesRun(), "behind.png", zeruz_test::kRidesLeftBehindShot, "GameLevelFour");
     ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_NEAR(shot.level, 7.0, 0.1);
     levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-1.5, 0.0, 1.5, 2.7});
