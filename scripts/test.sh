@@ -326,7 +326,7 @@ labelled_replays=(
     'PictureSuiteGame\.TheSeventhSongsLevelShowsItsWolvesUntilTheirKills'
     'PictureSuiteGame\.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch'
     'PictureSuiteGame\.TheNinthSongsLevelShowsItsTrack'
-    'PictureSuiteGame\.TheTenthSongsLevelShowsItsRotor'
+    'PictureSuiteGame\.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do
@@ -365,7 +365,6 @@ labelled_player_cases=(
     RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
     CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
     ServicesBundleReachesTheGameServicesInARunningScene
-    TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
     ShaderWarmupPrintsItsSummaryAndLeavesThePictureAlone
     ATrackEncountersAppearStageScalesItOnTheWayIn
     TintedQuadShowsItsTexelsTimesThePropertyBlockTint

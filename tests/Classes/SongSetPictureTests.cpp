@@ -157,15 +157,100 @@ TEST(PictureSuiteGame, TheNinthSongsLevelShowsItsTrack)
     ExpectTrackAndBackdrop(shot);
 }
 
-// Page 10's dragon level about 2.6 s in: the rotor's orange box at
-// (0, 2, 12) (descriptions/song-set-dragon.txt).
-TEST(PictureSuiteGame, TheTenthSongsLevelShowsItsRotor)
+// The dragon level's rotors (descriptions/song-set-dragon.txt): 1.5-unit
+// boxes centred 2 up at z = 12, the orange one at x = 0 turned clockwise
+// (as the camera looks along +z) and the red one at x = -4 the other way,
+// each by 60 degrees a second of the level, each with a 0.6-unit tip 1.5
+// units from its centre along the rotor's own up, kept upright.  The
+// colour (0 none, 1 a rotor's face, 2 a tip's) of the point (x, y) of the
+// plane of the boxes' faces toward the camera (z = 11.25) or of the tips'
+// (z = 11.7) for a turn of `degrees`; `grow` widens every square.
+struct Rotor
+{
+    double x;
+    double sense;
+    double face[3], tip[3];
+};
+constexpr Rotor kDragonRotors[2] = {{0.0, -1.0, {1, 0.5, 0}, {0.6, 0, 1}}, {-4.0, 1.0, {1, 0, 0}, {0, 0, 1}}};
+constexpr double kRotorY = 2.0, kRotorFaceZ = 11.25, kTipFaceZ = 11.7;
+
+bool InRotorFace(const Rotor& rotor, double x, double y, double degrees, double grow)
+{
+    const double a = rotor.sense * degrees * M_PI / 180.0, px = x - rotor.x, py = y - kRotorY;
+    const double lx = px * std::cos(a) + py * std::sin(a), ly = -px * std::sin(a) + py * std::cos(a);
+    return std::fabs(lx) < 0.75 + grow && std::fabs(ly) < 0.75 + grow;
+}
+
+bool InTipFace(const Rotor& rotor, double x, double y, double degrees, double grow)
+{
+    const double a = rotor.sense * degrees * M_PI / 180.0;
+    const double tx = rotor.x - 1.5 * std::sin(a), ty = kRotorY + 1.5 * std::cos(a);
+    return std::fabs(x - tx) < 0.3 + grow && std::fabs(y - ty) < 0.3 + grow;
+}
+
+// Where the ray of a pixel's centre meets the plane z = `z`.
+levelview::V3 PixelRayAt(const levelview::Camera& c, int px, int py, int width, int height, double z)
+{
+    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
+    const double nx = 2.0 * (px + 0.5) / width - 1.0, ny = 1.0 - 2.0 * (py + 0.5) / height;
+    const levelview::V3 d = c.forward + c.right * (nx * aspect / f) + c.up * (ny / f);
+    return c.position + d * ((z - c.position.z) / d.z);
+}
+
+// Page 10's dragon level about 2.6 s in, the camera on its plain follow
+// behind the rider: the dragon mount controller, the level's main actor,
+// has turned its two rotors opposite ways and kept their tips upright.  A
+// pixel is checked only where its colour is the same for turns two
+// frames either side and for squares a twelfth of a unit wider or
+// narrower, and a tip's pixel only where no rotor box stands before it.
+TEST(PictureSuiteGame, TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
 {
     const LevelShot shot = ShotOf(zeruz_test::TenthSongRun(), "rotor1.png", zeruz_test::kTenthSongRotorShots[1], "GameLevelTen");
     ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 2.65, 0.1);
     ExpectTrackAndBackdrop(shot);
-    constexpr double orange[3] = {1, 0.5, 0};
-    ExpectUnlitAt(shot, "the rotor", {0, 2, 12}, orange);
+    const levelview::Camera camera = levelview::CameraAt(shot.level, 0.0);
+    const double degrees = 60.0 * shot.level, slack = 2.0, grow = 1.0 / 12.0;
+    int checked[2][2] = {{0, 0}, {0, 0}};
+    for (int py = 0; py < shot.png.height / 2; ++py)
+        for (int px = 0; px < shot.png.width / 2; ++px)
+        {
+            const levelview::V3 face = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, kRotorFaceZ);
+            const levelview::V3 tipFace = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, kTipFaceZ);
+            const double keeps = levelview::OverlayKeeps(px, py, shot.png.width, shot.png.height);
+            for (int r = 0; r < 2; ++r)
+            {
+                const Rotor& rotor = kDragonRotors[r];
+                bool onFace = true, onTip = true;
+                for (const double d : {degrees - slack, degrees + slack})
+                    for (const double g : {-grow, grow})
+                    {
+                        onFace = onFace && InRotorFace(rotor, face.x, face.y, d, g);
+                        onTip = onTip && InTipFace(rotor, tipFace.x, tipFace.y, d, g);
+                        // The ray between the two planes clear of the box.
+                        for (const double z : {kRotorFaceZ, 0.5 * (kRotorFaceZ + kTipFaceZ)})
+                        {
+                            const levelview::V3 at = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, z);
+                            onTip = onTip && !InRotorFace(rotor, at.x, at.y, d, -g);
+                        }
+                    }
+                if (!onFace && !onTip)
+                    continue;
+                const double* want = onFace ? rotor.face : rotor.tip;
+                ++checked[r][onFace ? 0 : 1];
+                for (int c = 0; c < 3; ++c)
+                {
+                    EXPECT_NEAR(shot.png.At(px, py)[c], 255.0 * want[c] * keeps, 3.0)
+                        << "rotor " << r << (onFace ? "'s face" : "'s tip") << " at " << px << "," << py << " channel " << c << ", turned "
+                        << degrees;
+                }
+            }
+        }
+    for (int r = 0; r < 2; ++r)
+    {
+        EXPECT_GT(checked[r][0], 100) << "rotor " << r << "'s face";
+        EXPECT_GT(checked[r][1], 8) << "rotor " << r << "'s tip";
+    }
 }
 
 // Page 4's rides 7 s in, on the default player's camera once the solo
