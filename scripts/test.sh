@@ -290,7 +290,7 @@ labelled_run zeruz_memory_newdelete_tests
 # camera's and the sky demo's pictures (measured as the player cases below:
 # every allocator branch they reach a test here reaches, and each costs as
 # much as six other pictures), and the small actors' riders' case (it
-# replays the song level beside its bundle).
+# replays the song set's riders and boss levels, played by their cases).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'

@@ -98,7 +98,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
-  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The button prompts' cases on the song road's default screen and the
@@ -277,6 +276,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth
   GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
 zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
   GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
+# The rival riders' prop on the head, seen against the boss level's rider.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-third SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-third PictureSuiteGame.TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-rides PictureSuiteGame.TheFourthSongsLevelShowsItsTrack)
 zeruz_take_turns(zeruz_picture_tests shared-run-car-song PictureSuiteGame.TheFifthSongsLevelShowsItsCarOnTheTrack)
