@@ -207,7 +207,7 @@ bool IsBoxMagenta(const uint8_t* p, double keeps)
 // flows start their levels at one moment and their headless runs start the
 // random generator from one state, so the boss level's frames show the
 // rider's head where the riders' actor keeps its green box, 6.5 s and
-// 8.6 s into the level (the boss level's targets stand far from the rider).
+// 8.6 s into the level (the boss level's targets stand off the rider).
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 {
     const zeruz_test::SharedRun& run = zeruz_test::NinthSongRun();
