@@ -290,7 +290,7 @@ labelled_run zeruz_memory_newdelete_tests
 # camera's and the sky demo's pictures (measured as the player cases below:
 # every allocator branch they reach a test here reaches, and each costs as
 # much as six other pictures), and the small actors' riders' case (it
-# replays the song level beside its bundle).
+# replays the song set's riders and boss levels, played by their cases).
 labelled_replays=(
     'MetalPlayer\.TheRoadOnMetalShowsTheFrontEndsAndTheLevelsTextsAsGLESDoes'
     'MetalPlayer\.TheGamesRoadOnMetalDrawsWhatGLESDraws'
@@ -331,6 +331,15 @@ labelled_replays=(
     'SongSetPartnersPlayer\.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider'
     'SongSetPartnersPlayer\.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart'
     'SongSetPartnersPlayer\.TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem'
+    # The pictures of the song set's later levels read their played runs,
+    # played again by their player cases here.
+    'PictureSuiteGame\.TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider'
+    'PictureSuiteGame\.TheFourthSongsLevelShowsItsTrack'
+    'PictureSuiteGame\.TheFifthSongsLevelShowsItsCarOnTheTrack'
+    'PictureSuiteGame\.TheSeventhSongsLevelShowsItsWolvesUntilTheirKills'
+    'PictureSuiteGame\.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch'
+    'PictureSuiteGame\.TheNinthSongsLevelShowsItsTrack'
+    'PictureSuiteGame\.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do
@@ -369,7 +378,6 @@ labelled_player_cases=(
     RealtimeGIReadsTheScenesGIFolderAndStartsTheSolver
     CaptureProbeShotHoldsTheFrameOfItsRequestAndOnlyTheLastRequestIsWritten
     ServicesBundleReachesTheGameServicesInARunningScene
-    TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright
     ShaderWarmupPrintsItsSummaryAndLeavesThePictureAlone
     ATrackEncountersAppearStageScalesItOnTheWayIn
     TintedQuadShowsItsTexelsTimesThePropertyBlockTint

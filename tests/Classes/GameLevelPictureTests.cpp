@@ -7,6 +7,7 @@
 // back), and their colours are the track's grey lit by the level's sun and
 // ambient, under the sun's tint where the level has one.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/GameLevelPicture.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SecondSongRuns.h"
@@ -15,90 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <string>
-#include <vector>
-
-namespace
-{
-struct TrackProbe
-{
-    std::string what;
-    int x, y;
-    double want[3];
-};
-
-// The track's points behind the rider (its centre and inside both edges)
-// and beside it five and ten units on, where the level's camera shows
-// them at `level` on a WIDTH x HEIGHT view; each the track's grey (0.55,
-// 0.55, 0.6) under the `ambient` light and the sun 30 degrees off its
-// normal, the sun's colour `tint`.
-std::vector<TrackProbe> TrackProbes(double level, int width, int height, const double tint[3], const double ambient[3])
-{
-    using namespace levelview;
-    const double s = 20.0 * SlotDistance(level);
-    const Camera camera = CameraAt(level, 0.0);
-    std::vector<TrackProbe> probes;
-    const auto add = [&](const std::string& what, double at, double lateral) {
-        double x = 0, y = 0;
-        if (!Project(camera, TrackCentre(at) + TrackRight(TrackForward(at)) * lateral, width, height, &x, &y) || x < 0 || x >= width || y < 0 ||
-            y >= height)
-            return;
-        TrackProbe p{what, int(std::lround(x)), int(std::lround(y)), {}};
-        for (int c = 0; c < 3; ++c)
-            p.want[c] = 255.0 * (c == 2 ? 0.6 : 0.55) * (ambient[c] + std::cos(M_PI / 6.0) * tint[c]);
-        probes.push_back(p);
-    };
-    // Two units behind the rider, outside the trails its bike leaves 0.45
-    // either side of its path.
-    for (const double lateral : {-2.7, -1.5, 0.0, 1.5, 2.7})
-        add("track " + std::to_string(lateral) + " across, behind the rider", s - 0.4, lateral);
-    // Beside it, right of its trails.
-    add("track 1.5 right, beside the rider", s - 0.2, 1.5);
-    return probes;
-}
-}  // namespace
-
-namespace
-{
-// The flow plays a song level with the title's scene as the active one, so
-// the level's track takes the title's lighting, which names none of its
-// own: the engine's default ambient sky colour (0.212, 0.227, 0.259) with
-// the level's sun.
-constexpr double kTitleAmbient[3] = {0.212, 0.227, 0.259};
-
-// The track's grey at a probe, under the level's game-view overlay.
-void ExpectTrackAt(const zeruz_test::Png& png, double level, const double tint[3], const double ambient[3])
-{
-    const std::vector<TrackProbe> probes = TrackProbes(level, png.width, png.height, tint, ambient);
-    ASSERT_GE(probes.size(), 5u) << "the track behind the rider on the screen at " << level;
-    for (const TrackProbe& p : probes)
-    {
-        const double keeps = levelview::OverlayKeeps(p.x, p.y, png.width, png.height);
-        const uint8_t* px = png.At(p.x, p.y);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(px[c], p.want[c] * keeps, 2.0) << p.what << " at " << p.x << "," << p.y << " channel " << c << ", level " << level;
-    }
-}
-
-// The game view's backdrop beside the track, past both its edges behind
-// the rider: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop).
-void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
-{
-    using namespace levelview;
-    const double s = 20.0 * SlotDistance(level) - 0.4;
-    for (const double lateral : {-3.8, 3.8})
-    {
-        double x = 0, y = 0;
-        ASSERT_TRUE(Project(CameraAt(level, 0.0), TrackCentre(s) + TrackRight(TrackForward(s)) * lateral, png.width, png.height, &x, &y));
-        const int px = int(std::lround(x)), py = int(std::lround(y));
-        ASSERT_TRUE(px >= 0 && px < png.width && py >= 0 && py < png.height) << lateral;
-        const double keeps = OverlayKeeps(px, py, png.width, png.height);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
-    }
-}
 
 // A run's shot FILE at TICK, near level time AT: the track under a sun of
 // colour TINT and the title's ambient, and the backdrop beside the track.
@@ -111,8 +28,6 @@ void ExpectTrackAndBackdropInShot(const zeruz_test::SharedRun& run, const std::s
     ExpectTrackAt(png, level, tint, kTitleAmbient);
     ExpectBackdropBesideTheTrack(png, level);
 }
-}  // namespace
-
 // The first song's level 18.4 s in (the game road's level.png, tick
 // 2086), the camera on its plain follow near the track's end: the track
 // behind and beside the rider in its grey under the white sun and the
@@ -121,8 +36,11 @@ TEST(PictureSuiteGame, TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraP
 {
     const zeruz_test::SharedRun road = zeruz_test::SharedRoadRun(zeruz_test::GameRoadMaking());
     ASSERT_TRUE(road.Succeeded()) << road.log;
+    levelpicture::KeepPicture(road.File("level.png"), "GameLevelOne");
     constexpr double white[3] = {1.0, 1.0, 1.0};
     ExpectTrackAndBackdropInShot(road, "level.png", zeruz_test::kGameLevelShot, 18.4, white);
+    levelpicture::ExpectTrackAt(png, level, white, levelpicture::kTitleAmbient);
+    levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }
 
 // The second song's level at the same tick (the second page's
@@ -137,6 +55,7 @@ TEST(PictureSuiteGame, TheSecondSongsLevelShowsItsTrackUnderItsSunsTint)
     ASSERT_TRUE(road.Succeeded()) << road.log;
     const zeruz_test::SharedRun run = zeruz_test::SecondSongRun(road);
     ASSERT_TRUE(run.Succeeded()) << run.log;
+    levelpicture::KeepPicture(run.File("level.png"), "GameLevelTwo");
     constexpr double orange[3] = {1.0, 128.0 / 255.0, 0.0};
     ExpectTrackAndBackdropInShot(run, "level.png", zeruz_test::kGameLevelShot, 18.4, orange);
 }
@@ -154,4 +73,6 @@ TEST(PictureSuiteGame, TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsS
     ASSERT_TRUE(run.Succeeded()) << run.log;
     constexpr double white[3] = {1.0, 1.0, 1.0};
     ExpectTrackAndBackdropInShot(run, "picture.png", zeruz_test::kSwordLevelPictureShot, 9.6, white);
+    levelpicture::ExpectTrackAt(png, level, orange, levelpicture::kTitleAmbient);
+    levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }

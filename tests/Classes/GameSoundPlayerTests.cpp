@@ -13,6 +13,7 @@
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SecondSongRuns.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetRuns.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/Classes/SongSetSwordRuns.h"
 #include "tests/Classes/SongClicks.h"
@@ -561,35 +562,15 @@ TEST(GameSoundPlayer, TheGamesSecondPageFailsAtItsRequiredActionAndRestartsToASa
 // and game-third-song-fail.events.
 namespace
 {
-constexpr int kThirdSongTicks = 2300, kThirdSongFailTicks = 2480;
-// Shots of the played run (its level starts at tick 981): the targets
-// before the shoot window, about 8.6 s in; the wolf's kill fading the view
-// about 0.1 s and 0.45 s after it (about 10.2 s in); and the targets once
-// the fade is over, about 11.3 s in.
-constexpr int kThirdSongTargetsShot = 1500, kThirdSongFadeShots[2] = {1600, 1620}, kThirdSongAfterShot = 1660;
+using zeruz_test::kThirdSongAfterShot;
+using zeruz_test::kThirdSongFadeShots;
+using zeruz_test::kThirdSongTargetsShot;
+using zeruz_test::SongSetRunMaking;
+using zeruz_test::ThirdSongRun;
+constexpr int kThirdSongFailTicks = 2480;
 // Level times of the encounter: the obstacle's zone armed from 9 s to 10 s,
 // the wolf's from 10.1 s to 10.83 s (descriptions/song-set-boss.txt).
 constexpr double kObstacleOpens = 540.0 / 60.0, kObstacleCloses = 600.0 / 60.0, kWolfOpens = 606.0 / 60.0, kWolfCloses = 650.0 / 60.0;
-// A run of the game on the small screen from the starting save of `page`
-// (its songs before it done), played by data/events/`events`.
-zeruz_test::RoadRunMaking SongSetRunMaking(const char* events, int frames, const std::string& shots, int page)
-{
-    return {"Game",
-            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
-            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(page)},
-            frames,
-            frames,
-            ""};
-}
-const zeruz_test::SharedRun& ThirdSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        SongSetRunMaking("game-third-song.events", kThirdSongTicks,
-                         zeruz_test::RoadShots({{kThirdSongTargetsShot, "targets.png"}, {kThirdSongFadeShots[0], "fade0.png"},
-                                                {kThirdSongFadeShots[1], "fade1.png"}, {kThirdSongAfterShot, "after.png"}}),
-                         3));
-    return run;
-}
 const zeruz_test::SharedRun& ThirdSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-third-song-fail.events", kThirdSongFailTicks, "", 3));
@@ -845,17 +826,12 @@ TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTh
 // page 9, played by data/events/game-ninth-song.events.
 namespace
 {
-constexpr int kNinthSongTicks = 2300, kNinthSongFailTicks = 2480;
-// About 8.6 s into the level (it starts near tick 981).
-constexpr int kNinthSongRidersShot = 1500;
+using zeruz_test::kNinthSongRidersShot;
+using zeruz_test::NinthSongRun;
+constexpr int kNinthSongFailTicks = 2480;
 // About 10.6 s in: past the ring's boxes, before the flag's.
 constexpr int kNinthSongFlagShot = 1617;
-const zeruz_test::SharedRun& NinthSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
         SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
-    return run;
-}
 const zeruz_test::SharedRun& NinthSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));
@@ -1279,15 +1255,9 @@ TEST(GameSoundPlayer, TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurv
 // while its rotor is still in view.
 namespace
 {
-constexpr int kTenthSongTicks = 2300, kTenthSongFailTicks = 2480;
-constexpr int kTenthSongRotorShots[2] = {1080, 1140};
-const zeruz_test::SharedRun& TenthSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
-        "game-tenth-song.events", kTenthSongTicks,
-        zeruz_test::RoadShots({{kTenthSongRotorShots[0], "rotor0.png"}, {kTenthSongRotorShots[1], "rotor1.png"}}), 10));
-    return run;
-}
+using zeruz_test::kTenthSongRotorShots;
+using zeruz_test::TenthSongRun;
+constexpr int kTenthSongFailTicks = 2480;
 const zeruz_test::SharedRun& TenthSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-tenth-song-fail.events", kTenthSongFailTicks, "", 10));
@@ -1755,28 +1725,17 @@ TEST(GameSoundPlayer, TheGamesTenthPagesDriversStartAgainAfterItsRestart)
 // data/events/game-seventh-song.events and game-seventh-song-fail.events.
 namespace
 {
-constexpr int kSeventhSongTicks = 2300, kSeventhSongFailTicks = 2480;
-// Shots of the played run (its level starts about tick 981): the wolves
-// before the shoot window, about 8.6 s in; the leader's kill fading the
-// view (about 10.1 s in); the road once both fades are over, about 11.3 s
-// in; and the bananas once the shoot window's ring is gone, about 12.3 s in.
-constexpr int kSeventhSongWolvesShot = 1500, kSeventhSongFadeShots[2] = {1600, 1620}, kSeventhSongAfterShot = 1660, kSeventhSongBananasShot = 1720;
+using zeruz_test::kSeventhSongAfterShot;
+using zeruz_test::kSeventhSongFadeShots;
+using zeruz_test::kSeventhSongWolvesShot;
+using zeruz_test::SeventhSongRun;
+constexpr int kSeventhSongFailTicks = 2480;
 // The wolves' zones (descriptions/song-set-pack.txt): the first's armed
 // from 9 s to 10 s, the leader's from 10.1 s to 10.83 s.
 constexpr double kFirstWolfOpens = 540.0 / 60.0, kFirstWolfCloses = 600.0 / 60.0, kLeaderOpens = 606.0 / 60.0, kLeaderCloses = 650.0 / 60.0;
-zeruz_test::RoadRunMaking SeventhSongMaking(const char* events, int frames, const std::string& shots) { return SongSetRunMaking(events, frames, shots, 7); }
-const zeruz_test::SharedRun& SeventhSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SeventhSongMaking(
-        "game-seventh-song.events", kSeventhSongTicks,
-        zeruz_test::RoadShots({{kSeventhSongWolvesShot, "wolves.png"}, {kSeventhSongFadeShots[0], "fade0.png"},
-                               {kSeventhSongFadeShots[1], "fade1.png"}, {kSeventhSongAfterShot, "after.png"},
-                               {kSeventhSongBananasShot, "bananas.png"}})));
-    return run;
-}
 const zeruz_test::SharedRun& SeventhSongFailRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SeventhSongMaking("game-seventh-song-fail.events", kSeventhSongFailTicks, ""));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-seventh-song-fail.events", kSeventhSongFailTicks, "", 7));
     return run;
 }
 // In the run of the level from engine frame `fromFrame` on (its level time
@@ -1943,12 +1902,8 @@ TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsInto
 // seven songs are done, played by data/events/game-eighth-song.events.
 namespace
 {
-constexpr int kEighthSongTicks = 2300, kEighthSongFailTicks = 2480;
-const zeruz_test::SharedRun& EighthSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song.events", kEighthSongTicks, "", 8));
-    return run;
-}
+using zeruz_test::EighthSongRun;
+constexpr int kEighthSongFailTicks = 2480;
 const zeruz_test::SharedRun& EighthSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song-fail.events", kEighthSongFailTicks, "", 8));

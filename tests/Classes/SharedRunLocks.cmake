@@ -104,7 +104,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-road
   PlayerBinary.TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow
   PlayerBinary.TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast
   PlayerBinary.TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne
-  SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead
   PlayerBinary.TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly
   PlayerBinary.TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
 # The button prompts' cases on the song road's default screen and the
@@ -320,3 +319,26 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
   GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
   GameSoundPlayer.TheGamesTenthPagesDriversStartAgainAfterItsRestart
   GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
+# The song set's later levels pictured on their played runs
+# (SongSetRuns.h): each picture takes turns with the player cases that
+# read the same run, and may be the first to ask for it.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-third
+  GameSoundPlayer.TheGamesThirdPagePlaysItsBossLevelToASavedResult)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-seventh
+  GameSoundPlayer.TheGamesSeventhPagePlaysItsWolfPackLevelToASavedResult)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-eighth
+  GameSoundPlayer.TheGamesEighthPagePlaysItsMountedEncounterLevelToASavedResult)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth
+  GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
+  GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
+# The rival riders' prop on the head, seen against the boss level's rider.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
+zeruz_take_turns(zeruz_shell_tests shared-run-song-third SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-third PictureSuiteGame.TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-rides PictureSuiteGame.TheFourthSongsLevelShowsItsTrack)
+zeruz_take_turns(zeruz_picture_tests shared-run-car-song PictureSuiteGame.TheFifthSongsLevelShowsItsCarOnTheTrack)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-seventh PictureSuiteGame.TheSeventhSongsLevelShowsItsWolvesUntilTheirKills)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-eighth PictureSuiteGame.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-ninth PictureSuiteGame.TheNinthSongsLevelShowsItsTrack)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-tenth PictureSuiteGame.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)

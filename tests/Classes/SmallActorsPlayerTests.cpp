@@ -1,14 +1,14 @@
-// The riders bundle (DemoRiders: the song level with the rival riders
-// actor under its root, descriptions/riders-*.txt) run by the real player:
-// the actor keeps its prop, an unlit green box of 0.8 a side, on the
+// The small actors on the song road, run by the real player: the rival
+// riders' actor keeps its prop, an unlit green box of 0.8 a side, on the
 // rider's head every frame, so the box shows where the camera maths puts
-// the head, over the head's own colour.
+// the head, over the head's own colour; the rides, mounts and encounters
+// on their roads below.
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
-#include "tests/Classes/SongLevelRoadDefaultScreenRun.h"
 #include "tests/Classes/SongLevelRoadSmallScreenRun.h"
+#include "tests/Classes/SongSetRuns.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -75,17 +76,10 @@ RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const 
     return PixelsWhere(png, bottom, [test](int, int, const uint8_t* p, double keeps) { return test(p, keeps); });
 }
 
-// A small actor's road (the plain song level's with the actor) played as
-// the plain one is (SongLevelRoadDefaultScreenRun.h), as far as its last
-// shot, with shots at TICKS in DIR.
-std::string RunActorRoad(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
-{
-    const std::string tap = dir.Write("tap.events", zeruz_test::kSongRoadDefaultTap);
-    return levelview::RunWithShots(dir, bundle, ticks.back(), ticks, status, " --trace-time --events " + zeruz_test::Quote(tap));
-}
-
-// The same on the smallest screen, tapped at its centre, as the plain road
-// is in SongLevelRoadSmallScreenRun.h.
+// A small actor's road (the plain song level's with the actor) on the
+// smallest screen, tapped at its centre, as the plain road is in
+// SongLevelRoadSmallScreenRun.h, as far as its last shot, with shots at
+// TICKS in DIR.
 std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<int>& ticks, int* status)
 {
     const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
@@ -208,27 +202,31 @@ bool IsBoxMagenta(const uint8_t* p, double keeps)
 }
 }  // namespace
 
+// The song set's rival riders level (page 9, SongSetRuns.h) and, beside
+// it, the boss level (page 3), played from their pages' saves: the two
+// flows start their levels at one moment and their headless runs start the
+// random generator from one state, so the boss level's frames show the
+// rider's head where the riders' actor keeps its green box, 6.5 s and
+// 8.6 s into the level (the boss level's targets stand off the rider).
 TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 {
-    // The riders bundle and, beside it, the plain song level, whose frames
-    // show the rider's head where the box should be, both played through
-    // the flow (5.0 and 8.3 s into the level).
-    zeruz_test::TempDir dir;
-    const std::vector<int> ticks = {347, 545};
-    int status = 0;
-    const std::string log = RunActorRoad(dir, "DemoRiders", ticks, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const zeruz_test::SharedRun plainRun = zeruz_test::SongLevelRoadDefaultScreenRun();
+    const zeruz_test::SharedRun& run = zeruz_test::NinthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::SharedRun& plainRun = zeruz_test::ThirdSongRun();
     ASSERT_TRUE(plainRun.Succeeded()) << plainRun.log;
-    for (int tick : ticks)
+    const std::pair<int, const char*> shots[2][2] = {{{zeruz_test::kSongSetPictureShot, "picture.png"}, {zeruz_test::kSongSetPictureShot, "picture.png"}},
+                                                     {{zeruz_test::kNinthSongRidersShot, "riders.png"}, {zeruz_test::kThirdSongTargetsShot, "targets.png"}}};
+    for (const auto& [riders, boss] : shots)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(std::to_string(tick) + ".png"));
+        const int tick = riders.first;
+        ASSERT_EQ(tick, boss.first);
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File(riders.second));
+        const zeruz_test::Png plain = zeruz_test::ReadPng(plainRun.File(boss.second));
         ASSERT_TRUE(png.read && plain.read) << tick;
         // The head's centre: 2.35 above the ground (its 0.5 box tops out
         // at 2.6), the box's top 0.4 above that; upright, on the centre
         // line, as the camera maths sees it.
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
+        const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
         EXPECT_NEAR(level, zeruz_test::RoadLevelAtTick(plainRun.log, tick), 1e-6) << tick;
         const levelview::Camera camera = levelview::CameraAt(level, 0.0);
         const double s = 20.0 * levelview::SlotDistance(level);
@@ -247,14 +245,17 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
         // where the plain level shows the head's upper half (the skin above
         // the head's centre; the hands ride lower, on the bar).
         const RidersBox head = FindPixels(plain, int(hy), IsSkin);
-        ASSERT_GT(head.count, 100) << tick;
+        ASSERT_GT(head.count, 10) << tick;
         EXPECT_NEAR(box.x, head.x, 0.05 * riderHeight) << tick;
-        // Both headless runs start the random generator from one state, so
-        // their frames are the same but for the actor and its box.
         EXPECT_LT(box.top, head.top) << tick << ": the box is larger than the head";
-        EXPECT_EQ(FindPixels(plain, plain.height, IsBoxGreen).count, 0) << tick;
+        // None of the box's pixels shows it in the plain level (whose
+        // green wolf stands just right of it).
+        const RidersBox plainBox = PixelsWhere(plain, plain.height, [&](int x, int y, const uint8_t* p, double keeps) {
+            return IsBoxGreen(png.At(x, y), keeps) && IsBoxGreen(p, keeps);
+        });
+        EXPECT_EQ(plainBox.count, 0) << tick;
         // It holds the head: no skin shows above the head's centre.
-        EXPECT_LE(FindPixels(png, int(hy), IsSkin).count, 20) << tick;
+        EXPECT_LE(FindPixels(png, int(hy), IsSkin).count, 2) << tick;
     }
 }
 

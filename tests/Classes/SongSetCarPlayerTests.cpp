@@ -10,6 +10,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetRuns.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
@@ -26,31 +27,16 @@
 namespace
 {
 constexpr double kCarRate = 48000.0;
-constexpr int kCarPage = 5;
-// The play run's length (the level's result shown by tick 2200) and its
-// shots, 5.3 s and 18.5 s into the level; the failed run's length (its
-// restarted level over by about tick 2300) and a shot 11 s into the
-// restarted level.
-constexpr int kCarPlayTicks = 2300, kCarEarlyShot = 1300, kCarFailTicks = 2480, kCarRestartedShot = 1750;
-
-zeruz_test::SharedRun CarSongRun(const char* events, int ticks, const std::vector<std::pair<int, const char*>>& shots)
-{
-    return zeruz_test::RunSharedPlayer("Game",
-                                       "--frames " + std::to_string(ticks) + " --trace-time --events {run}/" + events + " --audio-wav {run}/out.wav" +
-                                           zeruz_test::kSharedSmallDeviceOption + zeruz_test::RoadShots(shots),
-                                       {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(kCarPage)});
-}
-
-const zeruz_test::SharedRun& CarPlayRun()
-{
-    static const zeruz_test::SharedRun run =
-        CarSongRun("game-car-song.events", kCarPlayTicks, {{kCarEarlyShot, "early.png"}, {zeruz_test::kGameLevelShot, "level.png"}});
-    return run;
-}
+using zeruz_test::CarPlayRun;
+using zeruz_test::kCarPage;
+// The failed run's length (its restarted level over by about tick 2300)
+// and a shot 11 s into the restarted level.
+constexpr int kCarFailTicks = 2480, kCarRestartedShot = 1750;
 
 const zeruz_test::SharedRun& CarFailRun()
 {
-    static const zeruz_test::SharedRun run = CarSongRun("game-car-song-fail.events", kCarFailTicks, {{kCarRestartedShot, "restarted.png"}});
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
+        zeruz_test::SongSetRunMaking("game-car-song-fail.events", kCarFailTicks, zeruz_test::RoadShots({{kCarRestartedShot, "restarted.png"}}), kCarPage));
     return run;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetRuns.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
@@ -25,36 +26,15 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kRidesTicks = 2300, kRidesFailTicks = 2480;
-// The level starts at tick 983; the shots' level times, read from the
-// run's traces, are checked against the sections they look at.
-constexpr int kLevelStartTick = 983;
-constexpr int TickAt(double level) { return kLevelStartTick + static_cast<int>(level * 60.0); }
-// Before the stick steers (1.2 s): the deer's ride, the mount at its rest,
-// the wave's boxes, the plain mount; past the deer's ride (7 s); the mount's
-// ride and the pace marker far ahead (11 s); the result on the counter.
-constexpr int kEarlyShot = TickAt(1.2), kLeftBehindShot = TickAt(7.0), kMountShot = TickAt(11.0), kSwingShot = TickAt(13.5), kResultShot = 2200;
-
-zeruz_test::RoadRunMaking RidesMaking(const char* events, int frames, const std::string& shots)
-{
-    return {"Game",
-            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
-            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(4)},
-            frames,
-            frames,
-            ""};
-}
-const zeruz_test::SharedRun& RidesRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(RidesMaking(
-        "game-fourth-song.events", kRidesTicks,
-        zeruz_test::RoadShots({{kEarlyShot, "early.png"}, {kLeftBehindShot, "behind.png"}, {kMountShot, "mount.png"}, {kSwingShot, "swing.png"},
-                               {kResultShot, "result.png"}})));
-    return run;
-}
+constexpr int kRidesFailTicks = 2480;
+// The shots' level times, read from the run's traces, are checked against
+// the sections they look at (SongSetRuns.h).
+using zeruz_test::RidesRun;
+constexpr int kEarlyShot = zeruz_test::kRidesEarlyShot, kLeftBehindShot = zeruz_test::kRidesLeftBehindShot, kMountShot = zeruz_test::kRidesMountShot,
+              kSwingShot = zeruz_test::kRidesSwingShot;
 const zeruz_test::SharedRun& RidesFailRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(RidesMaking("game-fourth-song-fail.events", kRidesFailTicks, ""));
+    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::SongSetRunMaking("game-fourth-song-fail.events", kRidesFailTicks, "", 4));
     return run;
 }
 

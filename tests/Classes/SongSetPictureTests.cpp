@@ -1,0 +1,268 @@
+// The first song set's later levels pictured at a chosen moment, each from
+// a frame its played run already shoots (SongSetRuns.h: the game bundle
+// started from its page's save and played with the pad by its events
+// file).  Each level stands on the song road's track, so the track's grey
+// behind the rider and the game view's backdrop beside it are where the
+// level's game camera puts them at the shot's level time
+// (GameLevelPicture.h); each level's own pieces, unlit boxes, show their
+// material's colour at the pixel their authored place projects to.
+#include "tests/Classes/GameLevelPicture.h"
+#include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/Classes/SharedPlayerRun.h"
+#include "tests/Classes/SongSetRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr double kWhiteSun[3] = {1.0, 1.0, 1.0};
+
+// A played run's shot and its level time, the run and shot read well.
+struct LevelShot
+{
+    zeruz_test::Png png;
+    double level = 0.0;
+};
+
+// A played run's shot at `tick`, kept for the contact sheet as `name`.
+LevelShot ShotOf(const zeruz_test::SharedRun& run, const char* file, int tick, const std::string& name)
+{
+    LevelShot shot;
+    EXPECT_TRUE(run.Succeeded()) << run.log;
+    shot.png = zeruz_test::ReadPng(run.File(file));
+    EXPECT_TRUE(shot.png.read) << file << "\n" << run.log;
+    if (shot.png.read)
+        levelpicture::KeepPicture(run.File(file), name);
+    shot.level = zeruz_test::RoadLevelAtTick(run.log, tick);
+    return shot;
+}
+
+// The pixel a world point projects to under the level's camera at the
+// shot's level time (the rider on the track's centre line).
+bool PixelOf(const LevelShot& shot, levelview::V3 point, int* x, int* y)
+{
+    double px = 0, py = 0;
+    if (!levelview::Project(levelview::CameraAt(shot.level, 0.0), point, shot.png.width, shot.png.height, &px, &py))
+        return false;
+    *x = int(std::lround(px)), *y = int(std::lround(py));
+    return *x >= 0 && *x < shot.png.width && *y >= 0 && *y < shot.png.height;
+}
+
+// An unlit box's middle at the pixel its centre projects to: its colour
+// (each channel 0 to 1) under the game view's overlay.
+void ExpectUnlitAt(const LevelShot& shot, const std::string& what, levelview::V3 centre, const double colour[3])
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(PixelOf(shot, centre, &x, &y)) << what << " off the screen at " << shot.level;
+    const double keeps = levelview::OverlayKeeps(x, y, shot.png.width, shot.png.height);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shot.png.At(x, y)[c], 255.0 * colour[c] * keeps, 3.0) << what << " at " << x << "," << y << " channel " << c << ", level " << shot.level;
+}
+
+// The game view's backdrop where a hidden piece stood: the palette's band
+// at the column under the fog, under the overlay.
+void ExpectBackdropAt(const LevelShot& shot, const std::string& what, levelview::V3 point)
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(PixelOf(shot, point, &x, &y)) << what << " off the screen at " << shot.level;
+    const double keeps = levelview::OverlayKeeps(x, y, shot.png.width, shot.png.height);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shot.png.At(x, y)[c], keeps * levelview::Backdrop(c, x, shot.png.width), 2.5)
+            << what << " at " << x << "," << y << " channel " << c << ", level " << shot.level;
+}
+
+void ExpectTrackAndBackdrop(const LevelShot& shot)
+{
+    levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient);
+    levelpicture::ExpectBackdropBesideTheTrack(shot.png, shot.level);
+}
+}  // namespace
+
+// Page 3's boss encounter 6.5 s in, before the shoot window: the red
+// obstacle at (-6, 0.75, 58) and the green wolf at (5, 1.5, 62) ahead of
+// the rider (descriptions/song-set-boss.txt), over the track and backdrop.
+TEST(PictureSuiteGame, TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
+{
+    const LevelShot shot = ShotOf(zeruz_test::ThirdSongRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelThree");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 6.5, 0.1);
+    ExpectTrackAndBackdrop(shot);
+    constexpr double red[3] = {1, 0, 0}, green[3] = {0, 1, 0};
+    ExpectUnlitAt(shot, "the obstacle", {-6, 0.75, 58}, red);
+    ExpectUnlitAt(shot, "the wolf", {5, 1.5, 62}, green);
+}
+
+// Page 5's car level 6.5 s in, over the track either side of the car and
+// on its centre line behind it (the places 1.5 across are under the car's
+// wheel marks) and the backdrop beside it.
+TEST(PictureSuiteGame, TheFifthSongsLevelShowsItsCarOnTheTrack)
+{
+    const LevelShot shot = ShotOf(zeruz_test::CarPlayRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelFive");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 6.5, 0.1);
+    levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-2.7, 0.0, 2.7}, false);
+    levelpicture::ExpectBackdropBesideTheTrack(shot.png, shot.level);
+}
+
+// Page 7's wolf pack 6.5 s in: its two green wolves at (-6, 0.75, 58) and
+// (5, 1.5, 62) (descriptions/song-set-pack.txt); 11.3 s in, both killed,
+// the backdrop where the leader stood.
+TEST(PictureSuiteGame, TheSeventhSongsLevelShowsItsWolvesUntilTheirKills)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::SeventhSongRun();
+    const LevelShot wolves = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelSeven");
+    const LevelShot after = ShotOf(run, "after.png", zeruz_test::kSeventhSongAfterShot, "GameLevelSevenAfterKills");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(wolves.level, 6.5, 0.1);
+    ExpectTrackAndBackdrop(wolves);
+    constexpr double green[3] = {0, 1, 0};
+    ExpectUnlitAt(wolves, "the first wolf", {-6, 0.75, 58}, green);
+    ExpectUnlitAt(wolves, "the leader", {5, 1.5, 62}, green);
+    ExpectTrackAndBackdrop(after);
+    ExpectBackdropAt(after, "where the leader stood", {5, 1.5, 62});
+}
+
+// Page 8's mounted encounter about 4 s in: the magenta boss box at
+// (10, 5, 48) and mount B's green box 1.5 left and 1 up of its rest at
+// (-8.5, 3, 40) (descriptions/song-set-mounted.txt); 6.5 s in, past mount
+// B's switch at 5.75 s and the boss's hiding at 6 s, the backdrop where
+// both stood.
+TEST(PictureSuiteGame, TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::EighthSongRun();
+    const LevelShot boss = ShotOf(run, "boss.png", zeruz_test::kEighthSongBossShot, "GameLevelEightBoss");
+    const LevelShot switched = ShotOf(run, "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelEight");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(boss.level, 4.0, 0.1);
+    ASSERT_NEAR(switched.level, 6.5, 0.1);
+    ExpectTrackAndBackdrop(boss);
+    constexpr double magenta[3] = {1, 0, 1}, green[3] = {0, 1, 0};
+    ExpectUnlitAt(boss, "the boss", {10, 5, 48}, magenta);
+    ExpectUnlitAt(boss, "mount B at its rest", {-10, 4, 40}, green);
+    ExpectTrackAndBackdrop(switched);
+    ExpectBackdropAt(switched, "where the boss stood", {10, 5, 48});
+    ExpectBackdropAt(switched, "where mount B rested", {-10, 4, 40});
+}
+
+// Page 9's rival riders 6.5 s in, over the track and backdrop.
+TEST(PictureSuiteGame, TheNinthSongsLevelShowsItsTrack)
+{
+    const LevelShot shot = ShotOf(zeruz_test::NinthSongRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelNine");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 6.5, 0.1);
+    ExpectTrackAndBackdrop(shot);
+}
+
+// The dragon level's rotors (descriptions/song-set-dragon.txt): 1.5-unit
+// boxes centred 2 up at z = 12, the orange one at x = 0 turned clockwise
+// (as the camera looks along +z) and the red one at x = -4 the other way,
+// each by 60 degrees a second of the level, each with a 0.6-unit tip 1.5
+// units from its centre along the rotor's own up, kept upright.  The
+// colour (0 none, 1 a rotor's face, 2 a tip's) of the point (x, y) of the
+// plane of the boxes' faces toward the camera (z = 11.25) or of the tips'
+// (z = 11.7) for a turn of `degrees`; `grow` widens every square.
+struct Rotor
+{
+    double x;
+    double sense;
+    double face[3], tip[3];
+};
+constexpr Rotor kDragonRotors[2] = {{0.0, -1.0, {1, 0.5, 0}, {0.6, 0, 1}}, {-4.0, 1.0, {1, 0, 0}, {0, 0, 1}}};
+constexpr double kRotorY = 2.0, kRotorFaceZ = 11.25, kTipFaceZ = 11.7;
+
+bool InRotorFace(const Rotor& rotor, double x, double y, double degrees, double grow)
+{
+    const double a = rotor.sense * degrees * M_PI / 180.0, px = x - rotor.x, py = y - kRotorY;
+    const double lx = px * std::cos(a) + py * std::sin(a), ly = -px * std::sin(a) + py * std::cos(a);
+    return std::fabs(lx) < 0.75 + grow && std::fabs(ly) < 0.75 + grow;
+}
+
+bool InTipFace(const Rotor& rotor, double x, double y, double degrees, double grow)
+{
+    const double a = rotor.sense * degrees * M_PI / 180.0;
+    const double tx = rotor.x - 1.5 * std::sin(a), ty = kRotorY + 1.5 * std::cos(a);
+    return std::fabs(x - tx) < 0.3 + grow && std::fabs(y - ty) < 0.3 + grow;
+}
+
+// Where the ray of a pixel's centre meets the plane z = `z`.
+levelview::V3 PixelRayAt(const levelview::Camera& c, int px, int py, int width, int height, double z)
+{
+    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
+    const double nx = 2.0 * (px + 0.5) / width - 1.0, ny = 1.0 - 2.0 * (py + 0.5) / height;
+    const levelview::V3 d = c.forward + c.right * (nx * aspect / f) + c.up * (ny / f);
+    return c.position + d * ((z - c.position.z) / d.z);
+}
+
+// Page 10's dragon level about 2.6 s in, the camera on its plain follow
+// behind the rider: the dragon mount controller, the level's main actor,
+// has turned its two rotors opposite ways and kept their tips upright.  A
+// pixel is checked only where its colour is the same for turns two
+// frames either side and for squares a twelfth of a unit wider or
+// narrower, and a tip's pixel only where no rotor box stands before it.
+TEST(PictureSuiteGame, TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
+{
+    const LevelShot shot = ShotOf(zeruz_test::TenthSongRun(), "rotor1.png", zeruz_test::kTenthSongRotorShots[1], "GameLevelTen");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 2.65, 0.1);
+    ExpectTrackAndBackdrop(shot);
+    const levelview::Camera camera = levelview::CameraAt(shot.level, 0.0);
+    const double degrees = 60.0 * shot.level, slack = 2.0, grow = 1.0 / 12.0;
+    int checked[2][2] = {{0, 0}, {0, 0}};
+    for (int py = 0; py < shot.png.height / 2; ++py)
+        for (int px = 0; px < shot.png.width / 2; ++px)
+        {
+            const levelview::V3 face = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, kRotorFaceZ);
+            const levelview::V3 tipFace = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, kTipFaceZ);
+            const double keeps = levelview::OverlayKeeps(px, py, shot.png.width, shot.png.height);
+            for (int r = 0; r < 2; ++r)
+            {
+                const Rotor& rotor = kDragonRotors[r];
+                bool onFace = true, onTip = true;
+                for (const double d : {degrees - slack, degrees + slack})
+                    for (const double g : {-grow, grow})
+                    {
+                        onFace = onFace && InRotorFace(rotor, face.x, face.y, d, g);
+                        onTip = onTip && InTipFace(rotor, tipFace.x, tipFace.y, d, g);
+                        // The ray between the two planes clear of the box.
+                        for (const double z : {kRotorFaceZ, 0.5 * (kRotorFaceZ + kTipFaceZ)})
+                        {
+                            const levelview::V3 at = PixelRayAt(camera, px, py, shot.png.width, shot.png.height, z);
+                            onTip = onTip && !InRotorFace(rotor, at.x, at.y, d, -g);
+                        }
+                    }
+                if (!onFace && !onTip)
+                    continue;
+                const double* want = onFace ? rotor.face : rotor.tip;
+                ++checked[r][onFace ? 0 : 1];
+                for (int c = 0; c < 3; ++c)
+                {
+                    EXPECT_NEAR(shot.png.At(px, py)[c], 255.0 * want[c] * keeps, 3.0)
+                        << "rotor " << r << (onFace ? "'s face" : "'s tip") << " at " << px << "," << py << " channel " << c << ", turned "
+                        << degrees;
+                }
+            }
+        }
+    for (int r = 0; r < 2; ++r)
+    {
+        EXPECT_GT(checked[r][0], 100) << "rotor " << r << "'s face";
+        EXPECT_GT(checked[r][1], 8) << "rotor " << r << "'s tip";
+    }
+}
+
+// Page 4's rides 7 s in, on the default player's camera once the solo
+// mount controller has handed it the track: the track behind the rider
+// and the backdrop left of it; the companions' bikes ride over the
+// track's left edge and the backdrop right of it.
+TEST(PictureSuiteGame, TheFourthSongsLevelShowsItsTrack)
+{
+    const LevelShot shot = ShotOf(zeruz_test::RidesRun(), "behind.png", zeruz_test::kRidesLeftBehindShot, "GameLevelFour");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 7.0, 0.1);
+    levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-1.5, 0.0, 1.5, 2.7});
+    const double s = 20.0 * levelview::SlotDistance(shot.level) - 0.4;
+    ExpectBackdropAt(shot, "the backdrop left of the track", levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * -3.8);
+}
