@@ -1,8 +1,8 @@
 #include "game/demo/DemoLevelLogger.h"
 
-#include "game/actors/RiderActors.h"
 #include <cmath>
 
+#include "game/actors/RiderActors.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"

@@ -14,11 +14,11 @@
 // the after-images the effect left, with the drawn camera, or the drawn
 // camera alone; or the partners each frame: the rider's steer, players 1
 // and 3's bodies, the loops' volumes and the rider's bike effect, and at
-// each seek, before the seek places the players, player 1's body's turn.
-// camera alone; and player 0's rig loop volume in each frame of play it
-// changes in, with riders 4 and 5's upper-body layer (2) each frame:
-// whether it plays the beat riders' loop and where in it they are.
-// camera alone, and the session rider's lateral offset whenever it moves.
+// each seek, before the seek places the players, player 1's body's turn;
+// or player 0's rig loop volume in each frame of play it changes in, with
+// riders 4 and 5's upper-body layer (2) each frame: whether it plays the
+// beat riders' loop and where in it they are; or the session rider's
+// lateral offset whenever it moves.
 #pragma once
 #include <cstdint>
 
@@ -53,16 +53,12 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogRiderLane;
     // The session's rider last logged.
     rt::Ref<Player> m_hLoggedPlayer;
-    void Ctor()
-    {
-        m_iLoggedState = -1;
-        m_fLoggedRiderLoop = -1.0f;
-    }
     // The rider's lateral offset last logged.
     float m_fLoggedLane;
     void Ctor()
     {
         m_iLoggedState = -1;
+        m_fLoggedRiderLoop = -1.0f;
         m_fLoggedLane = 1e9f;
     }
     void Awake();
