@@ -828,10 +828,8 @@ namespace
 {
 using zeruz_test::kNinthSongRidersShot;
 using zeruz_test::NinthSongRun;
+using zeruz_test::kNinthSongFlagShot;
 constexpr int kNinthSongFailTicks = 2480;
-// About 10.6 s in: past the ring's boxes, before the flag's.
-constexpr int kNinthSongFlagShot = 1617;
-        SongSetRunMaking("game-ninth-song.events", kNinthSongTicks, zeruz_test::RoadShots({{kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
 const zeruz_test::SharedRun& NinthSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));

@@ -298,7 +298,7 @@ endif()
 # Page 9's trigger markers, restart zone, pooled objects and camera pulse
 # target read both of its level's runs, beside the two cases that each
 # read one.
-zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song
+zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth
   GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult
   GameSoundPlayer.TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns
   GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
@@ -311,7 +311,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song-fail
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
   GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
 # The tenth song's two runs: its level's cases and its player drivers'.
-zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song
+zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
   GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult
   GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery
   GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
@@ -328,10 +328,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-song-seventh
   GameSoundPlayer.TheGamesSeventhPagePlaysItsWolfPackLevelToASavedResult)
 zeruz_take_turns(zeruz_shell_tests shared-run-song-eighth
   GameSoundPlayer.TheGamesEighthPagePlaysItsMountedEncounterLevelToASavedResult)
-zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth
-  GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
-zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
-  GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
 # The rival riders' prop on the head, seen against the boss level's rider.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)
 zeruz_take_turns(zeruz_shell_tests shared-run-song-third SmallActorsPlayer.TheRivalRidersPropRidesOnTheRidersHead)

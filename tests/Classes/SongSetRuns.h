@@ -116,10 +116,12 @@ inline const SharedRun& EighthSongRun()
 // Page 9's level, the rival riders: its picture and a shot about 8.6 s in
 // (its level starts near tick 981).
 inline constexpr int kNinthSongRidersShot = 1500;
+// About 10.6 s in: past the ring's boxes, before the flag's.
+inline constexpr int kNinthSongFlagShot = 1617;
 inline const SharedRun& NinthSongRun()
 {
-    static const SharedRun run = SharedRoadRun(SongSetRunMaking(
-        "game-ninth-song.events", kSongSetPlayTicks, RoadShots({{kSongSetPictureShot, "picture.png"}, {kNinthSongRidersShot, "riders.png"}}), 9));
+    static const SharedRun run = SharedRoadRun(SongSetRunMaking("game-ninth-song.events", kSongSetPlayTicks,
+        RoadShots({{kSongSetPictureShot, "picture.png"}, {kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
     return run;
 }
 
