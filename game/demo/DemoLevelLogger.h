@@ -13,7 +13,7 @@
 // stands, whether its bike shows, its bike effect's state and the parts of
 // the after-images the effect left, with the drawn camera, or the drawn
 // camera alone; and player 0's rig loop volume in each frame of play it
-// changes in, with riders 4 and 5's upper-body layer (2) each frame:
+// changes in, with riders 4 and 5's upper-body layer each frame:
 // whether it plays the beat riders' loop and where in it they are.
 #pragma once
 #include <cstdint>
@@ -30,7 +30,6 @@ inline constexpr const char kDemoLevelLogPrefix[] = "[DemoLevel] ";
 
 struct DemoLevelLogger : LevelActor
 {
-    static constexpr int32_t kLoggedRiderLayer = 2;
     int32_t m_iTargetFrameRate;
     // The flow state last logged (-1 before the first).
     int32_t m_iLoggedState;
