@@ -289,9 +289,9 @@ void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner
         Ref<Character> rider = flow->GetPlayerByIndex(slot);
         Ref<CharacterModel> model = rider != nullptr ? rider->GetModel() : nullptr;
         Ref<ZeruzEngine::Animator> animator = model != nullptr ? model->GetAnimator() : nullptr;
-        if (animator == nullptr || animator->get_layerCount() <= kLoggedRiderLayer)
+        if (animator == nullptr || animator->get_layerCount() <= BeatRidersActor::kLoopLayer)
             continue;
-        const ZeruzEngine::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(kLoggedRiderLayer);
+        const ZeruzEngine::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(BeatRidersActor::kLoopLayer);
         const bool beatLoop = info.get_shortNameHash() == ZeruzEngine::Animator::StringToHash(rt::NewString(BeatRidersActor::kLoopState));
         DemoLogF(kDemoLevelLogPrefix, "rider %d layer frame %d level=%.9g beat-loop=%d time=%.9g", static_cast<int>(slot), frame, DemoLogNumber(level),
                  beatLoop ? 1 : 0, DemoLogNumber(info.get_normalizedTime()));

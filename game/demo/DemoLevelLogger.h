@@ -16,7 +16,7 @@
 // and 3's bodies, the loops' volumes and the rider's bike effect, and at
 // each seek, before the seek places the players, player 1's body's turn;
 // or player 0's rig loop volume in each frame of play it changes in, with
-// riders 4 and 5's upper-body layer (2) each frame: whether it plays the
+// riders 4 and 5's upper-body layer each frame: whether it plays the
 // beat riders' loop and where in it they are; or the session rider's
 // lateral offset whenever it moves.
 #pragma once
@@ -34,7 +34,6 @@ inline constexpr const char kDemoLevelLogPrefix[] = "[DemoLevel] ";
 
 struct DemoLevelLogger : LevelActor
 {
-    static constexpr int32_t kLoggedRiderLayer = 2;
     int32_t m_iTargetFrameRate;
     // The flow state last logged (-1 before the first).
     int32_t m_iLoggedState;

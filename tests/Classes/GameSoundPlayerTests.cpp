@@ -2003,11 +2003,11 @@ const zeruz_test::SharedRun& BeatRidersFailRun()
 int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
 {
     constexpr double kCycleFrames = 80.0, kFrame = 1.0 / kCycleFrames;
-    int starts = 0;
+    int starts[2] = {0, 0};
     for (int slot : {4, 5})
     {
         const std::string prefix = "[DemoLevel] rider " + std::to_string(slot) + " layer frame ";
-        int lines = 0, slotStarts = 0;
+        int lines = 0;
         double last = -1.0;
         for (const std::string& line : zeruz_test::ScriptLines(run.log, prefix.c_str()))
         {
@@ -2018,15 +2018,14 @@ int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
             const double phase = level * 60.0 / kCycleFrames;
             const double apart = std::abs(std::remainder(time - phase, 1.0));
             const bool start = level < last || last < 0.0;
-            slotStarts += start;
+            starts[slot - 4] += start;
             EXPECT_LE(apart, (start ? 0.0 : kFrame) + 1e-4) << (start ? "a start: " : "") << line;
             last = level, ++lines;
         }
         EXPECT_GT(lines, 1000) << "rider " << slot;
-        starts = slot == 4 ? slotStarts : starts;
-        EXPECT_EQ(slotStarts, starts) << "rider " << slot;
     }
-    return starts;
+    EXPECT_EQ(starts[0], starts[1]) << "riders 4 and 5";
+    return starts[0];
 }
 }  // namespace
 
