@@ -1341,7 +1341,8 @@ double UnscaledTimeOf(const std::string& log, int frame)
 // from 0.5 over the track to 3 at the leap's half: nowhere before it, left
 // of the rider near its start and higher past its half; its leap sounds
 // its 900 Hz tone once, at its start.  The escort turns in its turn window
-// (below).  The sound holds no clipped sample and the song's clicks come a
+// and shoots at the rider, and the level's closing score event is paid at
+// its frame (below).  The sound holds no clipped sample and the song's clicks come a
 // third of a second apart (180 a minute).
 TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
 {
@@ -1437,6 +1438,19 @@ TEST(GameSoundPlayer, TheGamesEleventhPagePlaysItsSwordLevelToASavedResult)
     }
     EXPECT_GT(balls[1].pixels, 4 * balls[0].pixels) << "the shot nearer the camera";
     EXPECT_GT(balls[1].y, balls[0].y + 20.0) << "the shot lower in the frame";
+
+    // At its score frame (1080, 18 s, after the last timed action) the
+    // controller raises the closing score event (kind 12), which the score
+    // system pays its 50 points, once.
+    const double started = zeruz_test::LevelStartedAt(run.log);
+    int closing = 0;
+    for (const ScoreStep& step : ScoreStepsOf(run.log, started, 0))
+        if (step.at > 18.0 - 0.02 && step.at < 18.0 + 0.02)
+        {
+            ++closing;
+            EXPECT_EQ(step.paid, 50) << "the closing score event at frame " << step.frame;
+        }
+    EXPECT_EQ(closing, 1) << run.log;
 
     ExpectUnclippedSongClickingAt(run, 1.0 / 3.0);
     // The leap's sound (descriptions/song-set-sword-sounds.txt) plays from
