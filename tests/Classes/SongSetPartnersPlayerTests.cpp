@@ -86,13 +86,14 @@ void ExpectUnclipped(const zeruz_test::SharedRun& run)
 
 // The partners as the level's logger logs them each frame of the level's
 // play: the rider's steer (its lateral offset), the rider's and player
-// 3's bodies' local positions, the loops' volumes (the model loops of the
+// 3's bodies' local positions, player 1's body's local rotation, the
+// loops' volumes (the model loops of the
 // rider and player 3, the rig loops of the rider and player 1) and the
 // rider's bike effect's state.
 struct PartnerFrame
 {
     double level = 0, lateral = 0;
-    double body0[3] = {0, 0, 0}, body3[3] = {0, 0, 0};
+    double body0[3] = {0, 0, 0}, body3[3] = {0, 0, 0}, body1[4] = {0, 0, 0, 1};
     double modelLoops[2] = {0, 0}, rigLoops[2] = {0, 0};
     int fx[2] = {-1, -1};
 };
@@ -104,10 +105,11 @@ std::vector<PartnerFrame> PartnersOf(const std::string& log)
         PartnerFrame f;
         int playing = 0;
         if (std::sscanf(line.c_str(),
-                        "partners frame %*d playing=%d level=%lf lateral=%lf body0=%lf,%lf,%lf body1=%*f,%*f,%*f,%*f body3=%lf,%lf,%lf "
+                        "partners frame %*d playing=%d level=%lf lateral=%lf body0=%lf,%lf,%lf body1=%lf,%lf,%lf,%lf body3=%lf,%lf,%lf "
                         "model-loops=%lf,%lf rig-loops=%lf,%lf fx0=%d,%d",
-                        &playing, &f.level, &f.lateral, &f.body0[0], &f.body0[1], &f.body0[2], &f.body3[0], &f.body3[1], &f.body3[2], &f.modelLoops[0],
-                        &f.modelLoops[1], &f.rigLoops[0], &f.rigLoops[1], &f.fx[0], &f.fx[1]) == 15 &&
+                        &playing, &f.level, &f.lateral, &f.body0[0], &f.body0[1], &f.body0[2], &f.body1[0], &f.body1[1], &f.body1[2],
+                        &f.body1[3], &f.body3[0], &f.body3[1], &f.body3[2], &f.modelLoops[0],
+                        &f.modelLoops[1], &f.rigLoops[0], &f.rigLoops[1], &f.fx[0], &f.fx[1]) == 19 &&
             playing == 1)
             frames.push_back(f);
     }
@@ -248,7 +250,10 @@ TEST(SongSetPartnersPlayer, TheTwelfthPageFailsAtItsRequiredActionAndRestartsToA
 // the level finds player 1's body turned half round about its up axis
 // (from the none its re-initialisation gave it) when the seek begins;
 // once, from the level's start, in the played run, and again at the
-// failed run's restart at 5 s.
+// failed run's restart at 5 s.  The seek's placement and every pose step
+// keep the turn: on every played frame player 1 rides facing back along
+// the track (its body's forward, within its lean and turn of at most 40
+// degrees, pointing backwards).
 TEST(SongSetPartnersPlayer, TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart)
 {
     for (const zeruz_test::SharedRun* run : {&PartnersRun(), &PartnersFailRun()})
@@ -265,6 +270,13 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachSt
             EXPECT_NEAR(std::fabs(s.q[1]), 1.0, 1e-5) << "half round about the up axis";
             EXPECT_NEAR(s.q[2], 0.0, 1e-5);
             EXPECT_NEAR(s.q[3], 0.0, 1e-5);
+        }
+        const std::vector<PartnerFrame> frames = PartnersOf(run->log);
+        ASSERT_GT(frames.size(), 30u * 60u) << run->log;
+        for (const PartnerFrame& f : frames)
+        {
+            const double x = f.body1[0], y = f.body1[1];
+            EXPECT_LT(1.0 - 2.0 * (x * x + y * y), -std::cos(40.0 * M_PI / 180.0)) << "player 1 facing back at " << f.level;
         }
     }
 }
