@@ -150,8 +150,9 @@ std::vector<PartnerFrame> LastRunOf(const std::vector<PartnerFrame>& frames)
 // 3's body at rest until frame 1440 (24 s) and from then following the
 // rider's steer: at the rider's left edge by 25 s, which the rider keeps
 // to 26.3 s, then taken over to its right once the second stretch begins
-// (26.67 s); and the level's cue 200 (26 s) taking the rider's body 0.5
-// forward along the rise curve's two straight halves over 2 s and back.
+// (26.67 s), moving sideways (its body's x); and the level's cue 200
+// (26 s) raising the rider's body 0.5 (its y) along the rise curve's two
+// straight halves over 2 s and back down.
 void ExpectTheSequence(const std::vector<PartnerFrame>& frames, double start)
 {
     ASSERT_FALSE(frames.empty());
@@ -170,40 +171,42 @@ void ExpectTheSequence(const std::vector<PartnerFrame>& frames, double start)
         {
             EXPECT_NEAR(v, loops, 1.0 / 40.0 + 1e-4) << "at " << f.level;
         }
-        EXPECT_EQ(f.body3[0], 0.0) << f.level;
+        // Sideways only: player 3 neither sinks nor floats.
+        EXPECT_EQ(f.body3[1], 0.0) << f.level;
         EXPECT_EQ(f.body3[2], 0.0) << f.level;
         if (f.level < 24.0 - 0.02)
         {
-            EXPECT_EQ(f.body3[1], 0.0) << "player 3 at rest at " << f.level;
+            EXPECT_EQ(f.body3[0], 0.0) << "player 3 at rest at " << f.level;
         }
         else if (f.level > 25.0 && f.level < 26.3)
         {
             EXPECT_LT(f.lateral, -2.0) << f.level;
-            EXPECT_NEAR(f.body3[1], f.lateral, 0.05) << "player 3 beside the rider's steer at " << f.level;
+            EXPECT_NEAR(f.body3[0], f.lateral, 0.05) << "player 3 beside the rider's steer at " << f.level;
             ++followed;
         }
         else if (f.level > 27.6 && f.level < 29.5)
         {
             EXPECT_GT(f.lateral, 2.0) << f.level;
-            EXPECT_GT(f.body3[1], 1.5) << "player 3 taken over to the right at " << f.level;
+            EXPECT_GT(f.body3[0], 1.5) << "player 3 taken over to the right at " << f.level;
             ++crossed;
         }
         const double risen = f.level - 26.0;
         if (risen < -0.02)
         {
-            EXPECT_EQ(f.body0[2], 0.0) << f.level;
+            EXPECT_EQ(f.body0[1], 0.0) << f.level;
         }
         else if (risen > 0.03 && risen < 1.97)
         {
-            EXPECT_NEAR(f.body0[2], 0.5 * (1.0 - std::fabs(risen - 1.0)), 0.01) << "the rise at " << f.level;
+            EXPECT_NEAR(f.body0[1], 0.5 * (1.0 - std::fabs(risen - 1.0)), 0.01) << "the rise at " << f.level;
             ++rising;
         }
         else if (risen > 2.05)
         {
-            EXPECT_LT(f.body0[2], 0.01) << f.level;
+            EXPECT_LT(f.body0[1], 0.01) << f.level;
         }
+        // Raised straight up: never forward or sideways.
         EXPECT_EQ(f.body0[0], 0.0) << f.level;
-        EXPECT_EQ(f.body0[1], 0.0) << f.level;
+        EXPECT_EQ(f.body0[2], 0.0) << f.level;
     }
     EXPECT_GT(fading, start < 4.0 ? 35 : -1);
     EXPECT_GT(followed, 60);
