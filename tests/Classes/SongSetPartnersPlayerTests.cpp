@@ -329,7 +329,8 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFr
 // inside the right edge past player 1's; and the backdrop past its left
 // edge.
 // (Looked at: three riders, the rider at the left edge, the partners
-// either side of the centre line, their trails behind them.)
+// either side of the centre line, their trails behind them, player 1 on
+// the right facing the camera.)
 TEST(SongSetPartnersPlayer, TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem)
 {
     using namespace levelview;
