@@ -111,8 +111,9 @@ void ReversedPartnerActor::OnPlayersReset()
     Ref<Character> partner = GetSession()->GetPlayerByIndex(kPartnerIndex);
     if (partner == nullptr)
         return;
-    Ref<Z::Transform> body = partner->GetBodyTransform();
-    body->set_localRotation(body->get_localRotation() * Z::Quaternion::Euler(0.0f, 180.0f, 0.0f));
+    // Kept through the seek's placement and the pose steps, so the partner
+    // rides turned around.
+    partner->TurnBody(Z::Quaternion::Euler(0.0f, 180.0f, 0.0f));
 }
 }  // namespace Game
 

@@ -34,7 +34,8 @@ float ScriptedPartnerSequence::CurveAt(Ref<Z::AnimationCurve> curve, float t)
 void ScriptedPartnerSequence::SetPartnerLateral(float lateral)
 {
     if (m_hPartnerBody != nullptr)
-        m_hPartnerBody->set_localPosition(Z::Vector3(0.0f, lateral, 0.0f));
+        // Sideways is the body's x: its y is up and z forward.
+        m_hPartnerBody->set_localPosition(Z::Vector3(lateral, 0.0f, 0.0f));
 }
 
 void ScriptedPartnerSequence::Begin()
@@ -132,7 +133,7 @@ void ScriptedPartnerSequence::Step(float dt, float levelTime)
     {
         m_fRiseTime += dt;
         if (player != nullptr)
-            player->GetBodyTransform()->set_localPosition(Z::Vector3(0.0f, 0.0f, CurveAt(m_hRiseCurve, m_fRiseTime)));
+            player->GetBodyTransform()->set_localPosition(Z::Vector3(0.0f, CurveAt(m_hRiseCurve, m_fRiseTime), 0.0f));
     }
 }
 }  // namespace Game

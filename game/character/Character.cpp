@@ -593,6 +593,7 @@ void Character::Reset(bool keepAnimators)
         body->set_localPosition(V3());
         body->set_localRotation(Q::get_identity());
     }
+    m_qBodyTurn = Q::get_identity();
     m_hSidePlane = Z::Plane();
     m_qRotation = Q::get_identity();
 
@@ -1060,7 +1061,7 @@ void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zo
     m_fLean = m_fLeanAngle = lean;
     if (m_hModel && m_hModel->m_hAnimator)
         m_hModel->m_hAnimator->SetFloat(s_iLeanHash, Z::Mathf::Clamp(m_fSteer + lean / 19.2f, -1.0f, 1.0f));
-    m_hBodyNode->m_hTransform->set_localRotation(Q::Euler(0.0f, 0.0f, -m_fLeanAngle));
+    m_hBodyNode->m_hTransform->set_localRotation(Q::Euler(0.0f, 0.0f, -m_fLeanAngle) * m_qBodyTurn);
 
     if (m_bOnSegment)
     {
@@ -1077,6 +1078,13 @@ void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zo
         if (a)
             a->Update(kSmallestFloat);
     m_bPoseDirty = false;
+}
+
+void Character::TurnBody(Q turn)
+{
+    m_qBodyTurn = m_qBodyTurn * turn;
+    Ref<Z::Transform> body = m_hBodyNode->m_hTransform;
+    body->set_localRotation(body->get_localRotation() * turn);
 }
 
 void Character::StartSquash(bool inverted, float amount)

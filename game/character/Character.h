@@ -177,7 +177,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())             \
     X(float, m_fBlendWeight, 1.0f) X(float, m_fBlendWeightB, 1.0f) X(int32_t, m_iAnchorBlendMode, 0)                           \
     X(Ref<ZeruzEngine::Transform>, m_hAnchorBlendTarget, nullptr) X(float, m_fAnchorBlendDuration, 0.0f)                       \
-    X(bool, m_bExternallyDriven, false)
+    X(bool, m_bExternallyDriven, false) X(Q, m_qBodyTurn, Q::get_identity())
 
 #define ZERUZ_CHARACTER_MEMBER(T, name, value) T name;
 #define ZERUZ_CHARACTER_INIT(T, name, value) name = value;
@@ -444,6 +444,9 @@ struct Character : System::Object
     CharacterTypes::Node GetModelNode() { return m_hModelNode; }
     Ref<ZeruzEngine::GameObject> GetPivotObject() { return m_hPivotNode->m_hGameObject; }
     Ref<ZeruzEngine::Transform> GetBodyTransform() { return m_hBodyNode->m_hTransform; }
+    // Turns the body by `turn` on top of its pose: the placement and every
+    // pose step keep the turn until the next reset.
+    void TurnBody(ZeruzEngine::Quaternion turn);
     Ref<ZeruzEngine::Transform> GetRigTransform() { return m_hRigNode->m_hTransform; }
     CharacterTypes::V3 GetRootPosition() { return m_hRootNode->m_hTransform->get_position(); }
     CharacterTypes::V3 GetModelAnchorPosition() { return m_hModel->m_hAnchor->get_position(); }

@@ -806,7 +806,7 @@ void Character::UpdatePoseNodes(float pitch, float yaw, float bank, float gap, f
         q = m_fPoseBlendTime < 0.4f ? Q::get_identity() : Q::Slerp(Q::get_identity(), q, k * k);
     }
     Ref<Z::Transform> body = m_hBodyNode->m_hTransform;
-    body->set_localRotation(q);
+    body->set_localRotation(q * m_qBodyTurn);
 
     // 27. The model follows the rig's mount point.
     if (!m_bDetachModel && m_hRig && m_hRig->m_hModelMount && m_hModelNode)

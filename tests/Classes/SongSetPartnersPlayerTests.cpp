@@ -86,13 +86,14 @@ void ExpectUnclipped(const zeruz_test::SharedRun& run)
 
 // The partners as the level's logger logs them each frame of the level's
 // play: the rider's steer (its lateral offset), the rider's and player
-// 3's bodies' local positions, the loops' volumes (the model loops of the
+// 3's bodies' local positions, player 1's body's local rotation, the
+// loops' volumes (the model loops of the
 // rider and player 3, the rig loops of the rider and player 1) and the
 // rider's bike effect's state.
 struct PartnerFrame
 {
     double level = 0, lateral = 0;
-    double body0[3] = {0, 0, 0}, body3[3] = {0, 0, 0};
+    double body0[3] = {0, 0, 0}, body3[3] = {0, 0, 0}, body1[4] = {0, 0, 0, 1};
     double modelLoops[2] = {0, 0}, rigLoops[2] = {0, 0};
     int fx[2] = {-1, -1};
 };
@@ -104,10 +105,11 @@ std::vector<PartnerFrame> PartnersOf(const std::string& log)
         PartnerFrame f;
         int playing = 0;
         if (std::sscanf(line.c_str(),
-                        "partners frame %*d playing=%d level=%lf lateral=%lf body0=%lf,%lf,%lf body1=%*f,%*f,%*f,%*f body3=%lf,%lf,%lf "
+                        "partners frame %*d playing=%d level=%lf lateral=%lf body0=%lf,%lf,%lf body1=%lf,%lf,%lf,%lf body3=%lf,%lf,%lf "
                         "model-loops=%lf,%lf rig-loops=%lf,%lf fx0=%d,%d",
-                        &playing, &f.level, &f.lateral, &f.body0[0], &f.body0[1], &f.body0[2], &f.body3[0], &f.body3[1], &f.body3[2], &f.modelLoops[0],
-                        &f.modelLoops[1], &f.rigLoops[0], &f.rigLoops[1], &f.fx[0], &f.fx[1]) == 15 &&
+                        &playing, &f.level, &f.lateral, &f.body0[0], &f.body0[1], &f.body0[2], &f.body1[0], &f.body1[1], &f.body1[2],
+                        &f.body1[3], &f.body3[0], &f.body3[1], &f.body3[2], &f.modelLoops[0],
+                        &f.modelLoops[1], &f.rigLoops[0], &f.rigLoops[1], &f.fx[0], &f.fx[1]) == 19 &&
             playing == 1)
             frames.push_back(f);
     }
@@ -148,8 +150,9 @@ std::vector<PartnerFrame> LastRunOf(const std::vector<PartnerFrame>& frames)
 // 3's body at rest until frame 1440 (24 s) and from then following the
 // rider's steer: at the rider's left edge by 25 s, which the rider keeps
 // to 26.3 s, then taken over to its right once the second stretch begins
-// (26.67 s); and the level's cue 200 (26 s) taking the rider's body 0.5
-// forward along the rise curve's two straight halves over 2 s and back.
+// (26.67 s), moving sideways (its body's x); and the level's cue 200
+// (26 s) raising the rider's body 0.5 (its y) along the rise curve's two
+// straight halves over 2 s and back down.
 void ExpectTheSequence(const std::vector<PartnerFrame>& frames, double start)
 {
     ASSERT_FALSE(frames.empty());
@@ -168,40 +171,42 @@ void ExpectTheSequence(const std::vector<PartnerFrame>& frames, double start)
         {
             EXPECT_NEAR(v, loops, 1.0 / 40.0 + 1e-4) << "at " << f.level;
         }
-        EXPECT_EQ(f.body3[0], 0.0) << f.level;
+        // Sideways only: player 3 neither sinks nor floats.
+        EXPECT_EQ(f.body3[1], 0.0) << f.level;
         EXPECT_EQ(f.body3[2], 0.0) << f.level;
         if (f.level < 24.0 - 0.02)
         {
-            EXPECT_EQ(f.body3[1], 0.0) << "player 3 at rest at " << f.level;
+            EXPECT_EQ(f.body3[0], 0.0) << "player 3 at rest at " << f.level;
         }
         else if (f.level > 25.0 && f.level < 26.3)
         {
             EXPECT_LT(f.lateral, -2.0) << f.level;
-            EXPECT_NEAR(f.body3[1], f.lateral, 0.05) << "player 3 beside the rider's steer at " << f.level;
+            EXPECT_NEAR(f.body3[0], f.lateral, 0.05) << "player 3 beside the rider's steer at " << f.level;
             ++followed;
         }
         else if (f.level > 27.6 && f.level < 29.5)
         {
             EXPECT_GT(f.lateral, 2.0) << f.level;
-            EXPECT_GT(f.body3[1], 1.5) << "player 3 taken over to the right at " << f.level;
+            EXPECT_GT(f.body3[0], 1.5) << "player 3 taken over to the right at " << f.level;
             ++crossed;
         }
         const double risen = f.level - 26.0;
         if (risen < -0.02)
         {
-            EXPECT_EQ(f.body0[2], 0.0) << f.level;
+            EXPECT_EQ(f.body0[1], 0.0) << f.level;
         }
         else if (risen > 0.03 && risen < 1.97)
         {
-            EXPECT_NEAR(f.body0[2], 0.5 * (1.0 - std::fabs(risen - 1.0)), 0.01) << "the rise at " << f.level;
+            EXPECT_NEAR(f.body0[1], 0.5 * (1.0 - std::fabs(risen - 1.0)), 0.01) << "the rise at " << f.level;
             ++rising;
         }
         else if (risen > 2.05)
         {
-            EXPECT_LT(f.body0[2], 0.01) << f.level;
+            EXPECT_LT(f.body0[1], 0.01) << f.level;
         }
+        // Raised straight up: never forward or sideways.
         EXPECT_EQ(f.body0[0], 0.0) << f.level;
-        EXPECT_EQ(f.body0[1], 0.0) << f.level;
+        EXPECT_EQ(f.body0[2], 0.0) << f.level;
     }
     EXPECT_GT(fading, start < 4.0 ? 35 : -1);
     EXPECT_GT(followed, 60);
@@ -248,7 +253,10 @@ TEST(SongSetPartnersPlayer, TheTwelfthPageFailsAtItsRequiredActionAndRestartsToA
 // the level finds player 1's body turned half round about its up axis
 // (from the none its re-initialisation gave it) when the seek begins;
 // once, from the level's start, in the played run, and again at the
-// failed run's restart at 5 s.
+// failed run's restart at 5 s.  The seek's placement and every pose step
+// keep the turn: on every played frame player 1 rides facing back along
+// the track (its body's forward, within its lean and turn of at most 40
+// degrees, pointing backwards).
 TEST(SongSetPartnersPlayer, TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart)
 {
     for (const zeruz_test::SharedRun* run : {&PartnersRun(), &PartnersFailRun()})
@@ -265,6 +273,13 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachSt
             EXPECT_NEAR(std::fabs(s.q[1]), 1.0, 1e-5) << "half round about the up axis";
             EXPECT_NEAR(s.q[2], 0.0, 1e-5);
             EXPECT_NEAR(s.q[3], 0.0, 1e-5);
+        }
+        const std::vector<PartnerFrame> frames = PartnersOf(run->log);
+        ASSERT_GT(frames.size(), 30u * 60u) << run->log;
+        for (const PartnerFrame& f : frames)
+        {
+            const double x = f.body1[0], y = f.body1[1];
+            EXPECT_LT(1.0 - 2.0 * (x * x + y * y), -std::cos(40.0 * M_PI / 180.0)) << "player 1 facing back at " << f.level;
         }
     }
 }
@@ -314,7 +329,8 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFr
 // inside the right edge past player 1's; and the backdrop past its left
 // edge.
 // (Looked at: three riders, the rider at the left edge, the partners
-// either side of the centre line, their trails behind them.)
+// either side of the centre line, their trails behind them, player 1 on
+// the right facing the camera.)
 TEST(SongSetPartnersPlayer, TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem)
 {
     using namespace levelview;

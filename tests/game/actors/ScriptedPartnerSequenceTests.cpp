@@ -155,12 +155,14 @@ TEST_F(PartnerSequence, ThePartnerFollowsFromFrame1440FromTheMiddle)
 
     // n = (1/60) / (40/60) = 1/40: the body at Lerp(0, 2, curve(1/40)).
     TickAt(1441);
-    EXPECT_NEAR(PartnerBody().y, 2.0f / 40.0f, 1e-5f);
-    EXPECT_EQ(PartnerBody().x, 0.0f);
+    // Sideways: the body's x, never its up (y) or forward (z).
+    EXPECT_NEAR(PartnerBody().x, 2.0f / 40.0f, 1e-5f);
+    EXPECT_EQ(PartnerBody().y, 0.0f);
     EXPECT_EQ(PartnerBody().z, 0.0f);
     for (int32_t f = 1442; f <= 1480; ++f)
         TickAt(f);
-    EXPECT_NEAR(PartnerBody().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(PartnerBody().x, 2.0f, 1e-4f);
+    EXPECT_EQ(PartnerBody().y, 0.0f);
 }
 
 TEST_F(PartnerSequence, TheReturnBringsThePartnerBackAndNothingRisesWithoutTheCue)
@@ -170,7 +172,8 @@ TEST_F(PartnerSequence, TheReturnBringsThePartnerBackAndNothingRisesWithoutTheCu
     // Half of the 100-frame return: the return curve at 0.5.
     for (int32_t f = 1881; f <= 1930; ++f)
         TickAt(f);
-    EXPECT_NEAR(PartnerBody().y, 0.75f, 1e-4f);
+    EXPECT_NEAR(PartnerBody().x, 0.75f, 1e-4f);
+    EXPECT_EQ(PartnerBody().y, 0.0f);
     for (int32_t f = 1931; f <= 1980; ++f)
         TickAt(f);
     EXPECT_EQ(m_Actor->m_iPhase, 5);
@@ -199,7 +202,9 @@ TEST_F(PartnerSequence, TheRiseStartsOnceCue200RunsWhileTheLevelRuns)
     TickAt(103);
     TickAt(104);
     EXPECT_TRUE(m_Actor->m_bRiseStarted);
-    EXPECT_NEAR(m_Player->GetBodyTransform()->get_localPosition().z, 2.0f * (2.0f / 60.0f), 1e-4f);
+    // Raised: up is the body's y; it neither moves forward (z) nor sideways.
+    EXPECT_NEAR(m_Player->GetBodyTransform()->get_localPosition().y, 2.0f * (2.0f / 60.0f), 1e-4f);
     EXPECT_EQ(m_Player->GetBodyTransform()->get_localPosition().x, 0.0f);
+    EXPECT_EQ(m_Player->GetBodyTransform()->get_localPosition().z, 0.0f);
 }
 }  // namespace partnersequencetest

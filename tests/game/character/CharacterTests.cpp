@@ -1051,6 +1051,23 @@ TEST_F(CharacterOnTrack, NoCheckpointOrNoTrackMovesNothing)
     EXPECT_EQ(c->GetTrackDistance(), 0.0f);
 }
 
+// A placement sets the body's lean and keeps the turn a reset has not yet
+// cleared.
+TEST_F(CharacterOnTrack, APlacementKeepsTheBodysTurn)
+{
+    const Z::Quaternion half = Z::Quaternion::Euler(0.0f, 180.0f, 0.0f);
+    Ref<Character> plain = OnTrack(10.0f), turned = OnTrack(10.0f);
+    turned->TurnBody(half);
+    EXPECT_NEAR(Z::Quaternion::Angle(turned->GetBodyTransform()->get_localRotation(), half), 0.0f, 0.05f);
+    for (Ref<Character> c : {plain, turned})
+    {
+        c->m_fLateralOffset = 0.5f;
+        c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.3f, 1.0f, 1.0f);
+    }
+    EXPECT_NEAR(Z::Quaternion::Angle(turned->GetBodyTransform()->get_localRotation(), plain->GetBodyTransform()->get_localRotation() * half), 0.0f,
+                0.05f);
+}
+
 TEST_F(CharacterOnTrack, APlacementWithDtZeroHasNoSpeedAndPosesTheRootOnTheTrack)
 {
     Ref<Character> c = OnTrack(10.0f);
@@ -1499,6 +1516,33 @@ TEST_F(CharacterPose, JitterGrowsWithTrackSpeedUpToTwentyFive)
         EXPECT_GE(maxX, k.limitX * 0.9f);
         EXPECT_GE(maxZ, k.limitZ * 0.9f);
     }
+}
+
+// A turned body keeps its turn on top of what the pose step gives an
+// unturned twin, frame after frame, until a reset clears it.
+TEST_F(CharacterPose, ATurnedBodyKeepsItsTurnThroughThePoseStepsUntilAReset)
+{
+    const Z::Quaternion half = Z::Quaternion::Euler(0.0f, 180.0f, 0.0f);
+    Ref<Character> plain = Rider(1, 10.0f), turned = Rider(1, 10.0f);
+    turned->TurnBody(half);
+    // Both lean and turn alike.
+    for (int32_t i = 0; i < 3; ++i)
+        for (Ref<Character> c : {plain, turned})
+        {
+            c->m_fLeanAngle = 10.0f, c->m_fTurnAngle = 6.0f;
+            c->UpdatePose(true, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+    const Z::Quaternion posed = plain->GetBodyTransform()->get_localRotation();
+    EXPECT_GT(Z::Quaternion::Angle(posed, Z::Quaternion::get_identity()), 0.5f);
+    EXPECT_NEAR(Z::Quaternion::Angle(turned->GetBodyTransform()->get_localRotation(), posed * half), 0.0f, 0.05f);
+    turned->Reset(false);
+    plain->Reset(false);
+    for (Ref<Character> c : {plain, turned})
+    {
+        c->m_fLeanAngle = 10.0f, c->m_fTurnAngle = 6.0f;
+        c->UpdatePose(true, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    EXPECT_NEAR(Z::Quaternion::Angle(turned->GetBodyTransform()->get_localRotation(), plain->GetBodyTransform()->get_localRotation()), 0.0f, 0.05f);
 }
 
 TEST_F(CharacterPose, AFrameOfNoTimeDividesByTheSmallestFloatAndYieldsNoNaN)
