@@ -7,7 +7,8 @@
 // stage camera as the stage probe logged it on the shot's frame (its place,
 // its pitch, its field of view, the player's place) onto the band between
 // the letterbox's bars; their colours are the set's unlit ones and the
-// stage camera's sky.
+// stage camera's sky.  The monitor on the back wall shows the camera's layer
+// mask: the characters white on black, each where the camera sees it.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/StagedSceneRuns.h"
@@ -101,6 +102,25 @@ TEST(PictureSuiteGame, TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotP
         {
             EXPECT_TRUE(zeruz_test::StageShows(png, project(97.0, 0.5, 1.5), zeruz_test::kStageGreen)) << shot.file;
             EXPECT_TRUE(zeruz_test::StageShows(png, project(103.0, 0.5, 1.5), zeruz_test::kStageBlue)) << shot.file;
+            // The monitor on the back wall shows the camera's layer mask
+            // over its face (4 by 2.25 about (106.5, 1), just before the
+            // wall): where each character stands in the camera's picture,
+            // white, and the floor beside the red one black.
+            auto onMonitor = [&](double x, double y, double z) {
+                const auto [u, v] = zeruz_test::StageViewed(screen, f.camera, f.orbit[0], f.fov, x, y, z);
+                return project(104.5 + 4.0 * u, -0.125 + 2.25 * v, 5.49);
+            };
+            struct Masked
+            {
+                double x, y, z;
+                int shade;
+            };
+            for (const Masked& m : {Masked{100.0, 0.5, pz - 0.5, 255}, Masked{97.0, 0.5, 1.5, 255}, Masked{103.0, 0.5, 1.5, 255}, Masked{101.5, 0.0, pz - 1.0, 0}})
+            {
+                const auto p = onMonitor(m.x, m.y, m.z);
+                EXPECT_TRUE(zeruz_test::StageShows(png, p, m.shade, m.shade, m.shade))
+                    << shot.file << " monitor's mask of " << m.x << "," << m.y << "," << m.z << " at pixel " << p.first << "," << p.second;
+            }
         }
     }
 }

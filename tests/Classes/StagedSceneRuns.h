@@ -115,12 +115,18 @@ inline StageDirectorLine StageDirectorLineOf(const std::string& log)
     return d;
 }
 
-inline std::pair<int, int> StageProjected(const StageScreen& s, const double (&camera)[3], double pitch, double fov, double px, double py, double pz)
+// The same point's place in the stage camera's own picture, from 0 to 1
+// across and up.
+inline std::pair<double, double> StageViewed(const StageScreen& s, const double (&camera)[3], double pitch, double fov, double px, double py, double pz)
 {
     const double p = pitch * M_PI / 180.0, t = std::tan(fov * M_PI / 360.0);
     const double dx = px - camera[0], dy = py - camera[1], dz = pz - camera[2];
     const double depth = -dy * std::sin(p) + dz * std::cos(p), up = dy * std::cos(p) + dz * std::sin(p);
-    const double u = 0.5 + 0.5 * dx / (depth * t * double(s.viewW) / double(s.viewH)), v = 0.5 + 0.5 * up / (depth * t);
+    return {0.5 + 0.5 * dx / (depth * t * double(s.viewW) / double(s.viewH)), 0.5 + 0.5 * up / (depth * t)};
+}
+inline std::pair<int, int> StageProjected(const StageScreen& s, const double (&camera)[3], double pitch, double fov, double px, double py, double pz)
+{
+    const auto [u, v] = StageViewed(s, camera, pitch, fov, px, py, pz);
     return {int(std::floor(u * s.w)), int(std::floor(s.Bar() + (1.0 - v) * s.Band()))};
 }
 
