@@ -5,6 +5,7 @@
 // launch, result and save, the failed run's restart, its sound, and each
 // ride seen acting in the level's pictures or heard in its sound.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -224,6 +226,22 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
     const zeruz_test::ColourPatch tinted = BoxOf(first, 1.0, 0.0, 0.5);
     EXPECT_GT(tinted.pixels, 15) << "the board's tinted part";
     EXPECT_LT(tinted.x, deer.x - 15.0) << "left of the track";
+
+    // Both mounts' boxes, square to the world, fill the outlines of their
+    // corners as the camera drawn in the shot's frame shows them: the
+    // waiting mount's at its parent's origin (not 50 below where it was
+    // authored), the plain one's at its rest.
+    levelview::Camera drawn;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, kEarlyShot + 2, &drawn)) << run.log;
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    for (const auto& [found, want, what] :
+         {std::tuple{resting, levelview::ProjectCube(drawn, {10.5, 1.93, 10.0}, 0.8, x, z, first.width, first.height), "the waiting mount"},
+          std::tuple{plain, levelview::ProjectCube(drawn, {0.0, 1.5, 15.0}, 1.2, x, z, first.width, first.height), "the plain mount"}})
+    {
+        EXPECT_NEAR(double(found.pixels), want.area, 0.6 * want.perimeter) << what;
+        EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << what;
+        EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
+    }
 
     EXPECT_EQ(BoxOf(later, 0.0, 1.0, 0.0).pixels, 0) << "the deer left behind";
 
