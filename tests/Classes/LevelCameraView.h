@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -402,4 +403,88 @@ inline int TitleFogRows(const zeruz_test::Png& png, const ScreenBox& box)
     }
     return rows;
 }
+// A box as the camera shows it: the area and centroid of the outline of
+// its eight projected corners (their convex hull), in pixels.  SIZE is its
+// extent along RIGHT, UP and FORWARD.
+struct CubeView
+{
+    double area = 0, x = 0, y = 0, perimeter = 0;
+};
+inline CubeView ProjectBox(const Camera& camera, V3 centre, V3 size, V3 right, V3 up,
+                    V3 forward, int width, int height)
+{
+    struct P
+    {
+        double x, y;
+    };
+    std::vector<P> points;
+    for (int i = 0; i < 8; ++i)
+    {
+        const V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + up * (size.y * ((i & 2) ? 0.5 : -0.5)) +
+                                     forward * (size.z * ((i & 4) ? 0.5 : -0.5));
+        P p{};
+        if (Project(camera, corner, width, height, &p.x, &p.y))
+            points.push_back(p);
+    }
+    std::sort(points.begin(), points.end(), [](P a, P b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<P> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
+    {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    CubeView v;
+    for (size_t i = 0; i < hull.size(); ++i)
+    {
+        const P a = hull[i], b = hull[(i + 1) % hull.size()];
+        const double c = a.x * b.y - b.x * a.y;
+        v.area += c, v.x += (a.x + b.x) * c, v.y += (a.y + b.y) * c;
+        v.perimeter += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    if (v.area != 0.0)
+        v.x /= 3.0 * v.area, v.y /= 3.0 * v.area;
+    v.area = std::fabs(v.area) / 2.0;
+    return v;
+}
+inline CubeView ProjectCube(const Camera& camera, V3 centre, double side, V3 right, V3 forward, int width,
+                     int height)
+{
+    return ProjectBox(camera, centre, V3{side, side, side}, right, kUp, forward, width, height);
+}
+
+// The camera a level's logger logged as drawn in FRAME ("drawn camera
+// frame N position=x,y,z rotation=x,y,z,w fov=F"): false without that
+// line or with another field of view than the 60 degrees Project draws.
+inline bool DrawnCamera(const std::string& log, int frame, Camera* camera)
+{
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(frame) + " "))
+    {
+        double q[4] = {0, 0, 0, 1}, fov = 0.0;
+        Camera c;
+        if (std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &c.position.x, &c.position.y, &c.position.z, &q[0], &q[1],
+                        &q[2], &q[3], &fov) != 8 ||
+            std::fabs(fov - 60.0) > 1e-3)
+            return false;
+        // v + 2w (u x v) + 2 u x (u x v), u the rotation's vector part.
+        const auto turn = [&q](V3 v) {
+            const V3 u{q[0], q[1], q[2]}, t = Cross(u, v) * 2.0;
+            return v + t * q[3] + Cross(u, t);
+        };
+        c.right = turn({1, 0, 0}), c.up = turn({0, 1, 0}), c.forward = turn({0, 0, 1});
+        *camera = c;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace levelview

@@ -87,64 +87,9 @@ std::string RunActorRoadSmall(const zeruz_test::TempDir& dir, const std::string&
                                    " --trace-time --events " + zeruz_test::Quote(tap) + zeruz_test::SmallDeviceOption(dir));
 }
 
-// A box as the camera shows it: the area and centroid of the outline of
-// its eight projected corners (their convex hull), in pixels.  SIZE is its
-// extent along RIGHT, UP and FORWARD.
-struct CubeView
-{
-    double area = 0, x = 0, y = 0, perimeter = 0;
-};
-CubeView ProjectBox(const levelview::Camera& camera, levelview::V3 centre, levelview::V3 size, levelview::V3 right, levelview::V3 up,
-                    levelview::V3 forward, int width, int height)
-{
-    struct P
-    {
-        double x, y;
-    };
-    std::vector<P> points;
-    for (int i = 0; i < 8; ++i)
-    {
-        const levelview::V3 corner = centre + right * (size.x * ((i & 1) ? 0.5 : -0.5)) + up * (size.y * ((i & 2) ? 0.5 : -0.5)) +
-                                     forward * (size.z * ((i & 4) ? 0.5 : -0.5));
-        P p{};
-        if (levelview::Project(camera, corner, width, height, &p.x, &p.y))
-            points.push_back(p);
-    }
-    std::sort(points.begin(), points.end(), [](P a, P b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    const auto turn = [](P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-    std::vector<P> hull(2 * points.size());
-    size_t k = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
-            --k;
-        hull[k++] = points[i];
-    }
-    for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i)
-    {
-        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
-            --k;
-        hull[k++] = points[i - 1];
-    }
-    hull.resize(k > 0 ? k - 1 : 0);
-    CubeView v;
-    for (size_t i = 0; i < hull.size(); ++i)
-    {
-        const P a = hull[i], b = hull[(i + 1) % hull.size()];
-        const double c = a.x * b.y - b.x * a.y;
-        v.area += c, v.x += (a.x + b.x) * c, v.y += (a.y + b.y) * c;
-        v.perimeter += std::hypot(b.x - a.x, b.y - a.y);
-    }
-    if (v.area != 0.0)
-        v.x /= 3.0 * v.area, v.y /= 3.0 * v.area;
-    v.area = std::fabs(v.area) / 2.0;
-    return v;
-}
-CubeView ProjectCube(const levelview::Camera& camera, levelview::V3 centre, double side, levelview::V3 right, levelview::V3 forward, int width,
-                     int height)
-{
-    return ProjectBox(camera, centre, levelview::V3{side, side, side}, right, levelview::kUp, forward, width, height);
-}
+using levelview::CubeView;
+using levelview::ProjectBox;
+using levelview::ProjectCube;
 
 // The drawn cameras' turns off their poses a run's level logger logged
 // ("camera turn frame N q=x,y,z,w", the turn in the camera's own frame),
@@ -320,153 +265,6 @@ TEST(SmallActorsPlayer, TheDeerRidesOnTheRidersBodyToItsDetachFrameThenStaysWher
             EXPECT_GT(skinAbove, 6) << "the head rides on, out of the box";
         }
     }
-}
-
-// The mount ride bundle (DemoMountRide: the plain song level with the two
-// mount actors under its root, descriptions/mount-ride-*.txt) played
-// through the flow on the smallest screen.  The plain actor puts the rider
-// in the mount's ride mode from the level's start, where it rides upright on
-// the track's centre line.  Before the fade actor's start frame (180, 3.0 s)
-// its mount rests at its parent's origin, (10.5, 0, 10), not 50 below where
-// it was authored, so its green box of 0.8 stands 1.93 above that, square
-// to the world, and the rider's head shows whole (2.5 s).  From the start
-// frame the mount takes the body's pose after the players' update, so the
-// box stands on the head, 2.35 above the track's centre at the rider's
-// distance, turned along the track (5.0 s, once the prompt ring over the
-// head and the level's camera shake from 4.4 s are over).  The plain
-// actor's start frame never comes: its blue box of 1.2 stands at its rest
-// position (0, 1.5, 15) in both.  Each box shows as the outline of its
-// projected corners.
-TEST(SmallActorsPlayer, TheFadeMountRestsAtItsParentUntilItsStartFrameThenRidesOnTheBodyThePlainOneAtItsRest)
-{
-    zeruz_test::TempDir dir;
-    const int early = 197, late = 347;
-    int status = 0;
-    const std::string log = RunActorRoadSmall(dir, "DemoMountRide", {early, late}, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    const double start = 180.0 / 60.0, frame = 1.0 / 60.0;
-    // Both on the rider's camera (past the two-second blend), either side of
-    // the start frame by more than a frame's rounding.
-    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, early), 2.0);
-    ASSERT_LT(zeruz_test::RoadLevelAtTick(log, early), start - 0.5 * frame);
-    ASSERT_GT(zeruz_test::RoadLevelAtTick(log, late), start + 0.5 * frame);
-    for (int tick : {early, late})
-    {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(png.read) << tick;
-        ASSERT_EQ(png.width, 320);
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
-        const double s = 20.0 * levelview::SlotDistance(level);
-        const levelview::V3 head = levelview::TrackCentre(s) + levelview::kUp * 2.35;
-        const levelview::V3 along = levelview::TrackForward(s), x{1, 0, 0}, z{0, 0, 1};
-        const CubeView mount = tick == late ? ProjectCube(camera, head, 0.8, levelview::TrackRight(along), along, png.width, png.height)
-                                            : ProjectCube(camera, levelview::V3{10.5, 1.93, 10.0}, 0.8, x, z, png.width, png.height);
-        const CubeView plain = ProjectCube(camera, levelview::V3{0.0, 1.5, 15.0}, 1.2, x, z, png.width, png.height);
-        for (const auto& [found, want, what] : {std::tuple{FindPixels(png, png.height, IsBoxGreen), mount, "mount"},
-                                               std::tuple{FindPixels(png, png.height, IsBoxBlue), plain, "plain mount"}})
-        {
-            // Its pixels fill the outline, give or take a rounding along
-            // the edge; a pixel's centre lies half a pixel inside its row
-            // and column.
-            EXPECT_NEAR(double(found.count), want.area, 0.6 * want.perimeter) << tick << " " << what;
-            EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << tick << " " << what;
-            EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << tick << " " << what;
-        }
-        double hx = 0, hy = 0;
-        ASSERT_TRUE(levelview::Project(camera, head, png.width, png.height, &hx, &hy));
-        const long skinAbove = FindPixels(png, int(hy), IsSkin).count;
-        if (tick == early)
-            EXPECT_GT(skinAbove, 10) << "the head shows whole beside the resting mount";
-        else
-            EXPECT_LE(skinAbove, 2) << "the box on the head hides its upper half";
-    }
-}
-
-// The edge wrap road (DemoEdgeWrap: the plain road with the edge wrap
-// actor under the level's root, its one wrap zone spanning the whole track,
-// and three tones for its sounds) on the smallest screen, its title tapped
-// and nothing steered.  In the zone the corridor's sides (3 either side of
-// the centre line, the track's colour curve) do not hold the rider, so the
-// road's curve carries it left past the left side, and the wrap step puts
-// it back in 0.1 inside the right side.  Through the level's opening camera
-// (the fixed key of its first second), the last picture before the rider's
-// jump shows it at the left side and the first after it at R - 0.1, each
-// within the columns the road's steering case allows a rider's pixels
-// about its centre.  The capture (its clock the level's plus the title
-// driver's dsp start) hears the wrap's own tone (1200 Hz) first in the
-// frame the wrap ran in or the next one, never before; before it the left
-// edge's loop (300 Hz) plays near full and the right's (600 Hz) is near
-// silent, after it the right's is loud and the left's has fallen away.  All
-// three tones are half scale at full volume.
-TEST(SmallActorsPlayer, TheRoadsCurveCarriesTheRiderPastTheWrappingCorridorsLeftSideAndItComesBackInAtItsRight)
-{
-    zeruz_test::TempDir dir;
-    std::vector<int> ticks;
-    for (int tick = 60; tick <= 92; ++tick)
-        ticks.push_back(tick);
-    const std::string tap = dir.Write("tap.events", "0.5 touch-began 1 160 90\n0.55 touch-ended 1 160 90\n");
-    const std::string wav = dir.File("out.wav");
-    int status = 0;
-    const std::string log = levelview::RunWithShots(dir, "DemoEdgeWrap", ticks.back(), ticks, &status,
-                                                    " --trace-time --audio-wav " + zeruz_test::Quote(wav) + " --events " + zeruz_test::Quote(tap) +
-                                                        zeruz_test::SmallDeviceOption(dir));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    constexpr double kLeft = -3.0, kRight = 3.0;
-    const levelview::Camera camera = levelview::FixedKeyCamera();
-    double last = 0.0;
-    int jump = -1;
-    std::vector<levelview::RiderBox> riders;
-    for (int tick : ticks)
-    {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
-        ASSERT_TRUE(png.read) << tick;
-        ASSERT_EQ(png.width, 320);
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        ASSERT_TRUE(levelview::IsOnFixedKey(level)) << tick << " at level " << level;
-        riders.push_back(levelview::FindRider(png));
-        const double width = levelview::ExpectedRiderFrom(camera, level, kRight - 0.1, png.width, png.height).column -
-                             levelview::ExpectedRiderFrom(camera, level, kLeft, png.width, png.height).column;
-        if (jump < 0 && riders.size() > 1 && riders.back().column - last > 0.5 * width)
-            jump = tick;
-        last = riders.back().column;
-    }
-    ASSERT_GT(jump, ticks.front()) << "the rider comes back in at the right within the pictures";
-    const double scale = 320.0 / 667.0;
-    for (const auto& [tick, lateral] : {std::pair{jump - 1, kLeft}, std::pair{jump, kRight - 0.1}})
-    {
-        const levelview::RiderBox& got = riders[size_t(tick - ticks.front())];
-        const double level = zeruz_test::RoadLevelAtTick(log, tick);
-        ASSERT_GT(got.count, 250.0 * scale * scale) << tick;
-        EXPECT_NEAR(got.column, levelview::ExpectedRiderFrom(camera, level, lateral, 320, 180).column, 22.0 * scale) << tick << " at level " << level;
-    }
-
-    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
-    double dsp = -1.0;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
-        std::sscanf(line.c_str(), "level started at %*f dsp=%lf", &dsp);
-    ASSERT_GT(dsp, 0.0) << log;
-    // Windows of a frame (800 samples: whole periods of all three tones)
-    // stepped by a tenth of one; the onset is the middle of the first
-    // window the wrap's tone half fills.
-    constexpr double kRate = 48000.0;
-    constexpr size_t kWindow = 800, kHop = 80;
-    const auto amplitude = [&](double at, double f) {
-        return zeruz_test::ToneAmplitude(left, size_t(std::max(at, 0.0) * kRate), kWindow, f, kRate) / 0.5;
-    };
-    double onset = -1.0;
-    for (size_t first = 0; onset < 0.0 && first + kWindow <= left.size(); first += kHop)
-        if (zeruz_test::ToneAmplitude(left, first, kWindow, 1200.0, kRate) > 0.25)
-            onset = (double(first) + 0.5 * kWindow) / kRate - dsp;
-    ASSERT_GE(onset, 0.0) << "the wrap's tone is heard";
-    const double frame = 1.0 / 60.0;
-    EXPECT_GE(onset, zeruz_test::RoadLevelAtTick(log, jump - 1) - 0.5 * frame);
-    EXPECT_LE(onset, zeruz_test::RoadLevelAtTick(log, jump) + 1.5 * frame);
-    const double before = dsp + onset - 2.0 * frame, after = dsp + onset + 3.0 * frame;
-    EXPECT_GT(amplitude(before, 300.0), 0.8) << "the left edge's loop near full at the left side";
-    EXPECT_LT(amplitude(before, 600.0), 0.2) << "the right edge's loop near silent a corridor away";
-    EXPECT_GT(amplitude(after, 600.0), 0.6) << "the right edge's loop loud once the rider is back in at the right";
-    EXPECT_LT(amplitude(after, 300.0), 0.3) << "the left edge's loop fallen away";
 }
 
 // The wave ride bundle (DemoWaveRide: the plain song level with the wave
@@ -1127,21 +925,8 @@ TEST(SmallActorsPlayer, TheRidersShotsPushTheBossObstacleAndKillTheWolfWhoseKill
             }
             // The drawn camera and the shot after the fade.
             const int shown = after + 2;
-            double q[4] = {0, 0, 0, 1}, fov = 0.0;
             levelview::Camera camera;
-            for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame " + std::to_string(shown) + " "))
-            {
-                ASSERT_EQ(std::sscanf(line.c_str(), "position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &camera.position.x, &camera.position.y,
-                                      &camera.position.z, &q[0], &q[1], &q[2], &q[3], &fov),
-                          8)
-                    << line;
-            }
-            ASSERT_NEAR(fov, 60.0, 1e-3);
-            const auto turn = [&](levelview::V3 v) {
-                const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
-                return v + t * q[3] + levelview::Cross(u, t);
-            };
-            camera.right = turn({1, 0, 0}), camera.up = turn({0, 1, 0}), camera.forward = turn({0, 0, 1});
+            ASSERT_TRUE(levelview::DrawnCamera(log, shown, &camera)) << log;
             const zeruz_test::Png png = zeruz_test::ReadPng(road.dir.File(std::to_string(after) + ".png"));
             ASSERT_TRUE(png.read);
             if (!road.boss)

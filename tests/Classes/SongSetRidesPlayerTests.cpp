@@ -5,6 +5,7 @@
 // launch, result and save, the failed run's restart, its sound, and each
 // ride seen acting in the level's pictures or heard in its sound.
 #include "tests/Classes/DemoRoadRuns.h"
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/LevelRunsLog.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/Classes/SavedRecord.h"
@@ -16,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -224,6 +227,22 @@ TEST(SongSetRidesPlayer, TheFourthSongsRidesCarryTheirBoxesWhereTheirSectionsPut
     EXPECT_GT(tinted.pixels, 15) << "the board's tinted part";
     EXPECT_LT(tinted.x, deer.x - 15.0) << "left of the track";
 
+    // Both mounts' boxes, square to the world, fill the outlines of their
+    // corners as the camera drawn in the shot's frame shows them: the
+    // waiting mount's at its parent's origin (not 50 below where it was
+    // authored), the plain one's at its rest.
+    levelview::Camera drawn;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, kEarlyShot + 2, &drawn)) << run.log;
+    const levelview::V3 x{1, 0, 0}, z{0, 0, 1};
+    for (const auto& [found, want, what] :
+         {std::tuple{resting, levelview::ProjectCube(drawn, {10.5, 1.93, 10.0}, 0.8, x, z, first.width, first.height), "the waiting mount"},
+          std::tuple{plain, levelview::ProjectCube(drawn, {0.0, 1.5, 15.0}, 1.2, x, z, first.width, first.height), "the plain mount"}})
+    {
+        EXPECT_NEAR(double(found.pixels), want.area, 0.6 * want.perimeter) << what;
+        EXPECT_NEAR(found.x + 0.5, want.x, 0.6) << what;
+        EXPECT_NEAR(found.y + 0.5, want.y, 0.6) << what;
+    }
+
     EXPECT_EQ(BoxOf(later, 0.0, 1.0, 0.0).pixels, 0) << "the deer left behind";
 
     const zeruz_test::ColourPatch mounted = BoxOf(riding, 1.0, 1.0, 0.0);
@@ -307,6 +326,46 @@ TEST(SongSetRidesPlayer, TheFourthSongsCorridorWrapsTheSteeredRiderWithItsEdgeSo
     ASSERT_GT(wrap, 0.0) << "the wrap is heard";
     EXPECT_GT(tone(wrap - 0.1, 300.0), 2.0 * tone(wrap - 0.1, 600.0)) << "the left edge's loop up at the left side";
     EXPECT_GT(tone(wrap + 0.05, 600.0), 2.0 * tone(wrap + 0.05, 300.0)) << "the right edge's loop up once back in at the right";
+
+    // The game camera follows the rider across the corridor, so the wrap
+    // shows as the drawn camera's first jump: a frame's step over 0.3
+    // units and three times the step before it, towards the track's right
+    // of the camera's way (x right of z, y up).  The wrap's tone is heard
+    // first in the frame the wrap ran in or the next one, never before.
+    std::vector<std::pair<int, std::array<double, 3>>> drawn;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] drawn camera frame "))
+    {
+        int frame = 0;
+        std::array<double, 3> at{};
+        if (std::sscanf(line.c_str(), "%d position=%lf,%lf,%lf", &frame, &at[0], &at[1], &at[2]) == 4)
+            drawn.emplace_back(frame, at);
+    }
+    int jump = -1;
+    double jumpX = 0.0, jumpZ = 0.0, wayX = 0.0, wayZ = 0.0;
+    for (size_t i = 2; jump < 0 && i < drawn.size(); ++i)
+    {
+        const auto& [a, pa] = drawn[i - 2];
+        const auto& [b, pb] = drawn[i - 1];
+        const auto& [c, pc] = drawn[i];
+        const double before = std::hypot(pb[0] - pa[0], pb[2] - pa[2]), step = std::hypot(pc[0] - pb[0], pc[2] - pb[2]);
+        if (b == a + 1 && c == b + 1 && step > 0.3 && step > 3.0 * before)
+            jump = c, jumpX = pc[0] - pb[0], jumpZ = pc[2] - pb[2], wayX = pb[0] - pa[0], wayZ = pb[2] - pa[2];
+    }
+    ASSERT_GT(jump, 0) << "the camera follows the rider's wrap";
+    EXPECT_GT(jumpX * wayZ - jumpZ * wayX, 0.0) << "back in at the right";
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, jump + 1);
+    const double started = zeruz_test::LevelStartedAt(run.log), frame = 1.0 / 60.0;
+    ASSERT_GT(times[size_t(jump - 1)], 0.0) << run.log;
+    const double wrapFrame = times[size_t(jump)] - started, frameBefore = times[size_t(jump - 1)] - started;
+    // The onset: the middle of the first window (a frame's 800 samples,
+    // stepped by a tenth of one) the wrap's tone half fills.
+    double onset = -1.0;
+    for (double at = frameBefore - 6.0 * frame; onset < 0.0 && at < wrapFrame + 6.0 * frame; at += 0.1 * frame)
+        if (tone(at, 1200.0) > 0.5)
+            onset = at + 0.5 * frame;
+    ASSERT_GT(onset, 0.0) << "the wrap's tone about the camera's jump at frame " << jump;
+    EXPECT_GE(onset, frameBefore - 0.5 * frame) << "frame " << jump;
+    EXPECT_LE(onset, wrapFrame + 1.5 * frame) << "frame " << jump;
 }
 
 // Riders 4 and 5 beside the player: the companion actor ends their bikes'
