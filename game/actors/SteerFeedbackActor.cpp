@@ -104,7 +104,7 @@ void SteerFeedbackActor::Restart()
         m_hEffect.SetRotation(0.0f);
     }
     if (Ref<Player> p = rt::Cast<Player>(GetSession()->GetPlayerByIndex(0)))
-        p->SetRideModeCode(-1);
+        p->SetRideMode(-1);
     m_fLoopLevel = 0.0f;
     if (Ref<SoundChannelManager> channels = SteerChannels())
         channels->SetChannelVolume(s_iChannel, 0.0f);

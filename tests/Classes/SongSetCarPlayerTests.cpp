@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -100,21 +101,33 @@ bool CarBlue(const uint8_t* p) { return p[2] > 100 && p[0] < 0.2 * p[2] && p[1] 
 // The car rides on the rider, who rides the track's centre line in the
 // middle of the game camera's view (160 of 320 pixels): its body is a
 // patch of blue about the screen's middle column whose red and green are
-// the material's tenth and three tenths of its blue, a box 1.4 wide seen
-// from a few units behind (40 pixels and more across), with the yellow
-// wing above its middle.
-void ExpectTheCarInTheShot(const zeruz_test::Png& png, const char* what)
+// the material's tenth and three tenths of its blue, with the yellow wing
+// above its middle.  Its rear face, 1.4 wide, stands 1.3 behind the rider
+// and 0.55 over the track, the camera 6 behind and 2 over the rider
+// looking at it: 4.92 deep, so 1.4 x 90 / tan 30 degrees / 4.92 = 44.4
+// pixels across the 180-row view of 60 degrees; the patch's widest row is
+// that face's, unless pieces of the level beside the car hide its edges
+// (FACE_CLEAR false).
+void ExpectTheCarInTheShot(const zeruz_test::Png& png, const char* what, bool faceClear)
 {
     const CarPatch body = CarPatchOf(png, CarBlue);
     ASSERT_GT(body.pixels, 300) << what << ": the car's body";
     EXPECT_NEAR(body.x, 159.5, 4.0) << what;
     EXPECT_NEAR(body.red, 0.1, 0.03) << what;
     EXPECT_NEAR(body.green, 0.3, 0.03) << what;
-    int left = png.width, right = -1;
-    for (int x = 0; x < png.width; ++x)
-        if (CarBlue(png.At(x, int(body.y + 0.5))))
-            left = std::min(left, x), right = std::max(right, x);
-    EXPECT_GT(right - left, 40) << what << ": its width across its middle row";
+    int widest = 0;
+    for (int y = 0; faceClear && y < png.height; ++y)
+    {
+        int left = png.width, right = -1;
+        for (int x = 0; x < png.width; ++x)
+            if (CarBlue(png.At(x, y)))
+                left = std::min(left, x), right = std::max(right, x);
+        widest = std::max(widest, right - left + 1);
+    }
+    if (faceClear)
+    {
+        EXPECT_NEAR(widest, 44.4, 3.0) << what << ": its rear face's width";
+    }
     const CarPatch wing = CarPatchOf(png, [](const uint8_t* p) { return p[0] > 100 && std::fabs(p[1] / double(p[0]) - 0.85) < 0.08 && p[2] < 0.25 * p[0]; });
     EXPECT_GT(wing.pixels, 20) << what << ": the car's wing";
     EXPECT_NEAR(wing.x, 159.5, 6.0) << what;
@@ -176,11 +189,12 @@ TEST(PlayerBinary, TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHear
     EXPECT_EQ(runs.requiredFrames.size(), 1u) << run.log;
     EXPECT_TRUE(runs.failFrames.empty()) << run.log;
 
-    for (const char* shot : {"early.png", "level.png"})
+    // 5 s in the level's cyan gates stand either side of the car.
+    for (const auto& [shot, faceClear] : {std::pair{"early.png", false}, std::pair{"level.png", true}})
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(run.File(shot));
         ASSERT_TRUE(png.read) << shot;
-        ExpectTheCarInTheShot(png, shot);
+        ExpectTheCarInTheShot(png, shot, faceClear);
     }
 
     zeruz_test::TempDir dir;
@@ -251,7 +265,7 @@ TEST(PlayerBinary, TheCarSongFailsAtItsRequiredActionAndRestartsToASavedResult)
     ExpectCarSongSaved(run);
     const zeruz_test::Png png = zeruz_test::ReadPng(run.File("restarted.png"));
     ASSERT_TRUE(png.read) << run.log;
-    ExpectTheCarInTheShot(png, "restarted");
+    ExpectTheCarInTheShot(png, "restarted", true);
     zeruz_test::TempDir dir;
     ExpectCarSongUnclipped(run, dir);
 }

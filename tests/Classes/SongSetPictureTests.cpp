@@ -98,7 +98,10 @@ TEST(PictureSuiteGame, TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider)
 
 // Page 5's car level 6.5 s in, over the track either side of the car and
 // on its centre line behind it (the places 1.5 across are under the car's
-// wheel marks) and the backdrop beside it.
+// wheel marks) and the backdrop beside it.  The car's blue body
+// (descriptions/song-set-car.txt) rides with the rider on the track's
+// centre line: its middle 0.55 over the track, its rear face 1.3 behind
+// the rider, probed just inside it, below the rider and its ride.
 TEST(PictureSuiteGame, TheFifthSongsLevelShowsItsCarOnTheTrack)
 {
     const LevelShot shot = ShotOf(zeruz_test::CarPlayRun(), "picture.png", zeruz_test::kSongSetPictureShot, "GameLevelFive");
@@ -106,6 +109,10 @@ TEST(PictureSuiteGame, TheFifthSongsLevelShowsItsCarOnTheTrack)
     ASSERT_NEAR(shot.level, 6.5, 0.1);
     levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-2.7, 0.0, 2.7}, false);
     levelpicture::ExpectBackdropBesideTheTrack(shot.png, shot.level);
+    const double s = 20.0 * levelview::SlotDistance(shot.level);
+    const levelview::V3 rear = levelview::TrackCentre(s) + levelview::kUp * 0.55 - levelview::TrackForward(s) * 1.25;
+    constexpr double blue[3] = {0.1, 0.3, 1};
+    ExpectUnlitAt(shot, "the car's body", rear, blue);
 }
 
 // Page 7's wolf pack 6.5 s in: its two green wolves at (-6, 0.75, 58) and

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -793,6 +797,100 @@ TEST_F(CarDrive, ALevelResetHidesTheCarOnceAndTheNextRestartShowsIt)
     SeekTo(m_Actor, 1000);
     EXPECT_TRUE(body->get_enabled());
     EXPECT_FALSE(m_Model->m_bHidden);
+}
+
+// The car level's car as its description authors it (the level's own
+// file, which the game bundle's build reads): its root follows the
+// rider's body, which rides the car mode's radius above the track's floor
+// (the road's floor bound is 0), so the wheels (unit cubes scaled) must
+// reach down by that radius, and the body's hold clip must keep the body
+// where the description puts it.
+struct AuthoredPart
+{
+    std::string name;
+    int64_t parent = 0;
+    Z::Vector3 position, scale = Z::Vector3(1.0f, 1.0f, 1.0f);
+};
+
+std::map<int64_t, AuthoredPart> CarLevelTransforms(std::map<std::string, Z::Vector3>* clipKeys)
+{
+    std::ifstream in(ZERUZ_CAR_LEVEL_CONTENT);
+    std::map<int64_t, std::string> names;
+    std::map<int64_t, int64_t> owner;
+    std::map<int64_t, AuthoredPart> transforms;
+    std::string line, kind;
+    int64_t id = 0;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "object")
+            words >> id >> kind;
+        else if (key == "name" && kind == "GameObject")
+            std::getline(words >> std::ws, names[id]);
+        else if (key == "component" && kind == "GameObject")
+        {
+            int64_t c = 0;
+            words >> c;
+            owner[c] = id;
+        }
+        else if (key == "parent" && kind == "Transform")
+            words >> transforms[id].parent;
+        else if ((key == "position" || key == "scale") && kind == "Transform")
+        {
+            Z::Vector3& v = key == "position" ? transforms[id].position : transforms[id].scale;
+            words >> v.x >> v.y >> v.z;
+        }
+        else if (key == "position" && kind == "AnimationClip")
+        {
+            // The first key of a clip's position curve: "0:x,y,z".
+            std::string path, first;
+            words >> path >> first;
+            Z::Vector3 v;
+            if (std::sscanf(first.c_str(), "%*[^:]:%f,%f,%f", &v.x, &v.y, &v.z) == 3)
+                (*clipKeys)[path] = v;
+        }
+    }
+    for (auto& [transform, part] : transforms)
+        part.name = names[owner[transform]];
+    return transforms;
+}
+
+TEST_F(CarDrive, TheLevelsCarStandsOnTheTrackUnderItsRider)
+{
+    std::map<std::string, Z::Vector3> clipKeys;
+    const std::map<int64_t, AuthoredPart> parts = CarLevelTransforms(&clipKeys);
+    int64_t root = 0;
+    for (const auto& [transform, part] : parts)
+        if (part.name == "Car")
+            root = transform;
+    ASSERT_NE(root, 0) << ZERUZ_CAR_LEVEL_CONTENT;
+    P()->SetSportCarMode(true);
+    const float floor = -P()->m_fRadius;
+    int wheels = 0;
+    float bodyBottom = 0.0f;
+    for (const auto& [transform, part] : parts)
+    {
+        if (part.parent != root)
+            continue;
+        const float bottom = part.position.y - 0.5f * part.scale.y;
+        if (part.name.rfind("Wheel", 0) == 0)
+        {
+            ++wheels;
+            EXPECT_NEAR(bottom, floor, 1e-4f) << part.name;
+        }
+        if (part.name == "CarBody")
+        {
+            bodyBottom = bottom;
+            ASSERT_EQ(clipKeys.count("CarBody"), 1u);
+            EXPECT_NEAR(clipKeys["CarBody"].y, part.position.y, 1e-4f);
+        }
+    }
+    EXPECT_EQ(wheels, 4);
+    // The body rides clear of the track, on its wheels.
+    EXPECT_GT(bodyBottom, floor);
+    EXPECT_LT(bodyBottom, floor + 0.6f);
 }
 
 TEST_F(CarDrive, WithoutItsModelTheActorStaysIdle)

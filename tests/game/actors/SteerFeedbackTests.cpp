@@ -139,6 +139,19 @@ TEST_F(SteerFeedback, WithoutAChannelTheLoopIsStillSmoothedAndNothingPlays)
     EXPECT_NEAR(a->m_fLoopLevel, 0.25f, 1e-6f);
 }
 
+// A restart hands the player's update the section's mode table (-1) and
+// leaves the ride it is on (here the car's, which the car's actor set).
+TEST_F(SteerFeedback, ARestartSetsThePlayersModeCodeAndKeepsItsRide)
+{
+    Ref<SteerFeedbackActor> a = Actor<SteerFeedbackActor>();
+    Ref<Player> p = rt::Cast<Player>(m_Characters[0]);
+    p->m_eRideMode = 2;
+    p->m_iRideModeCode = 1;
+    SeekTo(a, 0);
+    EXPECT_EQ(p->m_eRideMode, 2);
+    EXPECT_EQ(p->m_iRideModeCode, -1);
+}
+
 TEST_F(SteerFeedback, TheLoopLevelFollowsTheDistanceAcrossAndTheStick)
 {
     struct Case
