@@ -271,7 +271,9 @@ TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
             const double clear = c == 0 ? kTitleBlue.r : c == 1 ? kTitleBlue.g : kTitleBlue.b;
             const double channel = (p[c] - clear * (1.0 - a)) / (255.0 * a);
             if (c > 0)
+            {
                 EXPECT_NEAR(channel, b / c, 0.02) << "band " << i << " is a grey of the logo's white";
+            }
             b += channel;
         }
         b /= 3.0;

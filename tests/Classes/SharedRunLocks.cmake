@@ -267,7 +267,7 @@ endif()
 # The tenth song's two runs: its level's cases and its player drivers'.
 zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song
   GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult
-  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery
+  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersGrowThePiecesAndLoopTheScenery
   GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
   GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
