@@ -1473,6 +1473,44 @@ TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsInto
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
 
+// The game's ring settings (the aim content under the game's ids) draw the
+// seventh song's ring prompt, the guns' prompt of its shoot window (9 s to
+// 11 s), at the view's centre: in the shot of 10.1 s its hub (96 pixels at
+// 1080 lines, a border of 6/64 of it: 16 screen pixels, open inside 6.5
+// from the centre) and its eight segments (48 pixels, at a radius of 80:
+// 8 screen pixels, centred 13.3 out, so none past 19.5), drawn in the
+// ramp's (102, 77, 26) doubled by the HUD digit shader; none before the
+// window (8.6 s) nor once it has closed (11.3 s).
+TEST(GameSoundPlayer, TheGamesRingSettingsDrawTheSeventhSongsRingPromptAtTheViewsCentreInItsWindowOnly)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    auto ring = [](const uint8_t* p, int, int) { return std::abs(p[0] - 204) < 8 && std::abs(p[1] - 154) < 8 && std::abs(p[2] - 52) < 8; };
+    const zeruz_test::Png shown = zeruz_test::ReadPng(run.File("fade0.png"));
+    ASSERT_TRUE(shown.read) << run.log;
+    const ColourPatch patch = ColourPatchOf(shown, ring);
+    ASSERT_GT(patch.pixels, 150);
+    const double cx = shown.width / 2.0, cy = shown.height / 2.0;
+    EXPECT_NEAR(patch.x, cx, 1.5);
+    EXPECT_NEAR(patch.y, cy, 1.5);
+    double nearest = 1e9, farthest = 0.0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (ring(shown.At(x, y), x, y))
+            {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+            }
+    EXPECT_GT(nearest, 6.0) << "the hub is open inside";
+    EXPECT_LT(farthest, 19.5) << "the segments end at the ring's edge";
+    for (const char* quiet : {"wolves.png", "after.png"})
+    {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(quiet));
+        ASSERT_TRUE(shot.read) << quiet;
+        EXPECT_EQ(ColourPatchOf(shot, ring).pixels, 0) << quiet;
+    }
+}
+
 // Page 8's level, the mounted encounter: its run from a save whose first
 // seven songs are done, played by data/events/game-eighth-song.events.
 namespace

@@ -273,3 +273,6 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
   GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
   GameSoundPlayer.TheGamesTenthPagesDriversStartAgainAfterItsRestart
   GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
+# The game road's reticle case.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesInputTunablesDrawTheAimsReticleAtTheViewsCentreInItsWindowOnly)
