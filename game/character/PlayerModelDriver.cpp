@@ -345,8 +345,13 @@ void PlayerModelDriver::TickB(float dt, float levelTime)
     const int32_t f = FrameTime::ToFrames(levelTime);
     Ref<GameSessionState> session = GetSession();
     Ref<Character> partner = session->GetPlayerByIndex(kPartnerSlot);
-    if (f <= kFadeStartFrame + kFadeFrames)
-        partner->GetRig()->GetAnimator()->SetLayerWeight(1, Z::Mathf::Clamp01(FadeAt(f)));
+    // A partner whose rig has no Animator (the game's bikes have none) has
+    // no layer to weigh: the driver passes over it rather than end the
+    // level.
+    Ref<CharacterRig> rig = partner->GetRig();
+    Ref<Z::Animator> rigAnimator = rig != nullptr ? rig->GetAnimator() : nullptr;
+    if (f <= kFadeStartFrame + kFadeFrames && ModelDriverAlive(rigAnimator.Get()))
+        rigAnimator->SetLayerWeight(1, Z::Mathf::Clamp01(FadeAt(f)));
     if (m_hSideAnimator != nullptr && m_hSideAnimator->get_gameObject()->get_activeInHierarchy())
         m_hSideAnimator->SetLayerWeight(1, m_hSideWeightCurve->Evaluate(float(f)));
     TickSections(session->GetPlayerByIndex(0), partner);

@@ -35,6 +35,7 @@ void DemoDriverProbe::TickLast(float, float levelTime)
     const Z::Vector3 p = partner->GetRootNode()->m_hTransform->get_position();
     const Z::Vector3 body = partner->GetBodyTransform()->get_position();
     const Z::Vector3 copy = m_hPoseCopy != nullptr ? m_hPoseCopy->get_position() : Z::Vector3();
+    const Z::Vector3 carried = m_hCarried != nullptr ? m_hCarried->get_position() : Z::Vector3();
     std::string pops;
     for (int32_t i = 0; m_hPopParent != nullptr && i < m_hPopParent->get_childCount(); ++i)
     {
@@ -46,10 +47,16 @@ void DemoDriverProbe::TickLast(float, float levelTime)
                       DemoLogNumber(child->get_localScale().x));
         pops += part;
     }
-    DemoLogF(kDemoDriverLogPrefix, "frame %d level=%.9g partner %.9g %.9g %.9g body %.9g %.9g %.9g copy %.9g %.9g %.9g loop=%.9g%s",
+    for (int32_t i = 0; m_hPieceParent != nullptr && i < m_hPieceParent->get_childCount(); ++i)
+    {
+        char part[96];
+        std::snprintf(part, sizeof part, " piece %d scale=%.9g", static_cast<int>(i), DemoLogNumber(m_hPieceParent->GetChild(i)->get_localScale().x));
+        pops += part;
+    }
+    DemoLogF(kDemoDriverLogPrefix, "frame %d level=%.9g partner %.9g %.9g %.9g body %.9g %.9g %.9g copy %.9g %.9g %.9g carried %.9g %.9g %.9g loop=%.9g%s",
              static_cast<int>(frame), DemoLogNumber(levelTime), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z), DemoLogNumber(body.x),
-             DemoLogNumber(body.y), DemoLogNumber(body.z), DemoLogNumber(copy.x), DemoLogNumber(copy.y), DemoLogNumber(copy.z),
-             DemoLogNumber(partner->m_fRigLoopVolume), pops.c_str());
+             DemoLogNumber(body.y), DemoLogNumber(body.z), DemoLogNumber(copy.x), DemoLogNumber(copy.y), DemoLogNumber(copy.z), DemoLogNumber(carried.x),
+             DemoLogNumber(carried.y), DemoLogNumber(carried.z), DemoLogNumber(partner->m_fRigLoopVolume), pops.c_str());
 }
 
 void DemoDriverProbe::LogAnimators(int32_t frame)
@@ -82,6 +89,8 @@ void Game::DemoDriverProbe::rt_Describe(rt::ClassBuilder<DemoDriverProbe>& b)
         .Field("m_hPopParent", &DemoDriverProbe::m_hPopParent)
         .Field("m_hAnimRoot", &DemoDriverProbe::m_hAnimRoot)
         .Field("m_hPoseCopy", &DemoDriverProbe::m_hPoseCopy)
+        .Field("m_hPieceParent", &DemoDriverProbe::m_hPieceParent)
+        .Field("m_hCarried", &DemoDriverProbe::m_hCarried)
         .Field("m_bSeeked", &DemoDriverProbe::m_bSeeked, rt::kFieldPrivate | rt::kFieldNotSerialized);
 }
 

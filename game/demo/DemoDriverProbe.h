@@ -1,7 +1,8 @@
 // A probe of a song level's player drivers, under the level's root after
 // them: each frame the runner ticks it last, it logs player 6's place, its
-// body's and the pose copy's, its rig loop volume and the pop-in objects
-// under its pop parent, and after each seek the states its scenery
+// body's, the pose copy's and the carried marker's, its rig loop volume,
+// the pop-in objects under its pop parent and the scales of the pieces
+// under its piece parent, and after each seek the states its scenery
 // animators play and the running times of the level's held cues, so a
 // headless run shows the drivers and the tunables acting under the flow.
 #pragma once
@@ -23,6 +24,8 @@ struct DemoDriverProbe : LevelActor
     Ref<ZeruzEngine::Transform> m_hPopParent;
     Ref<ZeruzEngine::Transform> m_hAnimRoot;
     Ref<ZeruzEngine::Transform> m_hPoseCopy;
+    Ref<ZeruzEngine::Transform> m_hPieceParent;
+    Ref<ZeruzEngine::Transform> m_hCarried;
     bool m_bSeeked;
 
     void Ctor() { m_bSeeked = false; }

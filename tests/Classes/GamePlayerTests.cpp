@@ -271,7 +271,9 @@ TEST(PlayerBinary, TheGameBootsThroughItsClipIntoTheTitleAndItsMenu)
             const double clear = c == 0 ? kTitleBlue.r : c == 1 ? kTitleBlue.g : kTitleBlue.b;
             const double channel = (p[c] - clear * (1.0 - a)) / (255.0 * a);
             if (c > 0)
+            {
                 EXPECT_NEAR(channel, b / c, 0.02) << "band " << i << " is a grey of the logo's white";
+            }
             b += channel;
         }
         b /= 3.0;
@@ -566,6 +568,30 @@ TEST(PlayerBinary, TheGamesAimWindowStrikesItsTargetWithTheChainFromTheRiderUnde
     EXPECT_GT(shown.count, 10);
     EXPECT_NEAR(shown.x, tx, 3.0);
     EXPECT_NEAR(shown.y, ty, 3.0);
+}
+
+// The game's input tunables (the aim content under the game's ids) draw the
+// aim's reticle: through the first song's aim window (12.42 s for half a
+// second), before its strike, the reticle's solid quad, its ramp's (102,
+// 77, 26) doubled by the HUD digit shader, sits at the view's centre, where
+// the aim rests; the level outside its aim window shows no pixel of it.
+TEST(PlayerBinary, TheGamesInputTunablesDrawTheAimsReticleAtTheViewsCentreInItsWindowOnly)
+{
+    const Rgb reticle{204, 154, 52};
+    for (int tick = zeruz_test::kGameStrikeShotsFrom; tick <= zeruz_test::kGameStrikeShotsFrom + 5; ++tick)
+    {
+        const zeruz_test::Png shot = Shot(("strike" + std::to_string(tick) + ".png").c_str());
+        ASSERT_TRUE(shot.read) << tick;
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{-12.0, 12.0}, std::pair{12.0, -12.0}})
+            EXPECT_TRUE(Near(At(shot, x, y), reticle, 3)) << "tick " << tick << " at (" << x << ", " << y << ")";
+    }
+    const zeruz_test::Png level = Shot("level.png");
+    ASSERT_TRUE(level.read);
+    int seen = 0;
+    for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x)
+            seen += Near(level.At(x, y), reticle, 6) ? 1 : 0;
+    EXPECT_EQ(seen, 0) << "no reticle outside the aim window";
 }
 
 // The first song's speed pad (frame 360, 6 s; its item at (1.6, 0, 30),

@@ -1520,8 +1520,9 @@ namespace
 struct DriverFrame
 {
     double level = 0.0, loop = 0.0;
-    std::array<double, 3> partner{}, body{}, copy{};
+    std::array<double, 3> partner{}, body{}, copy{}, carried{};
     std::vector<std::array<double, 3>> pops;  // index, height, scale
+    std::vector<double> pieces;  // scales, in order
 };
 struct DriverAnimator
 {
@@ -1542,9 +1543,9 @@ DriverLines ReadDriverLines(const std::string& log)
         DriverFrame f;
         DriverAnimator a;
         int frame = 0, used = 0;
-        if (std::sscanf(line.c_str(), "frame %d level=%lf partner %lf %lf %lf body %lf %lf %lf copy %lf %lf %lf loop=%lf%n", &frame, &f.level,
-                        &f.partner[0], &f.partner[1], &f.partner[2], &f.body[0], &f.body[1], &f.body[2], &f.copy[0], &f.copy[1], &f.copy[2], &f.loop,
-                        &used) == 12)
+        if (std::sscanf(line.c_str(), "frame %d level=%lf partner %lf %lf %lf body %lf %lf %lf copy %lf %lf %lf carried %lf %lf %lf loop=%lf%n", &frame,
+                        &f.level, &f.partner[0], &f.partner[1], &f.partner[2], &f.body[0], &f.body[1], &f.body[2], &f.copy[0], &f.copy[1], &f.copy[2],
+                        &f.carried[0], &f.carried[1], &f.carried[2], &f.loop, &used) == 15)
         {
             const char* rest = line.c_str() + used;
             std::array<double, 3> pop{};
@@ -1553,6 +1554,12 @@ DriverLines ReadDriverLines(const std::string& log)
             {
                 pop[0] = index;
                 f.pops.push_back(pop);
+                rest += more;
+            }
+            double scale = 0.0;
+            while (std::sscanf(rest, " piece %*d scale=%lf%n", &scale, &more) == 1)
+            {
+                f.pieces.push_back(scale);
                 rest += more;
             }
             out.frames.push_back(f);
@@ -1585,6 +1592,56 @@ constexpr std::array<double, 3> kDriverCopyAuthored{0.0, -20.0, 0.0};
 constexpr double kDriverPopStart = 7.0, kDriverPopInterval = 0.5, kDriverPopFrames = 30.0, kDriverPopFrom = 0.5;
 constexpr double kDriverPopHeights[2] = {2.0, 3.0};
 
+// The model driver's pieces (authored at scale 2) are hidden until frame
+// 360 (6 s) and then grow by its scale curve, the seconds since over the
+// piece's own random pace (0.5 to 1.5): by the same step every frame, to
+// full size.  The steps per piece, from one stretch of frames at least
+// `growing` long (a play cut short by a failure grows them for less).
+constexpr double kDriverPiecesStart = 6.0, kDriverPieceScale = 2.0;
+std::vector<double> ExpectPiecesHiddenThenGrowingAtAPaceOfTheirOwn(const std::vector<DriverFrame>& frames, size_t growing = 25)
+{
+    std::vector<double> steps;
+    for (size_t piece = 0; piece < 2; ++piece)
+    {
+        std::vector<double> growth;
+        for (size_t i = 1; i < frames.size(); ++i)
+        {
+            const DriverFrame &a = frames[i - 1], &b = frames[i];
+            if (b.pieces.size() != 2 || a.pieces.size() != 2)
+                continue;
+            if (b.level < kDriverPiecesStart - 1e-3)
+            {
+                EXPECT_EQ(b.pieces[piece], 0.0) << "piece " << piece << " at " << b.level;
+            }
+            else if (b.level > kDriverPiecesStart + 1.5 + 2.0 / 60.0)
+            {
+                EXPECT_NEAR(b.pieces[piece], kDriverPieceScale, 1e-4) << "piece " << piece << " at " << b.level;
+            }
+            if (a.pieces[piece] > 0.0 && b.pieces[piece] < kDriverPieceScale - 1e-4)
+                growth.push_back(b.pieces[piece] - a.pieces[piece]);
+        }
+        EXPECT_GE(growth.size(), growing) << "piece " << piece;
+        if (growth.empty())
+            return steps;
+        std::vector<double> sorted = growth;
+        std::sort(sorted.begin(), sorted.end());
+        const double step = sorted[sorted.size() / 2];
+        for (double g : growth)
+            EXPECT_NEAR(g, step, 1e-3) << "piece " << piece;
+        const double pace = kDriverPieceScale / (60.0 * step);
+        EXPECT_GE(pace, 0.5 - 1e-3) << "piece " << piece;
+        EXPECT_LE(pace, 1.5 + 1e-3) << "piece " << piece;
+        steps.push_back(step);
+    }
+    return steps;
+}
+// The model driver's carried marker rides on the partner's body.
+void ExpectCarriedOnThePartnersBody(const std::vector<DriverFrame>& frames)
+{
+    for (const DriverFrame& f : frames)
+        EXPECT_LT(std::hypot(f.carried[0] - f.body[0], f.carried[1] - f.body[1], f.carried[2] - f.body[2]), 1e-3) << "at " << f.level;
+}
+
 // The scenery driver starts each of its animators in its loop at a random
 // point at every reset: after each seek both play the loop, at different
 // points (two animators started together would share theirs).
@@ -1609,8 +1666,10 @@ void ExpectSceneryAnimatorsInTheirLoopApart(const DriverLines& lines, size_t see
 // partner placed on the segment's end; the two markers pop in
 // half a second apart from 7 s, each rising from beside the pop parent to
 // its height and growing as the curves say; the scenery driver starts its
-// two animators in their loop at different points.
-TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery)
+// two animators in their loop at different points; the model driver's
+// pieces grow from 6 s, each at its own pace, and its marker rides on the
+// partner's body.
+TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersGrowThePiecesAndLoopTheScenery)
 {
     const zeruz_test::SharedRun& run = TenthSongRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
@@ -1683,6 +1742,8 @@ TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoo
         EXPECT_GT(popped[i], 600) << "marker " << i << " stays once popped";
 
     ExpectSceneryAnimatorsInTheirLoopApart(lines, 1, run.log);
+    ExpectPiecesHiddenThenGrowingAtAPaceOfTheirOwn(frames);
+    ExpectCarriedOnThePartnersBody(frames);
 }
 
 // The game's hold tunables (Tunables/Element) give the tenth song's held
@@ -1702,7 +1763,9 @@ TEST(GameSoundPlayer, TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
 
 // The tenth song's failed run: the restart at its 5 s checkpoint resets
 // the drivers, so the scenery animators start again at new points of their
-// loop, and the markers, hidden again, pop in again from 7 s.
+// loop, the markers, hidden again, pop in again from 7 s and the pieces
+// grow again from 6 s at their first paces; the carried marker stays on
+// the partner throughout.
 TEST(GameSoundPlayer, TheGamesTenthPagesDriversStartAgainAfterItsRestart)
 {
     const zeruz_test::SharedRun& run = TenthSongFailRun();
@@ -1730,6 +1793,15 @@ TEST(GameSoundPlayer, TheGamesTenthPagesDriversStartAgainAfterItsRestart)
             break;
         }
     EXPECT_NEAR(firstPop, kDriverPopStart, 1.5 / 60.0) << "the markers pop in again";
+    // The pieces hide again and grow from 6 s at the paces they drew at the
+    // level's first start (where the failure at 6.17 s cut them short).
+    const std::vector<double> first = ExpectPiecesHiddenThenGrowingAtAPaceOfTheirOwn(FirstPlayOf(lines), 5);
+    const std::vector<double> again = ExpectPiecesHiddenThenGrowingAtAPaceOfTheirOwn(replay);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(again.size(), 2u);
+    for (size_t piece = 0; piece < 2; ++piece)
+        EXPECT_NEAR(again[piece], first[piece], 1e-4) << "piece " << piece;
+    ExpectCarriedOnThePartnersBody(lines.frames);
 }
 
 // Page 7's level, the wolf pack: its two runs, each from a save whose first
@@ -1908,6 +1980,44 @@ TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsInto
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
     EXPECT_FALSE(stats.clipped) << stats.text;
     EXPECT_LT(stats.peak, 0.94) << stats.text;
+}
+
+// The game's ring settings (the aim content under the game's ids) draw the
+// seventh song's ring prompt, the guns' prompt of its shoot window (9 s to
+// 11 s), at the view's centre: in the shot of 10.1 s its hub (96 pixels at
+// 1080 lines, a border of 6/64 of it: 16 screen pixels, open inside 6.5
+// from the centre) and its eight segments (48 pixels, at a radius of 80:
+// 8 screen pixels, centred 13.3 out, so none past 19.5), drawn in the
+// ramp's (102, 77, 26) doubled by the HUD digit shader; none before the
+// window (8.6 s) nor once it has closed (11.3 s).
+TEST(GameSoundPlayer, TheGamesRingSettingsDrawTheSeventhSongsRingPromptAtTheViewsCentreInItsWindowOnly)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    auto ring = [](const uint8_t* p, int, int) { return std::abs(p[0] - 204) < 8 && std::abs(p[1] - 154) < 8 && std::abs(p[2] - 52) < 8; };
+    const zeruz_test::Png shown = zeruz_test::ReadPng(run.File("fade0.png"));
+    ASSERT_TRUE(shown.read) << run.log;
+    const ColourPatch patch = ColourPatchOf(shown, ring);
+    ASSERT_GT(patch.pixels, 150);
+    const double cx = shown.width / 2.0, cy = shown.height / 2.0;
+    EXPECT_NEAR(patch.x, cx, 1.5);
+    EXPECT_NEAR(patch.y, cy, 1.5);
+    double nearest = 1e9, farthest = 0.0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (ring(shown.At(x, y), x, y))
+            {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+            }
+    EXPECT_GT(nearest, 6.0) << "the hub is open inside";
+    EXPECT_LT(farthest, 19.5) << "the segments end at the ring's edge";
+    for (const char* quiet : {"wolves.png", "after.png"})
+    {
+        const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(quiet));
+        ASSERT_TRUE(shot.read) << quiet;
+        EXPECT_EQ(ColourPatchOf(shot, ring).pixels, 0) << quiet;
+    }
 }
 
 // Page 8's level, the mounted encounter: its run from a save whose first

@@ -313,7 +313,7 @@ zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song-fail
 # The tenth song's two runs: its level's cases and its player drivers'.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
   GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult
-  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersAndLoopTheScenery
+  GameSoundPlayer.TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersGrowThePiecesAndLoopTheScenery
   GameSoundPlayer.TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
 zeruz_take_turns(zeruz_shell_tests shared-run-game-tenth-song-fail
   GameSoundPlayer.TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult
@@ -338,3 +338,6 @@ zeruz_take_turns(zeruz_picture_tests shared-run-song-seventh PictureSuiteGame.Th
 zeruz_take_turns(zeruz_picture_tests shared-run-song-eighth PictureSuiteGame.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-ninth PictureSuiteGame.TheNinthSongsLevelShowsItsTrack)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-tenth PictureSuiteGame.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
+# The game road's reticle case.
+zeruz_take_turns(zeruz_shell_tests shared-run-game
+  PlayerBinary.TheGamesInputTunablesDrawTheAimsReticleAtTheViewsCentreInItsWindowOnly)

@@ -9,6 +9,7 @@
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 // After the test framework: X11's macros clash with its names.
 #include <X11/Xlib.h>
@@ -229,8 +230,10 @@ Capture CaptureWindow(Display* display, Window window)
 // The title on the smallest screen, 320 x 180 pixels for the front end's
 // 1920 x 1080 reference units (6 a pixel, y up about the middle), laid out
 // as data/descriptions/game-title.txt and the front end's scene build put
-// it: the title camera clears to (0.15, 0.3, 0.45), the logo's top face is
-// white about (-16, 320), and the menu is the touch layout's: the settings
+// it: the title camera clears to (0.15, 0.3, 0.45), the logo's top face
+// about (-16, 320) is a grey of its white (its emblem's band dims it to
+// between half and all of it with the beat), and the menu is the touch
+// layout's: the settings
 // button's white label in the 320 x 72 units about (-600, -250), none of
 // the stick's wheel ("START" would stand about (0, -320)) and only the
 // clear colour about (-720, -320).
@@ -248,6 +251,14 @@ bool NearRgb(uint32_t p, double r, double g, double b, int tolerance)
            std::abs(static_cast<int>(p & 0xFF) - b) <= tolerance;
 }
 
+// A grey between half and all of white: the title emblem's band over the
+// logo's white top face.
+bool LogoGrey(uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return std::min({r, g, b}) >= 127 - 3 && std::max({r, g, b}) - std::min({r, g, b}) <= 6;
+}
+
 int TitleWhiteIn(const Capture& c, double x, double y, double w, double h)
 {
     int white = 0;
@@ -261,7 +272,7 @@ int TitleWhiteIn(const Capture& c, double x, double y, double w, double h)
 bool ShowsTitleMenu(const Capture& c)
 {
     return c.width == kTitleW && c.height == kTitleH && NearRgb(TitlePixel(c, -720, 20), 0.15 * 255, 0.3 * 255, 0.45 * 255, 2) &&
-           NearRgb(TitlePixel(c, -16, 320), 255, 255, 255, 3) && TitleWhiteIn(c, -600, -250, 320, 72) > 10 && TitleWhiteIn(c, 0, -320, 320, 72) == 0 && TitleWhiteIn(c, -720, -320, 320, 72) == 0;
+           LogoGrey(TitlePixel(c, -16, 320)) && TitleWhiteIn(c, -600, -250, 320, 72) > 10 && TitleWhiteIn(c, 0, -320, 320, 72) == 0 && TitleWhiteIn(c, -720, -320, 320, 72) == 0;
 }
 
 // The game time of the last frame the trace logged, or -1.

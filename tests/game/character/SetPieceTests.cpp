@@ -574,6 +574,23 @@ TEST_F(Drivers, PoseForcedAfterFrame12419)
     }
 }
 
+// A partner whose rig has no Animator (as the game's bikes) gets no layer
+// weight over the fade's frames, and the rest of the late step still runs:
+// the pose copy takes the partner's body.
+TEST_F(Drivers, APartnerRigWithoutAnAnimatorLeavesTheLateStepWhole)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    m_Partner->GetRig()->SetAnimator(nullptr);
+    m_Partner->GetBodyTransform()->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    d->m_hPoseCopy = Object("Copy")->get_transform();
+    for (int32_t frame : {215, 600})
+    {
+        d->m_hPoseCopy->set_position(Z::Vector3());
+        d->TickB(FrameTime::kFrameLength, At(frame));
+        EXPECT_EQ(d->m_hPoseCopy->get_position(), Z::Vector3(1.0f, 2.0f, 3.0f)) << frame;
+    }
+}
+
 TEST_F(Drivers, AnimDriverShowsPosePartsEarlyAndQuietsThePartnerLate)
 {
     Ref<PlayerAnimDriver> d = Object("Main")->AddComponent<PlayerAnimDriver>();
