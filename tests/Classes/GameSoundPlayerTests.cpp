@@ -2317,6 +2317,37 @@ void ExpectTheDualTriggerSentTheRiderLeftAtOnce(const std::vector<LaneMove>& mov
     EXPECT_GE(moves[from + 1].level, earliest - 1.0 / 60.0);
     EXPECT_LE(moves[from + 1].level, latest + 1.0 / 60.0);
 }
+// The level time the rider, at 20 curve units times its slot distance,
+// reaches the track parameter u (of the track's 20 units).
+double LevelTimeAtTrackParameter(double u)
+{
+    double lo = 0.0, hi = 20.0;
+    for (int i = 0; i < 60; ++i)
+        (levelview::SlotDistance((lo + hi) / 2.0) < u ? lo : hi) = (lo + hi) / 2.0;
+    return lo;
+}
+// The level's own track has a second platform, 6 wide over 0.6 to 0.7 of
+// its length, and player 0's detour onto it from 0.58; its detour obstacle
+// keeps a rider on that detour between lateral 0.5 and 1.5.  The rider,
+// sent to -2 by the dual trigger (move FROM), steers over to the band as it
+// reaches the platform at 0.6 (within a tenth of a second) and stays in it
+// for the rest of that run (the moves up to the next restart or the end).
+void ExpectTheDetourObstacleKeptTheRiderInItsBand(const std::vector<LaneMove>& moves, size_t from)
+{
+    ASSERT_GT(moves.size(), from + 2);
+    EXPECT_NEAR(moves[from].lateral, -2.0, 1e-4);
+    const double reached = LevelTimeAtTrackParameter(0.6);
+    EXPECT_GE(moves[from + 1].level, reached) << "not before the platform";
+    EXPECT_LE(moves[from + 1].level, reached + 0.1) << "as the rider reaches the platform";
+    size_t last = from + 1;
+    for (size_t k = from + 2; k < moves.size() && moves[k].level > moves[k - 1].level; ++k)
+    {
+        EXPECT_GT(moves[k].lateral, moves[k - 1].lateral) << "steering over to the band at " << moves[k].level;
+        EXPECT_LE(moves[k].lateral, 1.5) << moves[k].level;
+        last = k;
+    }
+    EXPECT_GE(moves[last].lateral, 0.5) << "in the band from " << moves[last].level;
+}
 }  // namespace
 
 // Page 14's level played through: launched from page 14 of a save with
@@ -2332,8 +2363,9 @@ void ExpectTheDualTriggerSentTheRiderLeftAtOnce(const std::vector<LaneMove>& mov
 // at (1 - a) |(-3, 1, 2)| < 3, so a > 0.198, about 13.7 s; the
 // encounter's own 1.5 would bring it at about 14.1 s.  Its dual trigger
 // sends the rider 2 to its left at once as it rides through the side-A
-// gate, and the rider stays there.  Its sound holds no clipped sample and
-// its clicks come 0.4 s apart (150 a minute).
+// gate, until the detour obstacle on the level's own track brings it into
+// its band.  Its sound holds no clipped sample and its clicks come 0.4 s
+// apart (150 a minute).
 TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASavedResult)
 {
     const zeruz_test::SharedRun& run = FourteenthSongRun();
@@ -2359,9 +2391,10 @@ TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASaved
     EXPECT_LT(near, dsp + 13.9) << "the near sound at the tunables' distance of 3, not the encounter's own 1.5";
 
     const std::vector<LaneMove> moves = LaneMovesOf(run.log);
-    ASSERT_EQ(moves.size(), 2u) << run.log;
+    ASSERT_GE(moves.size(), 4u) << run.log;
     EXPECT_NEAR(moves[0].level, 0.0, 1e-4) << "the rider starts on the centre line";
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
+    ExpectTheDetourObstacleKeptTheRiderInItsBand(moves, 1);
 
     ExpectUnclippedSongClickingAt(run, 0.4);
 }
@@ -2370,16 +2403,21 @@ TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASaved
 // flow restarts it at its 5 s checkpoint and it plays out to a result
 // saved as song 14's best, its sound unclipped.  The checkpoint lies before
 // the dual trigger, so the restart brings the rider back to the centre
-// line and the rearmed gate sends it left again.
+// line, the rearmed gate sends it left again and the detour obstacle
+// brings it into its band.
 TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
     const zeruz_test::SharedRun& run = FourteenthSongFailRun();
     ExpectFailedRestartedAndSavedUnclipped(run, kFourteenthPage, kFourteenthScene);
+    // The run fails before the rider reaches the detour, so its moves are
+    // the start, the dual trigger's, the restart's and the trigger's again,
+    // then the steer into the detour obstacle's band.
     const std::vector<LaneMove> moves = LaneMovesOf(run.log);
-    ASSERT_EQ(moves.size(), 4u) << run.log;
+    ASSERT_GE(moves.size(), 6u) << run.log;
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
     EXPECT_NEAR(moves[2].level, 5.0, 1e-3) << "back on the centre line at the restart";
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 2);
+    ExpectTheDetourObstacleKeptTheRiderInItsBand(moves, 3);
 }
 
 // Page 15's staged scene (its runs: tests/Classes/StagedSceneRuns.h)
