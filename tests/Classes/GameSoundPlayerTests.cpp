@@ -941,6 +941,23 @@ void InBothNinthSongRuns(Check check)
     check(failed, runs.restartFrames[0]);
 }
 
+// In page 9's played run's shot FILE, the pixels that TEST picks (more
+// than MINIMUM of them) lie, on average, between LEFT and RIGHT pixels to
+// the right of the rider's red jacket.
+template<typename Test>
+void ExpectNinthSongPatchBesideTheRider(const char* file, Test test, int minimum, double left, double right, const char* what)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(file));
+    ASSERT_TRUE(shot.read) << run.log;
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch patch = ColourPatchOf(shot, test), rider = ColourPatchOf(shot, jacket);
+    EXPECT_GT(patch.pixels, minimum) << what << " in " << file;
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket in " << file;
+    EXPECT_GT(patch.x - rider.x, left) << what << " at " << patch.x << ", the rider at " << rider.x;
+    EXPECT_LT(patch.x - rider.x, right) << what << " at " << patch.x << ", the rider at " << rider.x;
+}
+
 struct MarkerKindExpected
 {
     char kind;
@@ -1033,25 +1050,12 @@ TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemI
 {
     InBothNinthSongRuns(ExpectTheMarkersFiredAsTheRiderReachedThem);
 
-    const zeruz_test::SharedRun& run = NinthSongRun();
-    const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
-    ASSERT_TRUE(riders.read) << run.log;
     auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
-    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
-    const ColourPatch post = ColourPatchOf(riders, orange), rider = ColourPatchOf(riders, jacket);
-    EXPECT_GT(post.pixels, 50) << "the bumper's copy";
-    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
-    EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
-
+    ExpectNinthSongPatchBesideTheRider("riders.png", orange, 50, 20.0, 1e9, "the bumper's copy");
     // The flag's copy, its magenta post, stands to the rider's left ahead
     // of it, 10.6 s in.
-    const zeruz_test::Png flagShot = zeruz_test::ReadPng(run.File("flag.png"));
-    ASSERT_TRUE(flagShot.read) << run.log;
     auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
-    const ColourPatch flag = ColourPatchOf(flagShot, magenta), flagRider = ColourPatchOf(flagShot, jacket);
-    EXPECT_GT(flag.pixels, 30) << "the flag's copy";
-    ASSERT_GT(flagRider.pixels, 100) << "the rider's jacket";
-    EXPECT_LT(flag.x + 20.0, flagRider.x) << flag.x << " left of " << flagRider.x;
+    ExpectNinthSongPatchBesideTheRider("flag.png", magenta, 30, -1e9, -20.0, "the flag's copy");
 }
 
 // Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
@@ -1265,6 +1269,59 @@ void ExpectThePulseTargetFollowsTheWindowCameraCurve(const zeruz_test::SharedRun
 TEST(GameSoundPlayer, TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
 {
     InBothNinthSongRuns(ExpectThePulseTargetFollowsTheWindowCameraCurve);
+}
+
+// Page 9's main actor, the prop hand-over (descriptions/song-set-handover*.txt),
+// as the probe logs it whenever its state or prop A's place changes.
+namespace
+{
+// Prop A waits at the hand-over stand (-2, 0.5, 30) until the rider leaves
+// the trigger zone "Handover" past track position 7.5; the hand-over then
+// puts it on the rider's hand anchor, once, after `after` (a frame): the
+// anchor has moved on by at most one frame's ride (under 0.135 at the
+// rider's 7.5 a second) when the probe logs it, and the prop stays there.
+void ExpectThePropHandedOverAsTheRiderLeavesTheZone(const zeruz_test::SharedRun& run, int after)
+{
+    struct Line
+    {
+        int handed = -1, hasHand = -1, frame = -1;
+        double x = 0, y = 0, z = 0, hx = 0, hy = 0, hz = 0, track = 0, level = 0;
+    };
+    std::vector<Line> lines;
+    for (const std::string& text : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        Line l;
+        if (std::sscanf(text.c_str(), "handover handed=%d propA %lf %lf %lf hand=%d %lf %lf %lf track %lf frame %d level=%lf", &l.handed, &l.x, &l.y, &l.z,
+                        &l.hasHand, &l.hx, &l.hy, &l.hz, &l.track, &l.frame, &l.level) == 11)
+            lines.push_back(l);
+    }
+    ASSERT_EQ(lines.size(), 2u) << run.log;
+    EXPECT_EQ(lines[0].handed, 0);
+    EXPECT_NEAR(lines[0].x, -2.0, 1e-4);
+    EXPECT_NEAR(lines[0].y, 0.5, 1e-4);
+    EXPECT_NEAR(lines[0].z, 30.0, 1e-4);
+    const Line& h = lines[1];
+    EXPECT_EQ(h.handed, 1);
+    EXPECT_EQ(h.hasHand, 1) << "the riders' model has its hand anchor";
+    EXPECT_GT(h.frame, after);
+    EXPECT_GT(h.track, 7.5) << "past the zone's end";
+    EXPECT_LT(h.track, 7.5 + 0.05) << "in the frame the rider left it";
+    const double dx = h.x - h.hx, dy = h.y - h.hy, dz = h.z - h.hz;
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 0.135) << "on the hand";
+}
+}  // namespace
+
+// Page 9's prop hand-over under the flow: its prop goes from its stand to
+// the rider's hand as the rider leaves the level's trigger zone, in the
+// played run and in the failed run after its restart, and shows there.
+TEST(GameSoundPlayer, TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
+{
+    InBothNinthSongRuns(ExpectThePropHandedOverAsTheRiderLeavesTheZone);
+
+    // 8.6 s in the lime prop shows beside the rider's right hand, where it
+    // was put 0.3 s before; its stand lies behind the camera by then.
+    auto lime = [](const uint8_t* p, int, int) { return p[1] > 150 && p[0] > 0.4 * p[1] && p[0] < 0.8 * p[1] && p[2] <= 3; };
+    ExpectNinthSongPatchBesideTheRider("riders.png", lime, 15, 0.0, 40.0, "the handed prop");
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine

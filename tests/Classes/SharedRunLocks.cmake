@@ -264,18 +264,20 @@ if(DEFINED zeruz_picture_tests_TESTS)
     endif()
   endforeach()
 endif()
-# Page 9's trigger markers, restart zone, pooled objects and camera pulse
-# target read both of its level's runs, beside the two cases that each
-# read one.
+# Page 9's trigger markers, restart zone, pooled objects, camera pulse
+# target and prop hand-over read both of its level's runs, beside the two
+# cases that each read one.
 zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song
   GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult
   GameSoundPlayer.TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns
   GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
 zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song-fail
   GameSoundPlayer.TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult
   GameSoundPlayer.TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns
   GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
