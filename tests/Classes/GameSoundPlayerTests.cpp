@@ -1067,12 +1067,18 @@ constexpr double kRestartZoneX = 8.1, kRestartZoneY = 0.5, kRestartZoneZ = 95.0,
 // The zone was hit once, after `after` (a frame), past the level's last
 // checkpoint at 15 s, with the rider in its span and short of its near
 // face by at most the probes' reach; its one offer is spent, and the
-// runner made it the session's restart request in the same frame, so the
-// session is restarting from then to the run's end and not before.
+// runner made it the session's restart request in the same frame, which
+// the flow took at once: the next frame plays again from the checkpoint,
+// the session no longer restarting, and the zone, spent, is not hit again.
 void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& run, int after)
 {
     int hits = 0, hitFrame = -1;
-    std::vector<std::pair<int, int>> restarting;  // (frame, flag)
+    struct Session
+    {
+        int frame, flag;
+        double level;
+    };
+    std::vector<Session> restarting;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
     {
         int zone = -1, hit = -1, frame = -1, pending = -1, value = -1, flag = -1;
@@ -1093,26 +1099,35 @@ void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& r
             EXPECT_GT(gap, 0.0) << line;
             EXPECT_LE(gap, kMarkerReach) << line;
         }
-        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d", &pending, &key, &value, &flag, &frame) == 5)
+        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d level=%lf", &pending, &key, &value, &flag,
+                             &frame, &level) == 6)
         {
             EXPECT_EQ(pending, 0) << "the runner takes an offer in the frame it is made: " << line;
-            restarting.push_back({frame, flag});
+            restarting.push_back({frame, flag, level});
         }
     }
     ASSERT_EQ(hits, 1) << run.log;
-    ASSERT_FALSE(restarting.empty()) << run.log;
-    EXPECT_EQ(restarting.back(), std::make_pair(hitFrame, 1)) << "restarting from the hit to the end";
-    for (size_t i = 0; i + 1 < restarting.size(); ++i)
-        EXPECT_EQ(restarting[i].second, 0) << "not restarting before the hit, frame " << restarting[i].first;
+    ASSERT_GE(restarting.size(), 2u) << run.log;
+    const Session& hitLine = restarting[restarting.size() - 2];
+    EXPECT_EQ(hitLine.frame, hitFrame) << "restarting from the hit";
+    EXPECT_EQ(hitLine.flag, 1);
+    const Session& again = restarting.back();
+    EXPECT_EQ(again.frame, hitFrame + 1) << "restarted in the hit's frame";
+    EXPECT_EQ(again.flag, 0);
+    // Played again from the checkpoint: one frame past it at most.
+    EXPECT_GE(again.level, 15.0 - 1e-4);
+    EXPECT_LE(again.level, 15.0 + 1.5 / 60.0);
+    for (size_t i = 0; i + 2 < restarting.size(); ++i)
+        EXPECT_EQ(restarting[i].flag, 0) << "not restarting before the hit, frame " << restarting[i].frame;
 }
 }  // namespace
 
 // Page 9's restart zone under the flow: the rider hits it about 16.8 s in,
 // past the level's last checkpoint, in the played run and in the failed
 // run after its restart at 5 s; its offer becomes the session's restart
-// request, and both runs still play out to their saved results (the two
-// cases above).
-TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns)
+// request, which starts the run again from that checkpoint, and both runs
+// still play out to their saved results (the two cases above).
+TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneRestartsTheRunFromItsLastCheckpointInBothRuns)
 {
     InBothNinthSongRuns(ExpectTheRestartZoneHitPastTheLastCheckpoint);
 }
