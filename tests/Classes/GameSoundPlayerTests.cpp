@@ -840,7 +840,10 @@ TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTh
 // page 9, played by data/events/game-ninth-song.events.
 namespace
 {
-constexpr int kNinthSongTicks = 2300, kNinthSongFailTicks = 2480;
+// Each run plays its last 1.8 s twice: the restart zone sends it back to
+// the last checkpoint (15 s) 16.8 s in.
+constexpr int kNinthSongTicks = 2410, kNinthSongFailTicks = 2590;
+constexpr double kNinthSongLastCheckpoint = 15.0;
 // About 8.6 s into the level (it starts near tick 981).
 constexpr int kNinthSongRidersShot = 1500;
 // About 10.6 s in: past the ring's boxes, before the flag's.
@@ -857,8 +860,9 @@ const zeruz_test::SharedRun& NinthSongFailRun()
     return run;
 }
 // A song-set level's sound: no clipped sample, headroom under 0.94, and
-// its song's clicks PERIOD seconds apart from 9 s into the level.
-void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double period)
+// its song's clicks PERIOD seconds apart over 8 s from FROM seconds into
+// the level.
+void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double period, double from = 9.0)
 {
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
@@ -867,7 +871,7 @@ void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double peri
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
-    ExpectSecondSongClicks(left, started + 9.0, period);
+    ExpectSecondSongClicks(left, started + from, period);
 }
 // A song-set level's failed run: it failed at the required action,
 // restarted at its 5 s checkpoint and played out to a result saved as
@@ -909,7 +913,9 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
     EXPECT_LT(std::abs(box.x - rider.x), 30.0) << box.x << " over " << rider.x;
     EXPECT_LT(box.y + 10.0, rider.y) << box.y << " over " << rider.y;
 
-    ExpectUnclippedSongClickingAt(run, 0.5);
+    // Heard from 8.5 s in: the restart zone's restart sends the song back
+    // to 15 s at 16.8 s.
+    ExpectUnclippedSongClickingAt(run, 0.5, 8.5);
 }
 
 // Page 9's riders level failed at its required action and played again:
@@ -1115,8 +1121,8 @@ void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& r
     EXPECT_EQ(again.frame, hitFrame + 1) << "restarted in the hit's frame";
     EXPECT_EQ(again.flag, 0);
     // Played again from the checkpoint: one frame past it at most.
-    EXPECT_GE(again.level, 15.0 - 1e-4);
-    EXPECT_LE(again.level, 15.0 + 1.5 / 60.0);
+    EXPECT_GE(again.level, kNinthSongLastCheckpoint - 1e-4);
+    EXPECT_LE(again.level, kNinthSongLastCheckpoint + 1.5 / 60.0);
     for (size_t i = 0; i + 2 < restarting.size(); ++i)
         EXPECT_EQ(restarting[i].flag, 0) << "not restarting before the hit, frame " << restarting[i].frame;
 }
@@ -1183,7 +1189,19 @@ std::vector<PooledLine> PooledLinesOf(const std::string& log, const std::string&
 // on, where the stand put it.  Both after `after` (a frame).
 void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run, int after)
 {
-    const std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
+    // The restart zone's restart (to the last checkpoint) gives both back
+    // to their pools, out of sight.
+    for (std::vector<PooledLine>* lines : {&flare, &post})
+    {
+        ASSERT_FALSE(lines->empty()) << run.log;
+        const PooledLine& back = lines->back();
+        EXPECT_EQ(back.active, 0) << back.name;
+        EXPECT_EQ(back.runner, 0) << back.name;
+        EXPECT_NEAR(back.level, kNinthSongLastCheckpoint, 1.5 / 60.0) << back.name;
+        lines->pop_back();
+    }
     ASSERT_EQ(flare.size(), 2u) << run.log;
     EXPECT_EQ(flare[0].kind, "runner");
     EXPECT_EQ(flare[0].active, 1);
@@ -1204,7 +1222,6 @@ void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run
     // its length (a float count of 90 steps of 1/60 may stop just above 0).
     EXPECT_LE(flare[1].level - flare[0].level, 1.5 + 3.5 / 60.0);
 
-    const std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
     ASSERT_FALSE(post.empty()) << run.log;
     ASSERT_LE(post.size(), 2u) << run.log;
     EXPECT_EQ(post.front().kind, "anchored");
@@ -1310,7 +1327,14 @@ void ExpectThePropHandedOverAsTheRiderLeavesTheZone(const zeruz_test::SharedRun&
                         &l.hasHand, &l.hx, &l.hy, &l.hz, &l.track, &l.frame, &l.level) == 11)
             lines.push_back(l);
     }
-    ASSERT_EQ(lines.size(), 2u) << run.log;
+    // The restart zone's restart (to the last checkpoint) puts the prop
+    // back on its stand.
+    ASSERT_EQ(lines.size(), 3u) << run.log;
+    EXPECT_EQ(lines[2].handed, 0);
+    EXPECT_NEAR(lines[2].x, -2.0, 1e-4);
+    EXPECT_NEAR(lines[2].y, 0.5, 1e-4);
+    EXPECT_NEAR(lines[2].z, 30.0, 1e-4);
+    EXPECT_NEAR(lines[2].level, kNinthSongLastCheckpoint, 1.5 / 60.0);
     EXPECT_EQ(lines[0].handed, 0);
     EXPECT_NEAR(lines[0].x, -2.0, 1e-4);
     EXPECT_NEAR(lines[0].y, 0.5, 1e-4);
