@@ -2825,6 +2825,33 @@ TEST_F(TickTest, AnUnknownWindowTypeLeavesTheGroupsAndTheCameraBlend)
     }
 }
 
+// A window keeps its prompt's kind as its type after the prompt went
+// (hidden once free, its id gone): the flow's window curves follow it to
+// the window's end.
+TEST_F(TickTest, AWindowKeepsItsPromptsTypeAfterThePromptIsHidden)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Z::AnimationCurve>* curves = flow->m_hTickTunables->m_hCurves->data();
+    curves[Game::FlowTickTunables::kWindowCamera1] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+    const int32_t prompt = judge->ShowPrompt(1, -1, false, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f);
+    judge->OpenWindow(prompt, false, false, 0, 0, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f);
+    ASSERT_EQ(judge->GetWindowType(true), 1);
+    for (int32_t i = 0; i < judge->m_hPrompts->get_Count(); ++i)
+        if (judge->m_hPrompts->get_Item(i)->GetId() == prompt)
+            judge->m_hPrompts->get_Item(i)->Hide(0.0f);
+    EXPECT_EQ(judge->GetWindowType(true), 1);
+    // Half way to the moment: the type-1 camera curve at progress 0.5.
+    judge->m_hWindows->get_Item(0)->m_fTimeToMoment = 0.5f;
+    flow->m_fCameraBlendA = 0.3f;
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(flow->m_fCameraBlendA, 0.5f);
+    // A window opened without a prompt has none.
+    judge->Reset();
+    judge->OpenWindow(-1, false, false, 0, 0, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(judge->GetWindowType(true), -1);
+}
+
 TEST_F(TickTest, MusicSettingOneGivesMixerLevelMinus80)
 {
     EXPECT_EQ(Game::GameAudioManager::LinearToDb(GameFlowController::MusicMixerLevel(1)), -80.0f);
