@@ -1,6 +1,7 @@
 #include "game/demo/DemoZoneProbe.h"
 
 #include "game/actors/PooledBehaviour.h"
+#include "game/actors/RiderActors.h"
 #include "game/actors/SetPieceUtilities.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
@@ -40,6 +41,7 @@ void DemoZoneProbe::Ctor()
     m_fPendingKey = 0.0f;
     m_fPulseInputA = m_fPulseInputB = m_fWindowProgress = -1.0f;
     m_iWindowType = -2;
+    m_iHandedOver = -1;
 }
 
 void DemoZoneProbe::OnSeek()
@@ -61,6 +63,7 @@ void DemoZoneProbe::TickLast(float, float levelTime)
     LogRestarts(levelTime);
     LogPooled(levelTime);
     LogPulse(levelTime);
+    LogHandover(levelTime);
 }
 
 void DemoZoneProbe::LogAttached(int32_t kind, MarkerSet* set)
@@ -194,6 +197,23 @@ void DemoZoneProbe::LogPulse(float levelTime)
     m_fPulseInputA = target->m_fInputA, m_fPulseInputB = target->m_fInputB, m_iWindowType = type, m_fWindowProgress = progress;
     DemoLogF(kDemoZoneLogPrefix, "pulse inputA=%.9g inputB=%.9g window=%d type=%d progress=%.9g frame %d level=%.9g", DemoLogNumber(target->m_fInputA),
              DemoLogNumber(target->m_fInputB), open ? 1 : 0, static_cast<int>(type), DemoLogNumber(progress),
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(levelTime));
+}
+void DemoZoneProbe::LogHandover(float levelTime)
+{
+    Ref<PropHandoverActor> handover = m_hRunner != nullptr ? rt::Cast<PropHandoverActor>(m_hRunner->m_hLevelComponent) : nullptr;
+    if (handover == nullptr || handover->m_hPropA == nullptr)
+        return;
+    const int32_t handed = handover->m_bHandedOver ? 1 : 0;
+    const ZeruzEngine::Vector3 at = handover->m_hPropA->get_position();
+    if (handed == m_iHandedOver && (at - m_vPropA).get_sqrMagnitude() < 1e-6f)
+        return;
+    m_iHandedOver = handed, m_vPropA = at;
+    Ref<ZeruzEngine::Transform> anchor = handover->m_hAnchor0;
+    const ZeruzEngine::Vector3 hand = anchor != nullptr ? anchor->get_position() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    DemoLogF(kDemoZoneLogPrefix, "handover handed=%d propA %.9g %.9g %.9g hand=%d %.9g %.9g %.9g track %.9g frame %d level=%.9g",
+             static_cast<int>(handed), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z), anchor != nullptr ? 1 : 0, DemoLogNumber(hand.x),
+             DemoLogNumber(hand.y), DemoLogNumber(hand.z), DemoLogNumber(m_hRunner->GetMainTrackPosition()),
              static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(levelTime));
 }
 }  // namespace Game

@@ -6,8 +6,9 @@
 // the rider's place, and the session's restart state as it changes, so a
 // headless run shows the zones acting as the rider reaches them under the
 // flow.  It logs the level's pooled objects too: each as it appears, is
-// moved under another parent or goes; and the game camera's pulse target's
-// two inputs with the judge's window as they change.
+// moved under another parent or goes; the game camera's pulse target's
+// two inputs with the judge's window as they change; and a prop hand-over
+// main actor's prop A with the rider's hand anchor as the prop moves.
 #pragma once
 #include <cstdint>
 
@@ -49,6 +50,9 @@ struct DemoZoneProbe : LevelActor
     float m_fPulseInputB;
     int32_t m_iWindowType;
     float m_fWindowProgress;
+    // The hand-over's state and prop A's place last logged.
+    int32_t m_iHandedOver;
+    ZeruzEngine::Vector3 m_vPropA;
 
     void Ctor();
     void OnSeek() override;
@@ -61,5 +65,6 @@ private:
     void LogRestarts(float levelTime);
     void LogPooled(float levelTime);
     void LogPulse(float levelTime);
+    void LogHandover(float levelTime);
 };
 }  // namespace Game

@@ -1012,6 +1012,14 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
     Services::GetReactions()->ClearLayer(kPromptReaction);
 }
 
+void GameFlowController::RequestRestart(bool soft, int32_t value)
+{
+    GameSessionState::RequestRestart(soft, value);
+    // A run that ended (a crash) restarts through the crash's own path.
+    if (m_hRunner != nullptr && !m_bLevelEnded)
+        m_bRunRestartPending = true;
+}
+
 void GameFlowController::ResetRun(bool effectsVisible)
 {
     // A new attempt starts with none of the last one's aim, targets or ring.
@@ -1022,6 +1030,7 @@ void GameFlowController::ResetRun(bool effectsVisible)
     m_bFlashNoFov = m_bFlashActive = false;
     m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
     m_fCrashDelay = 0.0f, m_bCrashPending = m_bCrashFinal = false;
+    m_bRunRestartPending = false;
     m_bStrugglePromptPending = m_bSkipDeclined = false;
     m_hActionJudge->Reset();
     m_hEffects2D->Init(!effectsVisible, false);
@@ -1211,6 +1220,7 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
         .Field("m_bSlowMotion", &GameFlowController::m_bSlowMotion)
         .Field("m_fSlowMotionEnd", &GameFlowController::m_fSlowMotionEnd)
         .Field("m_bCrashPending", &GameFlowController::m_bCrashPending)
+        .Field("m_bRunRestartPending", &GameFlowController::m_bRunRestartPending)
         .Field("m_fIntroTime", &GameFlowController::m_fIntroTime)
         .Field("m_fIntroDuration", &GameFlowController::m_fIntroDuration)
         .Field("m_hEffects2D", &GameFlowController::m_hEffects2D, rt::kFieldNotSerialized);

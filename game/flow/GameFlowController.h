@@ -285,6 +285,7 @@ struct GameFlowController : GameSessionState
     bool m_bRampFadeActive;
     float m_fCrashDelay;
     bool m_bCrashPending, m_bCrashFinal;
+    bool m_bRunRestartPending;
     float m_fIntroTime, m_fIntroDuration;
     Ref<List<int32_t>> m_hUnlockQueue;
     Ref<List<Ref<System::String>>> m_hMessageQueue;
@@ -374,6 +375,10 @@ struct GameFlowController : GameSessionState
     // Ignored while a crash is pending.
     void ScheduleCrash(bool final, float delay);
     void RequestFailure(float delay, bool final) override { ScheduleCrash(final, delay); }
+    // A restart the level's content asks for (a restart zone, the track
+    // markers) starts the run again from its last checkpoint in the flow's
+    // next step, as a crash's restart does.
+    void RequestRestart(bool soft, int32_t value) override;
     bool IsCrashPending() { return m_bCrashPending; }
     void SetEdgeBarsVisible(bool visible);
     void SetHudHidden(bool hidden) { m_bHudHidden = hidden; }
@@ -773,6 +778,11 @@ struct GameFlowController : GameSessionState
     void StopRunners();
     // The crashed runner, and NEXT when not null, held for the restart.
     void StopAfterCrash(Ref<LevelRunner> runner, Ref<LevelRunner> next);
+    // The current section starts its next attempt (with its linked section
+    // and the music), from the checkpoint the session's record takes.
+    void StartSectionAttempt(Ref<LevelRunner> runner, bool skipped);
+    // Takes a restart the content asked for: true when it restarted the run.
+    bool TakeRunRestart(Ref<LevelRunner> runner, Ref<LevelRunner> next);
     // The overlay hidden and back to its plain look.
     void ResetOverlay();
     // The flow's own objects exist (its set-up ran).

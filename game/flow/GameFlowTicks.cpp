@@ -733,6 +733,8 @@ void GameFlowController::StepSingleScene()
         SetState(kFlowPauseOut);
         return;
     }
+    if (TakeRunRestart(runner, nullptr))
+        return;
     const float end = runner->m_fTimelineLength;
     const bool ended = runner->GetLevelTime(false) >= end;
     // 2: a level still playing towards its end, which enters its closing
@@ -1001,6 +1003,40 @@ bool GameFlowController::IsAtRunnersLastCheckpoint(Ref<LevelRunner> runner)
     return m_hCheckpoint != nullptr && m_hCheckpoint->marker == runner->m_hCheckpoints->get_Item(count - 1);
 }
 
+void GameFlowController::StartSectionAttempt(Ref<LevelRunner> runner, bool skipped)
+{
+    Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
+    StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, skipped, false);
+    // A linked section plays along while the attempt's start lies within it.
+    if (IsNextSectionOnAlternate())
+    {
+        Ref<LevelRunner> linked = m_hLoadedScenes->get_Item(m_hSections->get_Item(m_iSectionIndex + 1)->m_iSceneIndex)->m_hRunner;
+        const int32_t from = m_hCheckpoint != nullptr ? FrameTime::ToFrames(m_hCheckpoint->time) : 0;
+        if (from - runner->m_iStartFrame < linked->m_iStopFrame - linked->m_iStartFrame)
+            StartLinkedSection(m_iSectionIndex + 1, -1, false, skipped, false);
+    }
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->PlayFrom(m_fMusicTime);
+}
+
+bool GameFlowController::TakeRunRestart(Ref<LevelRunner> runner, Ref<LevelRunner> next)
+{
+    if (!m_bRunRestartPending)
+        return false;
+    m_bRunRestartPending = false;
+    // A run that stopped or crashed meanwhile starts again its own way.
+    if (m_bLevelEnded || m_iIntroMode == 0 || m_iIntroMode == 1 || !runner->IsLevelPlaying())
+        return false;
+    // Held as a crash holds it, so that the checkpoints it passed stay
+    // passed; the session, still restarting, starts from the last one.
+    StopAfterCrash(runner, next);
+    if (IsLevelLoaded())
+        StartSectionAttempt(runner, false);
+    else
+        StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
+    return true;
+}
+
 void GameFlowController::StepSections(float dt)
 {
     m_fSectionTime += dt;
@@ -1041,20 +1077,11 @@ void GameFlowController::StepSections(float dt)
                 return;
             skipped = true;
         }
-        Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
-        StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, skipped, false);
-        // A linked section plays along while the attempt's start lies within it.
-        if (IsNextSectionOnAlternate())
-        {
-            Ref<LevelRunner> linked = m_hLoadedScenes->get_Item(m_hSections->get_Item(m_iSectionIndex + 1)->m_iSceneIndex)->m_hRunner;
-            const int32_t from = m_hCheckpoint != nullptr ? FrameTime::ToFrames(m_hCheckpoint->time) : 0;
-            if (from - runner->m_iStartFrame < linked->m_iStopFrame - linked->m_iStartFrame)
-                StartLinkedSection(m_iSectionIndex + 1, -1, false, skipped, false);
-        }
-        if (m_hMusicPlayer != nullptr)
-            m_hMusicPlayer->PlayFrom(m_fMusicTime);
+        StartSectionAttempt(runner, skipped);
         return;
     }
+    if (TakeRunRestart(runner, nextRunner))
+        return;
     if (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted())
         return;
     if (IsMusicStarted())

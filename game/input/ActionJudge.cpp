@@ -446,7 +446,7 @@ void ActionJudgeHost::SetSoundVolume(int32_t id, float volume)
 
 void ActionWindow::Clear()
 {
-    m_iId = m_iPromptId = -1;
+    m_iId = m_iPromptId = m_iType = -1;
     m_fLateSpan = m_fTimeToMoment = m_fLateLeft = m_fEarlySpan = 0.0f;
     m_bEarlyOpen = true;
     m_bJudged = false;
@@ -739,6 +739,8 @@ int32_t ActionJudge::OpenWindow(int32_t promptId, bool required, bool failFlag, 
     w->Clear();
     w->m_iId = ActionWindow::s_iNextId++;
     w->m_iPromptId = promptId;
+    if (Ref<ActionPrompt> prompt = FindPrompt(promptId); prompt != nullptr)
+        w->m_iType = prompt->GetKind();
     w->m_bRequired = required;
     w->m_bFailFlag = failFlag;
     w->m_iActionId = actionId;
@@ -960,10 +962,7 @@ float ActionJudge::GetWindowProgress(bool queued)
 
 int32_t ActionJudge::GetWindowType(bool queued)
 {
-    if (!HasWindow(queued))
-        return -1;
-    Ref<ActionPrompt> prompt = FindPrompt(m_hWindows->get_Item(0)->m_iPromptId);
-    return prompt != nullptr ? prompt->GetKind() : -1;
+    return HasWindow(queued) ? m_hWindows->get_Item(0)->m_iType : -1;
 }
 
 Ref<ActionPrompt> ActionJudge::FindPrompt(int32_t id)
@@ -1227,7 +1226,8 @@ void ActionWindow::rt_Describe(rt::ClassBuilder<ActionWindow>& b)
         .Field("m_bRequired", &ActionWindow::m_bRequired)
         .Field("m_bFailFlag", &ActionWindow::m_bFailFlag)
         .Field("m_iActionId", &ActionWindow::m_iActionId)
-        .Field("m_iValue", &ActionWindow::m_iValue);
+        .Field("m_iValue", &ActionWindow::m_iValue)
+        .Field("m_iType", &ActionWindow::m_iType);
 }
 
 void ActionPrompt::rt_Describe(rt::ClassBuilder<ActionPrompt>& b)

@@ -179,6 +179,9 @@ struct ActionWindow : System::Object
     bool m_bFailFlag;
     int32_t m_iActionId;
     int32_t m_iValue;
+    // The kind of the prompt shown for it when it opened (-1 for none): the
+    // window keeps it while its prompt fades or is reused.
+    int32_t m_iType;
 
     void Ctor() { Clear(); }
     void Clear();

@@ -830,14 +830,19 @@ using zeruz_test::kNinthSongRidersShot;
 using zeruz_test::NinthSongRun;
 using zeruz_test::kNinthSongFlagShot;
 constexpr int kNinthSongFailTicks = 2480;
+// Each run plays its last 1.8 s twice: the restart zone sends it back to
+// the last checkpoint (15 s) 16.8 s in.
+constexpr int kNinthSongTicks = 2410, kNinthSongFailTicks = 2590;
+constexpr double kNinthSongLastCheckpoint = 15.0;
 const zeruz_test::SharedRun& NinthSongFailRun()
 {
     static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));
     return run;
 }
 // A song-set level's sound: no clipped sample, headroom under 0.94, and
-// its song's clicks PERIOD seconds apart from 9 s into the level.
-void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double period)
+// its song's clicks PERIOD seconds apart over 8 s from FROM seconds into
+// the level.
+void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double period, double from = 9.0)
 {
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);
@@ -846,7 +851,7 @@ void ExpectUnclippedSongClickingAt(const zeruz_test::SharedRun& run, double peri
     const double started = zeruz_test::LevelStartedAt(run.log);
     ASSERT_GT(started, 0.0) << run.log;
     const std::vector<double> left = LeftOf(run, dir);
-    ExpectSecondSongClicks(left, started + 9.0, period);
+    ExpectSecondSongClicks(left, started + from, period);
 }
 // A song-set level's failed run: it failed at the required action,
 // restarted at its 5 s checkpoint and played out to a result saved as
@@ -888,7 +893,9 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
     EXPECT_LT(std::abs(box.x - rider.x), 30.0) << box.x << " over " << rider.x;
     EXPECT_LT(box.y + 10.0, rider.y) << box.y << " over " << rider.y;
 
-    ExpectUnclippedSongClickingAt(run, 0.5);
+    // Heard from 8.5 s in: the restart zone's restart sends the song back
+    // to 15 s at 16.8 s.
+    ExpectUnclippedSongClickingAt(run, 0.5, 8.5);
 }
 
 // Page 9's riders level failed at its required action and played again:
@@ -918,6 +925,23 @@ void InBothNinthSongRuns(Check check)
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
     ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
     check(failed, runs.restartFrames[0]);
+}
+
+// In page 9's played run's shot FILE, the pixels that TEST picks (more
+// than MINIMUM of them) lie, on average, between LEFT and RIGHT pixels to
+// the right of the rider's red jacket.
+template<typename Test>
+void ExpectNinthSongPatchBesideTheRider(const char* file, Test test, int minimum, double left, double right, const char* what)
+{
+    const zeruz_test::SharedRun& run = NinthSongRun();
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File(file));
+    ASSERT_TRUE(shot.read) << run.log;
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    const ColourPatch patch = ColourPatchOf(shot, test), rider = ColourPatchOf(shot, jacket);
+    EXPECT_GT(patch.pixels, minimum) << what << " in " << file;
+    ASSERT_GT(rider.pixels, 100) << "the rider's jacket in " << file;
+    EXPECT_GT(patch.x - rider.x, left) << what << " at " << patch.x << ", the rider at " << rider.x;
+    EXPECT_LT(patch.x - rider.x, right) << what << " at " << patch.x << ", the rider at " << rider.x;
 }
 
 struct MarkerKindExpected
@@ -1012,25 +1036,12 @@ TEST(GameSoundPlayer, TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemI
 {
     InBothNinthSongRuns(ExpectTheMarkersFiredAsTheRiderReachedThem);
 
-    const zeruz_test::SharedRun& run = NinthSongRun();
-    const zeruz_test::Png riders = zeruz_test::ReadPng(run.File("riders.png"));
-    ASSERT_TRUE(riders.read) << run.log;
     auto orange = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] > 0.35 * p[0] && p[1] < 0.65 * p[0] && p[2] <= 3; };
-    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
-    const ColourPatch post = ColourPatchOf(riders, orange), rider = ColourPatchOf(riders, jacket);
-    EXPECT_GT(post.pixels, 50) << "the bumper's copy";
-    ASSERT_GT(rider.pixels, 100) << "the rider's jacket";
-    EXPECT_GT(post.x, rider.x + 20.0) << post.x << " right of " << rider.x;
-
+    ExpectNinthSongPatchBesideTheRider("riders.png", orange, 50, 20.0, 1e9, "the bumper's copy");
     // The flag's copy, its magenta post, stands to the rider's left ahead
     // of it, 10.6 s in.
-    const zeruz_test::Png flagShot = zeruz_test::ReadPng(run.File("flag.png"));
-    ASSERT_TRUE(flagShot.read) << run.log;
     auto magenta = [](const uint8_t* p, int, int) { return p[0] > 150 && p[2] > 150 && p[1] <= 3; };
-    const ColourPatch flag = ColourPatchOf(flagShot, magenta), flagRider = ColourPatchOf(flagShot, jacket);
-    EXPECT_GT(flag.pixels, 30) << "the flag's copy";
-    ASSERT_GT(flagRider.pixels, 100) << "the rider's jacket";
-    EXPECT_LT(flag.x + 20.0, flagRider.x) << flag.x << " left of " << flagRider.x;
+    ExpectNinthSongPatchBesideTheRider("flag.png", magenta, 30, -1e9, -20.0, "the flag's copy");
 }
 
 // Page 9's restart zone (descriptions/song-set-restart.txt): a box 4 wide
@@ -1042,12 +1053,18 @@ constexpr double kRestartZoneX = 8.1, kRestartZoneY = 0.5, kRestartZoneZ = 95.0,
 // The zone was hit once, after `after` (a frame), past the level's last
 // checkpoint at 15 s, with the rider in its span and short of its near
 // face by at most the probes' reach; its one offer is spent, and the
-// runner made it the session's restart request in the same frame, so the
-// session is restarting from then to the run's end and not before.
+// runner made it the session's restart request in the same frame, which
+// the flow took at once: the next frame plays again from the checkpoint,
+// the session no longer restarting, and the zone, spent, is not hit again.
 void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& run, int after)
 {
     int hits = 0, hitFrame = -1;
-    std::vector<std::pair<int, int>> restarting;  // (frame, flag)
+    struct Session
+    {
+        int frame, flag;
+        double level;
+    };
+    std::vector<Session> restarting;
     for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
     {
         int zone = -1, hit = -1, frame = -1, pending = -1, value = -1, flag = -1;
@@ -1068,26 +1085,35 @@ void ExpectTheRestartZoneHitPastTheLastCheckpoint(const zeruz_test::SharedRun& r
             EXPECT_GT(gap, 0.0) << line;
             EXPECT_LE(gap, kMarkerReach) << line;
         }
-        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d", &pending, &key, &value, &flag, &frame) == 5)
+        else if (std::sscanf(line.c_str(), "session pending=%d key=%lf value=%d restarting=%d frame %d level=%lf", &pending, &key, &value, &flag,
+                             &frame, &level) == 6)
         {
             EXPECT_EQ(pending, 0) << "the runner takes an offer in the frame it is made: " << line;
-            restarting.push_back({frame, flag});
+            restarting.push_back({frame, flag, level});
         }
     }
     ASSERT_EQ(hits, 1) << run.log;
-    ASSERT_FALSE(restarting.empty()) << run.log;
-    EXPECT_EQ(restarting.back(), std::make_pair(hitFrame, 1)) << "restarting from the hit to the end";
-    for (size_t i = 0; i + 1 < restarting.size(); ++i)
-        EXPECT_EQ(restarting[i].second, 0) << "not restarting before the hit, frame " << restarting[i].first;
+    ASSERT_GE(restarting.size(), 2u) << run.log;
+    const Session& hitLine = restarting[restarting.size() - 2];
+    EXPECT_EQ(hitLine.frame, hitFrame) << "restarting from the hit";
+    EXPECT_EQ(hitLine.flag, 1);
+    const Session& again = restarting.back();
+    EXPECT_EQ(again.frame, hitFrame + 1) << "restarted in the hit's frame";
+    EXPECT_EQ(again.flag, 0);
+    // Played again from the checkpoint: one frame past it at most.
+    EXPECT_GE(again.level, kNinthSongLastCheckpoint - 1e-4);
+    EXPECT_LE(again.level, kNinthSongLastCheckpoint + 1.5 / 60.0);
+    for (size_t i = 0; i + 2 < restarting.size(); ++i)
+        EXPECT_EQ(restarting[i].flag, 0) << "not restarting before the hit, frame " << restarting[i].frame;
 }
 }  // namespace
 
 // Page 9's restart zone under the flow: the rider hits it about 16.8 s in,
 // past the level's last checkpoint, in the played run and in the failed
 // run after its restart at 5 s; its offer becomes the session's restart
-// request, and both runs still play out to their saved results (the two
-// cases above).
-TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns)
+// request, which starts the run again from that checkpoint, and both runs
+// still play out to their saved results (the two cases above).
+TEST(GameSoundPlayer, TheGamesNinthPagesRestartZoneRestartsTheRunFromItsLastCheckpointInBothRuns)
 {
     InBothNinthSongRuns(ExpectTheRestartZoneHitPastTheLastCheckpoint);
 }
@@ -1143,7 +1169,19 @@ std::vector<PooledLine> PooledLinesOf(const std::string& log, const std::string&
 // on, where the stand put it.  Both after `after` (a frame).
 void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run, int after)
 {
-    const std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    std::vector<PooledLine> flare = PooledLinesOf(run.log, "PooledFlare (pooled)");
+    std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
+    // The restart zone's restart (to the last checkpoint) gives both back
+    // to their pools, out of sight.
+    for (std::vector<PooledLine>* lines : {&flare, &post})
+    {
+        ASSERT_FALSE(lines->empty()) << run.log;
+        const PooledLine& back = lines->back();
+        EXPECT_EQ(back.active, 0) << back.name;
+        EXPECT_EQ(back.runner, 0) << back.name;
+        EXPECT_NEAR(back.level, kNinthSongLastCheckpoint, 1.5 / 60.0) << back.name;
+        lines->pop_back();
+    }
     ASSERT_EQ(flare.size(), 2u) << run.log;
     EXPECT_EQ(flare[0].kind, "runner");
     EXPECT_EQ(flare[0].active, 1);
@@ -1164,7 +1202,6 @@ void ExpectThePooledObjectsLiveTheirPooledLives(const zeruz_test::SharedRun& run
     // its length (a float count of 90 steps of 1/60 may stop just above 0).
     EXPECT_LE(flare[1].level - flare[0].level, 1.5 + 3.5 / 60.0);
 
-    const std::vector<PooledLine> post = PooledLinesOf(run.log, "AnchoredPost (pooled)");
     ASSERT_FALSE(post.empty()) << run.log;
     ASSERT_LE(post.size(), 2u) << run.log;
     EXPECT_EQ(post.front().kind, "anchored");
@@ -1244,6 +1281,66 @@ void ExpectThePulseTargetFollowsTheWindowCameraCurve(const zeruz_test::SharedRun
 TEST(GameSoundPlayer, TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
 {
     InBothNinthSongRuns(ExpectThePulseTargetFollowsTheWindowCameraCurve);
+}
+
+// Page 9's main actor, the prop hand-over (descriptions/song-set-handover*.txt),
+// as the probe logs it whenever its state or prop A's place changes.
+namespace
+{
+// Prop A waits at the hand-over stand (-2, 0.5, 30) until the rider leaves
+// the trigger zone "Handover" past track position 7.5; the hand-over then
+// puts it on the rider's hand anchor, once, after `after` (a frame): the
+// anchor has moved on by at most one frame's ride (under 0.135 at the
+// rider's 7.5 a second) when the probe logs it, and the prop stays there.
+void ExpectThePropHandedOverAsTheRiderLeavesTheZone(const zeruz_test::SharedRun& run, int after)
+{
+    struct Line
+    {
+        int handed = -1, hasHand = -1, frame = -1;
+        double x = 0, y = 0, z = 0, hx = 0, hy = 0, hz = 0, track = 0, level = 0;
+    };
+    std::vector<Line> lines;
+    for (const std::string& text : zeruz_test::ScriptLines(run.log, Game::kDemoZoneLogPrefix))
+    {
+        Line l;
+        if (std::sscanf(text.c_str(), "handover handed=%d propA %lf %lf %lf hand=%d %lf %lf %lf track %lf frame %d level=%lf", &l.handed, &l.x, &l.y, &l.z,
+                        &l.hasHand, &l.hx, &l.hy, &l.hz, &l.track, &l.frame, &l.level) == 11)
+            lines.push_back(l);
+    }
+    // The restart zone's restart (to the last checkpoint) puts the prop
+    // back on its stand.
+    ASSERT_EQ(lines.size(), 3u) << run.log;
+    EXPECT_EQ(lines[2].handed, 0);
+    EXPECT_NEAR(lines[2].x, -2.0, 1e-4);
+    EXPECT_NEAR(lines[2].y, 0.5, 1e-4);
+    EXPECT_NEAR(lines[2].z, 30.0, 1e-4);
+    EXPECT_NEAR(lines[2].level, kNinthSongLastCheckpoint, 1.5 / 60.0);
+    EXPECT_EQ(lines[0].handed, 0);
+    EXPECT_NEAR(lines[0].x, -2.0, 1e-4);
+    EXPECT_NEAR(lines[0].y, 0.5, 1e-4);
+    EXPECT_NEAR(lines[0].z, 30.0, 1e-4);
+    const Line& h = lines[1];
+    EXPECT_EQ(h.handed, 1);
+    EXPECT_EQ(h.hasHand, 1) << "the riders' model has its hand anchor";
+    EXPECT_GT(h.frame, after);
+    EXPECT_GT(h.track, 7.5) << "past the zone's end";
+    EXPECT_LT(h.track, 7.5 + 0.05) << "in the frame the rider left it";
+    const double dx = h.x - h.hx, dy = h.y - h.hy, dz = h.z - h.hz;
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 0.135) << "on the hand";
+}
+}  // namespace
+
+// Page 9's prop hand-over under the flow: its prop goes from its stand to
+// the rider's hand as the rider leaves the level's trigger zone, in the
+// played run and in the failed run after its restart, and shows there.
+TEST(GameSoundPlayer, TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
+{
+    InBothNinthSongRuns(ExpectThePropHandedOverAsTheRiderLeavesTheZone);
+
+    // 8.6 s in the lime prop shows beside the rider's right hand, where it
+    // was put 0.3 s before; its stand lies behind the camera by then.
+    auto lime = [](const uint8_t* p, int, int) { return p[1] > 150 && p[0] > 0.4 * p[1] && p[0] < 0.8 * p[1] && p[2] <= 3; };
+    ExpectNinthSongPatchBesideTheRider("riders.png", lime, 15, 0.0, 40.0, "the handed prop");
 }
 
 // Page 10's level, the dragon's: its run from a save whose first nine

@@ -295,21 +295,23 @@ if(DEFINED zeruz_picture_tests_TESTS)
     endif()
   endforeach()
 endif()
-# Page 9's trigger markers, restart zone, pooled objects and camera pulse
-# target read both of its level's runs, beside the two cases that each
-# read one.
+# Page 9's trigger markers, restart zone, pooled objects, camera pulse
+# target and prop hand-over read both of its level's runs, beside the two
+# cases that each read one.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-ninth
   GameSoundPlayer.TheGamesNinthPagePlaysItsRidersLevelToASavedResult
   GameSoundPlayer.TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesRestartZoneRestartsTheRunFromItsLastCheckpointInBothRuns
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
 zeruz_take_turns(zeruz_shell_tests shared-run-ninth-song-fail
   GameSoundPlayer.TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult
   GameSoundPlayer.TheGamesNinthPagesTriggerMarkersFireAsTheRiderReachesThemInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesRestartZoneMakesTheSessionRestartPastItsLastCheckpointInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesRestartZoneRestartsTheRunFromItsLastCheckpointInBothRuns
   GameSoundPlayer.TheGamesNinthPagesPooledObjectsLiveTheirPooledLivesInBothRuns
-  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns)
+  GameSoundPlayer.TheGamesNinthPagesCameraPulseTargetTakesTheFlowsWindowCurveInBothRuns
+  GameSoundPlayer.TheGamesNinthPagesPropHandoverPutsItsPropOnTheRidersHandAsItLeavesTheZoneInBothRuns)
 # The tenth song's two runs: its level's cases and its player drivers'.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-tenth
   GameSoundPlayer.TheGamesTenthPagePlaysItsDragonLevelToASavedResult

@@ -2074,6 +2074,22 @@ protected:
         flow->m_hRunner = runners[0];
         return runners;
     }
+    // The flow's playing runner (a first section's when sectioned), past a
+    // checkpoint at 5 s that it reached and passed.
+    static Ref<Game::LevelRunner> PlayingPastACheckpoint(Ref<flowtest::TickFlow> flow, bool sectioned, Ref<Game::CheckpointMarker>& marker)
+    {
+        Ref<Game::LevelRunner> runner = flow->m_hRunner;
+        if (sectioned)
+        {
+            runner = AddSections(flow, 2)[0];
+            runner->m_bPlaying = true;
+        }
+        marker = rt::New<Game::CheckpointMarker>();
+        marker->time = marker->restartTime = 5.0f, marker->reached = marker->passed = true;
+        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
+        runner->m_hCheckpoints->Add(marker);
+        return runner;
+    }
     // Every transition of the tunables the given length.
     static void SetEveryTransitionsLength(float seconds)
     {
@@ -2809,6 +2825,33 @@ TEST_F(TickTest, AnUnknownWindowTypeLeavesTheGroupsAndTheCameraBlend)
     }
 }
 
+// A window keeps its prompt's kind as its type after the prompt went
+// (hidden once free, its id gone): the flow's window curves follow it to
+// the window's end.
+TEST_F(TickTest, AWindowKeepsItsPromptsTypeAfterThePromptIsHidden)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Z::AnimationCurve>* curves = flow->m_hTickTunables->m_hCurves->data();
+    curves[Game::FlowTickTunables::kWindowCamera1] = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+    const int32_t prompt = judge->ShowPrompt(1, -1, false, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f);
+    judge->OpenWindow(prompt, false, false, 0, 0, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f);
+    ASSERT_EQ(judge->GetWindowType(true), 1);
+    for (int32_t i = 0; i < judge->m_hPrompts->get_Count(); ++i)
+        if (judge->m_hPrompts->get_Item(i)->GetId() == prompt)
+            judge->m_hPrompts->get_Item(i)->Hide(0.0f);
+    EXPECT_EQ(judge->GetWindowType(true), 1);
+    // Half way to the moment: the type-1 camera curve at progress 0.5.
+    judge->m_hWindows->get_Item(0)->m_fTimeToMoment = 0.5f;
+    flow->m_fCameraBlendA = 0.3f;
+    flow->TickPlay(0.01f);
+    EXPECT_FLOAT_EQ(flow->m_fCameraBlendA, 0.5f);
+    // A window opened without a prompt has none.
+    judge->Reset();
+    judge->OpenWindow(-1, false, false, 0, 0, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(judge->GetWindowType(true), -1);
+}
+
 TEST_F(TickTest, MusicSettingOneGivesMixerLevelMinus80)
 {
     EXPECT_EQ(Game::GameAudioManager::LinearToDb(GameFlowController::MusicMixerLevel(1)), -80.0f);
@@ -3277,16 +3320,8 @@ TEST_F(TickTest, ACrashHoldsTheRunnerWithTheCheckpointItPassed)
     {
         SCOPED_TRACE(testing::Message() << "sectioned " << c.sectioned << ", mode " << c.mode);
         Ref<flowtest::TickFlow> flow = MakeRunning();
-        Ref<Game::LevelRunner> runner = flow->m_hRunner;
-        if (c.sectioned)
-        {
-            runner = AddSections(flow, 2)[0];
-            runner->m_bPlaying = true;
-        }
-        Ref<Game::CheckpointMarker> marker = rt::New<Game::CheckpointMarker>();
-        marker->time = 5.0f, marker->reached = marker->passed = true;
-        runner->m_hCheckpoints = rt::New<Game::List<Ref<Game::CheckpointMarker>>>();
-        runner->m_hCheckpoints->Add(marker);
+        Ref<Game::CheckpointMarker> marker;
+        Ref<Game::LevelRunner> runner = PlayingPastACheckpoint(flow, c.sectioned, marker);
         flow->m_iIntroMode = c.mode, flow->m_fIntroDuration = 1.0f, flow->m_fIntroTime = c.mode == 0 ? 0.0f : 2.0f;
         flow->m_bStrugglePromptPending = c.mode == 1;
         flow->TickFrame(0.0f);
@@ -3295,6 +3330,50 @@ TEST_F(TickTest, ACrashHoldsTheRunnerWithTheCheckpointItPassed)
         EXPECT_TRUE(runner->get_enabled());
         EXPECT_TRUE(marker->passed);
         EXPECT_TRUE(marker->reached);
+    }
+}
+
+// A restart the level's content asks for (a restart zone's request, the
+// track markers') starts the run again in the flow's step, single scene or
+// sectioned, from the last checkpoint it passed, as a crash's restart
+// does: the session is no longer restarting and the record starts at the
+// checkpoint.  During a crash's intro the request leaves the restart to
+// the crash.
+TEST_F(TickTest, AContentRestartRequestStartsTheRunAgainFromItsLastCheckpoint)
+{
+    const struct
+    {
+        bool sectioned, crashed;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "sectioned " << c.sectioned << ", crashed " << c.crashed);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Game::CheckpointMarker> marker;
+        Ref<Game::LevelRunner> runner = PlayingPastACheckpoint(flow, c.sectioned, marker);
+        if (c.crashed)
+        {
+            flow->OnCrash(false, 0);
+            ASSERT_EQ(flow->m_iIntroMode, 0);
+        }
+        flow->RequestRestart(true, 7);
+        EXPECT_TRUE(flow->IsRestarting());
+        flow->TickFrame(0.0f);
+        if (c.crashed)
+        {
+            EXPECT_FALSE(runner->m_bPlaying) << "held by the crash";
+            EXPECT_TRUE(flow->IsRestarting());
+            continue;
+        }
+        EXPECT_TRUE(runner->m_bPlaying);
+        EXPECT_FALSE(flow->IsRestarting());
+        ASSERT_NE(flow->m_hCheckpoint, nullptr);
+        EXPECT_EQ(flow->m_hCheckpoint->marker, marker);
+        EXPECT_FLOAT_EQ(flow->m_hCheckpoint->time, 5.0f);
+        EXPECT_TRUE(marker->passed);
+        // Taken once: the next frame plays on.
+        flow->TickFrame(0.0f);
+        EXPECT_TRUE(runner->m_bPlaying);
     }
 }
 
