@@ -829,10 +829,10 @@ namespace
 using zeruz_test::kNinthSongRidersShot;
 using zeruz_test::NinthSongRun;
 using zeruz_test::kNinthSongFlagShot;
-constexpr int kNinthSongFailTicks = 2480;
-// Each run plays its last 1.8 s twice: the restart zone sends it back to
-// the last checkpoint (15 s) 16.8 s in.
-constexpr int kNinthSongTicks = 2410, kNinthSongFailTicks = 2590;
+// Each run plays its last 1.8 s twice (the played run's ticks are
+// SongSetRuns.h's): the restart zone sends it back to the last checkpoint
+// (15 s) 16.8 s in.
+constexpr int kNinthSongFailTicks = 2590;
 constexpr double kNinthSongLastCheckpoint = 15.0;
 const zeruz_test::SharedRun& NinthSongFailRun()
 {

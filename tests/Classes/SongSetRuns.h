@@ -118,9 +118,12 @@ inline const SharedRun& EighthSongRun()
 inline constexpr int kNinthSongRidersShot = 1500;
 // About 10.6 s in: past the ring's boxes, before the flag's.
 inline constexpr int kNinthSongFlagShot = 1617;
+// Its restart zone sends it back to its last checkpoint (15 s) 16.8 s in,
+// so it plays 1.8 s longer than the others.
+inline constexpr int kNinthSongTicks = 2410;
 inline const SharedRun& NinthSongRun()
 {
-    static const SharedRun run = SharedRoadRun(SongSetRunMaking("game-ninth-song.events", kSongSetPlayTicks,
+    static const SharedRun run = SharedRoadRun(SongSetRunMaking("game-ninth-song.events", kNinthSongTicks,
         RoadShots({{kSongSetPictureShot, "picture.png"}, {kNinthSongRidersShot, "riders.png"}, {kNinthSongFlagShot, "flag.png"}}), 9));
     return run;
 }
