@@ -1222,13 +1222,9 @@ TEST(PlayerBinary, TheGamesLevelHoldsTheComponentsTheGameMakesAtRunTime)
 {
     const zeruz_test::SharedRun& run = GameRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
-    const std::string prefix = "components alive at frame " + std::to_string(zeruz_test::kGameComponentsFrame) + ":";
-    const size_t at = run.log.find(prefix);
-    ASSERT_NE(at, std::string::npos) << run.log;
-    std::istringstream line(run.log.substr(at + prefix.size(), run.log.find('\n', at) - at - prefix.size()));
-    std::set<std::string> alive;
-    for (std::string name; line >> name;)
-        alive.insert(name);
+    const zeruz_test::ComponentsAlive components = zeruz_test::ComponentsAliveAt(run.log, zeruz_test::kGameComponentsFrame);
+    ASSERT_TRUE(components.listed) << run.log;
+    const std::set<std::string>& alive = components.classes;
     const char* const madeAtRunTime[] = {
 #include "../game/content/SongSetMadeAtRunTime.inc"
     };

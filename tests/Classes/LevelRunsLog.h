@@ -10,11 +10,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace zeruz_test
 {
+// The classes of the script components alive at `frame`, from the run's
+// --print-components-at line; `listed` is false when the log has no such line.
+struct ComponentsAlive
+{
+    bool listed = false;
+    std::set<std::string> classes;
+};
+inline ComponentsAlive ComponentsAliveAt(const std::string& log, int frame)
+{
+    ComponentsAlive alive;
+    const std::string prefix = "components alive at frame " + std::to_string(frame) + ":";
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return alive;
+    alive.listed = true;
+    std::istringstream line(log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size()));
+    for (std::string name; line >> name;)
+        alive.classes.insert(name);
+    return alive;
+}
+
 // What the level's main actor logged of its runs: the level times of its
 // failures (flow state 1) and the frames of those, the level times and
 // frames of its restarts (flow state 3) and the frames of its required

@@ -91,6 +91,9 @@ zeruz_take_turns(zeruz_shell_tests shared-run-car-song
   PlayerBinary.TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHeard)
 zeruz_take_turns(zeruz_shell_tests shared-run-car-song-fail
   PlayerBinary.TheCarSongFailsAtItsRequiredActionAndRestartsToASavedResult)
+# The car level's data-only components, read from its played run.
+zeruz_take_turns(zeruz_shell_tests shared-run-car-song
+  PlayerBinary.TheCarSongsLevelHoldsItsDataOnlyComponentsAlive)
 # The song level played through the flow (bin/DemoLevelRoad), the cases of
 # LevelPlayerTests.cpp moved onto it from the level played by itself, on
 # the smallest and on the default screen, which the riders', the body

@@ -249,6 +249,21 @@ TEST(PlayerBinary, TheCarSongPlaysFromItsPageToASavedResultWithTheCarSeenAndHear
     }
 }
 
+// The level's two data-only components (descriptions/song-set-car-inert.txt),
+// which nothing reads, are alive mid-level: the runner's data under the
+// root and the merge box round the car's body.
+TEST(PlayerBinary, TheCarSongsLevelHoldsItsDataOnlyComponentsAlive)
+{
+    const zeruz_test::SharedRun& run = CarPlayRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::ComponentsAlive alive = zeruz_test::ComponentsAliveAt(run.log, zeruz_test::kCarComponentsFrame);
+    ASSERT_TRUE(alive.listed) << run.log;
+    for (const char* name : {"Game.LevelRunnerData", "Game.MeshCombineVolume", "Game.CarDriveActor"})
+    {
+        EXPECT_EQ(alive.classes.count(name), 1u) << name << " is not alive in the car's level";
+    }
+}
+
 // The car song failed at its required action and played again: the run
 // fails as the action's late span runs out 6 s in, the flow restarts the
 // level at its 5 s checkpoint, where the action opens again and, pressed,

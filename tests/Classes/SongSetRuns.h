@@ -73,12 +73,15 @@ inline const SharedRun& RidesRun()
 }
 
 // Page 5's level, the car: shots 5.3 s, 6.5 s (its picture) and 18.4 s
-// into the level.
-inline constexpr int kCarPage = 5, kCarEarlyShot = 1300;
+// into the level; the script components alive are listed at the first.
+inline constexpr int kCarPage = 5, kCarEarlyShot = 1300, kCarComponentsFrame = kCarEarlyShot;
 inline const SharedRun& CarPlayRun()
 {
     static const SharedRun run = SharedRoadRun(SongSetRunMaking(
-        "game-car-song.events", kSongSetPlayTicks, RoadShots({{kCarEarlyShot, "early.png"}, {kSongSetPictureShot, "picture.png"}, {kGameLevelShot, "level.png"}}), kCarPage));
+        "game-car-song.events", kSongSetPlayTicks,
+        RoadShots({{kCarEarlyShot, "early.png"}, {kSongSetPictureShot, "picture.png"}, {kGameLevelShot, "level.png"}}) +
+            " --print-components-at " + std::to_string(kCarComponentsFrame),
+        kCarPage));
     return run;
 }
 
