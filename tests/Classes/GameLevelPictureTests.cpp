@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-
 // A run's shot FILE at TICK, near level time AT: the track under a sun of
 // colour TINT and the title's ambient, and the backdrop beside the track.
 void ExpectTrackAndBackdropInShot(const zeruz_test::SharedRun& run, const std::string& file, int tick, double at, const double tint[3])
@@ -25,8 +24,8 @@ void ExpectTrackAndBackdropInShot(const zeruz_test::SharedRun& run, const std::s
     ASSERT_TRUE(png.read) << file;
     const double level = zeruz_test::RoadLevelAtTick(run.log, tick);
     ASSERT_NEAR(level, at, 0.3) << run.log;
-    ExpectTrackAt(png, level, tint, kTitleAmbient);
-    ExpectBackdropBesideTheTrack(png, level);
+    levelpicture::ExpectTrackAt(png, level, tint, levelpicture::kTitleAmbient);
+    levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }
 // The first song's level 18.4 s in (the game road's level.png, tick
 // 2086), the camera on its plain follow near the track's end: the track
@@ -39,8 +38,6 @@ TEST(PictureSuiteGame, TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraP
     levelpicture::KeepPicture(road.File("level.png"), "GameLevelOne");
     constexpr double white[3] = {1.0, 1.0, 1.0};
     ExpectTrackAndBackdropInShot(road, "level.png", zeruz_test::kGameLevelShot, 18.4, white);
-    levelpicture::ExpectTrackAt(png, level, white, levelpicture::kTitleAmbient);
-    levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }
 
 // The second song's level at the same tick (the second page's
@@ -73,6 +70,4 @@ TEST(PictureSuiteGame, TheSwordLevelShowsItsTrackAndBackdropBehindTheRiderOnItsS
     ASSERT_TRUE(run.Succeeded()) << run.log;
     constexpr double white[3] = {1.0, 1.0, 1.0};
     ExpectTrackAndBackdropInShot(run, "picture.png", zeruz_test::kSwordLevelPictureShot, 9.6, white);
-    levelpicture::ExpectTrackAt(png, level, orange, levelpicture::kTitleAmbient);
-    levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }
