@@ -338,3 +338,7 @@ zeruz_take_turns(zeruz_picture_tests shared-run-song-seventh PictureSuiteGame.Th
 zeruz_take_turns(zeruz_picture_tests shared-run-song-eighth PictureSuiteGame.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-ninth PictureSuiteGame.TheNinthSongsLevelShowsItsTrack)
 zeruz_take_turns(zeruz_picture_tests shared-run-song-tenth PictureSuiteGame.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
+# Page 13's played run: its player case and its picture.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-thirteenth
+  GameSoundPlayer.TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-thirteenth PictureSuiteGame.TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)
