@@ -340,6 +340,7 @@ labelled_replays=(
     'PictureSuiteGame\.TheEighthSongsLevelShowsItsBossAndRestingMountUntilTheSwitch'
     'PictureSuiteGame\.TheNinthSongsLevelShowsItsTrack'
     'PictureSuiteGame\.TheTenthSongsRotorsTurnOppositeWaysAndKeepTheirTipsUpright'
+    'PictureSuiteGame\.TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects'
 )
 labelled_skipped="$(printf '%s|' "${labelled_replays[@]}")"
 for case in "${labelled_replays[@]}"; do

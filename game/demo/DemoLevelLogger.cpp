@@ -14,6 +14,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
@@ -282,6 +283,19 @@ void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner
     {
         m_fLoggedRiderLoop = rider->m_fRigLoopVolume;
         DemoLogF(kDemoLevelLogPrefix, "rider loop frame %d level=%.9g volume=%.9g", frame, DemoLogNumber(level), DemoLogNumber(m_fLoggedRiderLoop));
+    }
+    // The frame the beat riders' flash anchor stands in under player 0's
+    // root: its parent's place and up (the rider's model, leaning with it).
+    Ref<Character> rider = flow->GetPlayerByIndex(0);
+    Ref<SceneNode> root = rider != nullptr ? rider->GetRootNode() : nullptr;
+    Ref<ZeruzEngine::GameObject> anchor = root != nullptr && root->m_hGameObject != nullptr
+                                              ? SceneUtil::FindChildByName(root->m_hGameObject, rt::NewString(BeatRidersActor::kAnchorName), true)
+                                              : nullptr;
+    if (Ref<ZeruzEngine::Transform> model = anchor != nullptr ? anchor->get_transform()->get_parent() : nullptr; model != nullptr)
+    {
+        const ZeruzEngine::Vector3 at = model->get_position(), up = model->get_up();
+        DemoLogF(kDemoLevelLogPrefix, "rider 0 model frame %d level=%.9g position=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g", frame, DemoLogNumber(level),
+                 DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z), DemoLogNumber(up.x), DemoLogNumber(up.y), DemoLogNumber(up.z));
     }
     // The riders' upper-body layer: its state and where in it they are.
     for (int32_t slot : {4, 5})

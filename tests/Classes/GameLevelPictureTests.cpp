@@ -32,6 +32,7 @@ void ExpectTrackAndBackdropInShot(const zeruz_test::SharedRun& run, const std::s
     levelpicture::ExpectBackdropBesideTheTrack(png, level);
 }
 }  // namespace
+
 // The first song's level 18.4 s in (the game road's level.png, tick
 // 2086), the camera on its plain follow near the track's end: the track
 // behind and beside the rider in its grey under the white sun and the

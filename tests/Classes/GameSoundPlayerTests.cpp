@@ -2181,31 +2181,17 @@ TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnThe
     EXPECT_LT(stats.peak, 0.94) << stats.text;
 }
 
-// Page 13's level, the beat riders': its run from a save whose first twelve
-// songs are done, so the carousel opens on page 13, played by
-// data/events/game-beat-riders-song.events and game-beat-riders-song-fail.events.
-// The level starts near tick 981; its second timed action, action 600, is
-// due 7.5 s in, and the events' presses meet it about 0.3 s early (tick
-// 1412).  Shots 0.1 s after that press is judged, 0.4 s after it and 1.5 s
-// after it.
+// Page 13's level, the beat riders' (its runs in SongSetRuns.h).
 namespace
 {
-constexpr int kBeatRidersTicks = 2300, kBeatRidersFailTicks = 2480;
-constexpr int kBeatRidersShots[3] = {1418, 1436, 1500};
-constexpr const char* kBeatRidersShotNames[3] = {"judged.png", "flash.png", "over.png"};
-// Action 600's moment and the flash's delay and length (the actor's
-// m_fEffectDelay, the effect's period), in seconds; its side in pixels.
-constexpr double kBeatRidersActionAt = 7.5, kBeatFlashDelay = 0.2, kBeatFlashPeriod = 1.0;
-constexpr int kBeatFlashSide = 16;
-const zeruz_test::SharedRun& BeatRidersRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking(
-        "game-beat-riders-song.events", kBeatRidersTicks,
-        zeruz_test::RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]},
-                               {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
-        13));
-    return run;
-}
+using zeruz_test::BeatRidersRun;
+using zeruz_test::kBeatFlashDelay;
+using zeruz_test::kBeatFlashPeriod;
+using zeruz_test::kBeatFlashSide;
+using zeruz_test::kBeatRidersActionAt;
+using zeruz_test::kBeatRidersShotNames;
+using zeruz_test::kBeatRidersShots;
+constexpr int kBeatRidersFailTicks = 2480;
 const zeruz_test::SharedRun& BeatRidersFailRun()
 {
     static const zeruz_test::SharedRun run =

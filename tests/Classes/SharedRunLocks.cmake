@@ -346,3 +346,7 @@ zeruz_take_turns(zeruz_picture_tests shared-run-song-tenth PictureSuiteGame.TheT
 # The game road's reticle case.
 zeruz_take_turns(zeruz_shell_tests shared-run-game
   PlayerBinary.TheGamesInputTunablesDrawTheAimsReticleAtTheViewsCentreInItsWindowOnly)
+# Page 13's played run: its player case and its picture.
+zeruz_take_turns(zeruz_shell_tests shared-run-song-thirteenth
+  GameSoundPlayer.TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-thirteenth PictureSuiteGame.TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 
 namespace
@@ -272,4 +275,149 @@ TEST(PictureSuiteGame, TheFourthSongsLevelShowsItsTrack)
     levelpicture::ExpectTrackAt(shot.png, shot.level, kWhiteSun, levelpicture::kTitleAmbient, {-1.5, 0.0, 1.5, 2.7});
     const double s = 20.0 * levelview::SlotDistance(shot.level) - 0.4;
     ExpectBackdropAt(shot, "the backdrop left of the track", levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * -3.8);
+}
+
+// Page 13's beat riders' flash, 0.4 s after the press of action 600 (its
+// played run's flash.png).  The beat riders' actor starts the game's
+// "BeatFlash" 2D effect, a 16-pixel magenta square, 0.2 s after the press
+// where the rider's "EffectAnchor", 2.6 up its leaning model from the
+// model's place (the level logger logs that frame), projects under the
+// game camera's pose, 30 UI pixels below that point (the small screen's
+// UI scale is its height over the HUD's 1080: 5 pixels), and the square
+// stays there for its second.  The speed pad's shake turns the drawn camera off its
+// pose in those frames (the flow puts the pose back before the frame's
+// updates), so the level logger's drawn camera and its turn of each frame
+// give the pose the actor reads.  The track's grey shows behind the rider
+// under the shot's own drawn camera.
+namespace
+{
+using Quaternion = std::array<double, 4>;  // x, y, z, w
+Quaternion Times(const Quaternion& a, const Quaternion& b)
+{
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+levelview::Camera CameraOf(levelview::V3 position, const Quaternion& q)
+{
+    const auto turn = [&](levelview::V3 v) {
+        const levelview::V3 u{q[0], q[1], q[2]}, t = levelview::Cross(u, v) * 2.0;
+        return v + t * q[3] + levelview::Cross(u, t);
+    };
+    levelview::Camera c;
+    c.position = position, c.right = turn({1, 0, 0}), c.up = turn({0, 1, 0}), c.forward = turn({0, 0, 1});
+    return c;
+}
+// Each logged frame's level time, player 0's model's place and up, drawn
+// camera and the pose under its turn.
+struct DrawnFrame
+{
+    double level = -1.0;
+    levelview::V3 model, up;
+    levelview::Camera drawn, pose;
+    int logged = 0;
+};
+std::map<int, DrawnFrame> DrawnFramesOf(const std::string& log)
+{
+    std::map<int, DrawnFrame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider 0 model frame "))
+    {
+        int frame = 0;
+        double level = 0.0;
+        levelview::V3 at, up;
+        if (std::sscanf(line.c_str(), "%d level=%lf position=%lf,%lf,%lf up=%lf,%lf,%lf", &frame, &level, &at.x, &at.y, &at.z, &up.x, &up.y, &up.z) == 8)
+            frames[frame].level = level, frames[frame].model = at, frames[frame].up = up;
+    }
+    std::map<int, Quaternion> turns;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] camera turn frame "))
+    {
+        int frame = 0;
+        Quaternion q{};
+        if (std::sscanf(line.c_str(), "%d q=%lf,%lf,%lf,%lf", &frame, &q[0], &q[1], &q[2], &q[3]) == 5)
+            turns[frame] = q;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] drawn camera frame "))
+    {
+        int frame = 0;
+        levelview::V3 at;
+        Quaternion q{};
+        double fov = 0.0;
+        if (std::sscanf(line.c_str(), "%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &at.x, &at.y, &at.z, &q[0], &q[1], &q[2], &q[3],
+                        &fov) != 9 ||
+            turns.count(frame) == 0)
+            continue;
+        EXPECT_NEAR(fov, 60.0, 1e-3) << line;
+        const Quaternion& t = turns[frame];
+        frames[frame].drawn = CameraOf(at, q);
+        frames[frame].pose = CameraOf(at, Times(q, {-t[0], -t[1], -t[2], t[3]}));
+        frames[frame].logged = 1;
+    }
+    return frames;
+}
+}  // namespace
+
+TEST(PictureSuiteGame, TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)
+{
+    using zeruz_test::kBeatRidersShots;
+    const zeruz_test::SharedRun& run = zeruz_test::BeatRidersRun();
+    const LevelShot shot = ShotOf(run, "flash.png", kBeatRidersShots[1], "GameLevelThirteen");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::map<int, DrawnFrame> frames = DrawnFramesOf(run.log);
+
+    // The press of action 600: the engine frame of the level's last
+    // scored press before the action's moment (the score counts in the
+    // frame before its line).
+    int pressed = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kLevelScoreLogPrefix))
+    {
+        int score = 0, at = 0;
+        if (std::sscanf(line.c_str(), "score=%d at frame %d", &score, &at) != 2 || score == 0)
+            continue;
+        const auto frame = frames.find(at - 1);
+        if (frame != frames.end() && frame->second.level > 0.0 && frame->second.level <= zeruz_test::kBeatRidersActionAt)
+            pressed = at - 1;
+    }
+    ASSERT_GT(pressed, 0) << run.log;
+    ASSERT_GT(frames.at(pressed).level, zeruz_test::kBeatRidersActionAt - 1.0);
+
+    constexpr double kFlashDrop = 30.0 * 180.0 / 1080.0;
+    const zeruz_test::ColourPatch flash =
+        zeruz_test::ColourPatchOf(shot.png, [](const uint8_t* p, int, int) { return p[0] > 200 && p[2] > 200 && p[1] < 40; });
+    ASSERT_GE(flash.pixels, (zeruz_test::kBeatFlashSide - 1) * (zeruz_test::kBeatFlashSide - 1));
+    // The frame the actor's timer passes its delay: 0.2 s of 60 Hz frames
+    // after the press, give or take the timer's rounding, under the camera
+    // the actor reads then (the frame's own or the one before it).
+    double nearest = 1e9;
+    int at = -1;
+    for (int frame = pressed + 10; frame <= pressed + 14; ++frame)
+    {
+        const auto drawn = frames.find(frame);
+        if (drawn == frames.end() || !drawn->second.logged)
+            continue;
+        double x = 0, y = 0;
+        const levelview::V3 anchor = drawn->second.model + drawn->second.up * 2.6;
+        ASSERT_TRUE(levelview::Project(drawn->second.pose, anchor, shot.png.width, shot.png.height, &x, &y));
+        const double apart = std::hypot(flash.x + 0.5 - x, flash.y + 0.5 - (y + kFlashDrop));
+        if (apart < nearest)
+            nearest = apart, at = frame;
+    }
+    EXPECT_LT(nearest, 1.0) << "the square at " << flash.x << "," << flash.y << ", nearest the anchor of frame " << at << " (press " << pressed << ")";
+
+    // The track's centre and inside both edges behind the rider, under the
+    // shot's drawn camera, clear of the square.
+    const auto drawn = frames.find(kBeatRidersShots[1] + 2);
+    ASSERT_TRUE(drawn != frames.end() && drawn->second.logged);
+    const double s = 20.0 * levelview::SlotDistance(drawn->second.level) - 0.4;
+    for (const double lateral : levelpicture::kRiderTrackLaterals)
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(levelview::Project(drawn->second.drawn, levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * lateral,
+                                       shot.png.width, shot.png.height, &x, &y));
+        const int px = int(std::lround(x)), py = int(std::lround(y));
+        ASSERT_TRUE(px >= 0 && px < shot.png.width && py >= 0 && py < shot.png.height) << lateral;
+        const double keeps = levelview::OverlayKeeps(px, py, shot.png.width, shot.png.height);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shot.png.At(px, py)[c], keeps * 255.0 * (c == 2 ? 0.6 : 0.55) * (levelpicture::kTitleAmbient[c] + std::cos(M_PI / 6.0) * kWhiteSun[c]),
+                        2.0)
+                << "the track " << lateral << " across behind the rider at " << px << "," << py << " channel " << c;
+    }
 }

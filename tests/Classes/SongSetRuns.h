@@ -1,5 +1,5 @@
-// The played runs of the first song set's later levels (pages 3, 4, 5 and
-// 7 to 10): each a run of the game bundle on the small screen from the
+// The played runs of the first song set's later levels (pages 3, 4, 5, 7
+// to 10 and 13): each a run of the game bundle on the small screen from the
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
@@ -140,6 +140,25 @@ inline const SharedRun& TenthSongRun()
     static const SharedRun run = SharedRoadRun(SongSetRunMaking(
         "game-tenth-song.events", kSongSetPlayTicks,
         RoadShots({{kTenthSongRotorShots[0], "rotor0.png"}, {kTenthSongRotorShots[1], "rotor1.png"}}), 10));
+    return run;
+}
+// Page 13's level, the beat riders' (its level starts near tick 981): its
+// second timed action, action 600, is due 7.5 s in, and the events'
+// presses meet it about 0.3 s early (tick 1412).  Shots 0.1 s after that
+// press is judged, 0.4 s after it (the level's picture: the flash over the
+// rider) and 1.5 s after it.
+inline constexpr int kBeatRidersShots[3] = {1418, 1436, 1500};
+inline constexpr const char* kBeatRidersShotNames[3] = {"judged.png", "flash.png", "over.png"};
+// Action 600's moment and the flash's delay and length (the actor's
+// m_fEffectDelay, the effect's period), in seconds; its side in pixels.
+inline constexpr double kBeatRidersActionAt = 7.5, kBeatFlashDelay = 0.2, kBeatFlashPeriod = 1.0;
+inline constexpr int kBeatFlashSide = 16;
+inline const SharedRun& BeatRidersRun()
+{
+    static const SharedRun run = SharedRoadRun(SongSetRunMaking(
+        "game-beat-riders-song.events", kSongSetPlayTicks,
+        RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]}, {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
+        13));
     return run;
 }
 }  // namespace zeruz_test
