@@ -830,9 +830,14 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& systemGuid)
     return true;
 }
 
+double EnlightenRuntimeManager::NowMs() const
+{
+    return m_Clock != nullptr ? m_Clock() : MonotonicMs();
+}
+
 bool EnlightenRuntimeManager::RunAlbedoRenderQueue()
 {
-    const double start = MonotonicMs();
+    const double start = NowMs();
     for (;;)
     {
         if (m_AlbedoRenderQueue.empty())
@@ -841,7 +846,7 @@ bool EnlightenRuntimeManager::RunAlbedoRenderQueue()
         if (m_SystemsByGuid.count(key) && RenderSystemAlbedo(GuidOfKey(key)))
             m_AlbedoApplyQueue.insert(key);
         m_AlbedoRenderQueue.erase(m_AlbedoRenderQueue.begin());
-        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+        if (NowMs() - start >= double(m_AlbedoTimeBudgetMs))
             return false;
     }
 }
@@ -850,7 +855,7 @@ void EnlightenRuntimeManager::RunAlbedoApplyQueue()
 {
     if (m_AlbedoApplyQueue.empty())
         return;
-    const double start = MonotonicMs();
+    const double start = NowMs();
     for (;;)
     {
         if (m_AlbedoApplyQueue.empty())
@@ -859,7 +864,7 @@ void EnlightenRuntimeManager::RunAlbedoApplyQueue()
             m_AlbedoApplyQueue.erase(m_AlbedoApplyQueue.begin());
         else
             ErrorString("Failed to issue albedo update.");
-        if (MonotonicMs() - start >= double(m_AlbedoTimeBudgetMs))
+        if (NowMs() - start >= double(m_AlbedoTimeBudgetMs))
             break;
     }
     // The solver keeps updating every system once new albedo arrived.

@@ -168,6 +168,11 @@ public:
     int32_t GetLightsSent() const { return m_LightsSent; }
     int32_t GetLightsRemoved() const { return m_LightsRemoved; }
     void SetAlbedoTimeBudgetMs(int32_t ms) { m_AlbedoTimeBudgetMs = ms; }
+    // The milliseconds the albedo budgets are spent against: a steady clock
+    // unless one is given, so that what fits in a budget need not depend on
+    // the machine's speed.
+    using Clock = double (*)();
+    void SetClock(Clock clock) { m_Clock = clock; }
     const std::vector<float>& GetEnvironmentValues() const { return m_EnvironmentValues; }
     size_t GetAlbedoApplyQueueSize() const { return m_AlbedoApplyQueue.size(); }
     bool IsSceneLoadPending() const { return m_SceneLoadPending.load(std::memory_order_acquire); }
@@ -222,6 +227,7 @@ private:
 
     // Runs the render queue under the budget; true when it finished.
     bool RunAlbedoRenderQueue();
+    double NowMs() const;
     void RunAlbedoApplyQueue();
     bool ComputeEnvironment(const GIAmbientSource& source, std::vector<float>& values) const;
     bool UsesSkyboxCapture(const GIAmbientSource& source) const;
@@ -229,6 +235,7 @@ private:
 
     bool m_UpdateSynchronously = false;
     int32_t m_AlbedoTimeBudgetMs = 8;
+    Clock m_Clock = nullptr;
     int32_t m_AlbedoStallCounter = 0;
     int32_t m_PreviousRenderQueueLength = 0;
     std::vector<float> m_EnvironmentValues;

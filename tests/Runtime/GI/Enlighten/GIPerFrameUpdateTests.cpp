@@ -205,6 +205,17 @@ TEST(GIPerFrameUpdate, ARenderQueueThatStopsShrinkingLetsTheRestRunEveryFifthUnf
     EXPECT_EQ(ran, (std::vector<int> { 5, 10 }));
 }
 
+namespace
+{
+// A clock a millisecond on at each reading, so that a budget holds the
+// same number of attempts on any machine.
+double g_SteppedMs = 0.0;
+double SteppedClock()
+{
+    return g_SteppedMs += 1.0;
+}
+}  // namespace
+
 TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksTheSystemsBehindIt)
 {
     UpdateScene scene(2);
@@ -221,6 +232,9 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
     ASSERT_NE(data, nullptr);
     Enlighten::ClusterAlbedoWorkspaceMaterialData* material = data->materialData;
     data->materialData = nullptr;
+    // A 3 ms budget read before the first attempt and after each: three
+    // attempts, each failing and logged.
+    scene.manager->SetClock(&SteppedClock);
     scene.manager->SetAlbedoTimeBudgetMs(3);
     LogRecorder log;
     scene.manager->Update();
@@ -230,7 +244,7 @@ TEST(GIPerFrameUpdate, AFailingHandOverLogsEachAttemptWithinTheFrameAndBlocksThe
         failures += m == "Failed to issue albedo update.";
         missing += m.rfind("ApplyAlbedo: missing buffer... albedo:", 0) == 0;
     }
-    EXPECT_GT(failures, 1u);
+    EXPECT_EQ(failures, 3u);
     EXPECT_EQ(missing, failures);
     EXPECT_EQ(scene.manager->GetAlbedoApplyQueueSize(), 2u);
     data->materialData = material;
