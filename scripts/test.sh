@@ -331,6 +331,8 @@ labelled_replays=(
     'SongSetPartnersPlayer\.TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTheSteerAndRaisesTheRider'
     'SongSetPartnersPlayer\.TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart'
     'SongSetPartnersPlayer\.TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereItsStretchedCameraPutsThem'
+    # Its picture show reads the same two runs.
+    'SongSetPartnersPlayer\.TheTwelfthSongsPictureShowSwitchesFromItsRedPictureToItsBlueOneAtTwelveSeconds'
     # The pictures of the song set's later levels read their played runs,
     # played again by their player cases here.
     'PictureSuiteGame\.TheThirdSongsLevelShowsItsObstacleAndWolfAheadOfTheRider'

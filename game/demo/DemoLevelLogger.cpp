@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/actors/PictureShowActor.h"
 #include "game/actors/RiderActors.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
@@ -20,6 +21,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
@@ -48,6 +52,8 @@ void DemoLevelLogger::LateUpdate()
         LogThrownPickups(flow, runner);
     if (m_bLogPartners)
         LogPartners(flow, runner);
+    if (m_bLogPartners && runner != nullptr)
+        LogPictureShow(runner);
     if (m_bLogRiderLoop)
         LogRiderLoop(flow, runner);
     if (m_bLogRiderLane)
@@ -221,6 +227,35 @@ void DemoLevelLogger::LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner>
              DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w), DemoLogNumber(b3.x), DemoLogNumber(b3.y), DemoLogNumber(b3.z),
              DemoLogNumber(rider->m_fModelLoopVolume), DemoLogNumber(third->m_fModelLoopVolume), DemoLogNumber(rider->m_fRigLoopVolume),
              DemoLogNumber(first->m_fRigLoopVolume), fx != nullptr ? static_cast<int>(fx->m_iState) : -1, fx != nullptr ? static_cast<int>(fx->m_iTarget) : -1);
+}
+
+void DemoLevelLogger::LogPictureShow(Ref<LevelRunner> runner)
+{
+    Ref<ZeruzEngine::GameObject> go = ZeruzEngine::GameObject::Find(rt::NewString("Picture Show"));
+    Ref<PictureShowActor> show = go != nullptr ? go->GetComponent<PictureShowActor>() : nullptr;
+    if (show == nullptr || show->m_aPictures == nullptr || show->m_aPictures->get_Length() < 2)
+        return;
+    // Each picture's shown flag and overlay, and where the view's camera
+    // draws (its texture's size, 0 while it draws to the screen).
+    int shown[2] = {0, 0};
+    ZeruzEngine::Color tint[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Level2DBackground> p = (*show->m_aPictures)[i];
+        shown[i] = p->get_gameObject()->get_activeSelf() ? 1 : 0;
+        tint[i] = p->GetComponent<ZeruzEngine::Renderer>()->get_sharedMaterial()->GetColor(rt::NewString(Level2DBackground::kTintProperty));
+    }
+    Ref<RenderTextureView> view = show->m_hView;
+    Ref<ZeruzEngine::RenderTexture> target = view != nullptr && view->m_hSourceCamera != nullptr ? view->m_hSourceCamera->get_targetTexture() : nullptr;
+    DemoLogF(kDemoLevelLogPrefix,
+             "pictures frame %d playing=%d level=%.9g current=%d target=%d switching=%d elapsed=%.9g shown=%d,%d "
+             "tint0=%.9g,%.9g,%.9g,%.9g tint1=%.9g,%.9g,%.9g,%.9g view=%d texture=%dx%d",
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), runner->IsLevelPlaying() ? 1 : 0, DemoLogNumber(runner->GetLevelTime(false)),
+             static_cast<int>(show->m_iCurrent), static_cast<int>(show->m_iTarget), show->m_bSwitching ? 1 : 0, DemoLogNumber(show->m_fSwitchElapsed),
+             shown[0], shown[1], DemoLogNumber(tint[0].r), DemoLogNumber(tint[0].g), DemoLogNumber(tint[0].b), DemoLogNumber(tint[0].a),
+             DemoLogNumber(tint[1].r), DemoLogNumber(tint[1].g), DemoLogNumber(tint[1].b), DemoLogNumber(tint[1].a),
+             view != nullptr && view->m_bActive ? 1 : 0, target != nullptr ? static_cast<int>(target->get_width()) : 0,
+             target != nullptr ? static_cast<int>(target->get_height()) : 0);
 }
 
 void DemoLevelLogger::OnSeek()

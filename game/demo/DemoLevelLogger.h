@@ -70,6 +70,8 @@ struct DemoLevelLogger : LevelActor
     void LogDrawnCamera(Ref<LevelRunner> runner);
     void LogThrownPickups(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPartners(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    // The level's picture show, if it has one: its pictures and its view.
+    void LogPictureShow(Ref<LevelRunner> runner);
     void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;

@@ -134,13 +134,14 @@ std::vector<SeekTurn> SeekTurnsOf(const std::string& log)
 }
 // The frames of the run's last start of the level: those after the last
 // time the level time went back (the failed run's restart).
-std::vector<PartnerFrame> LastRunOf(const std::vector<PartnerFrame>& frames)
+template <typename Frame>
+std::vector<Frame> LastRunOf(const std::vector<Frame>& frames)
 {
     size_t from = 0;
     for (size_t i = 1; i < frames.size(); ++i)
         if (frames[i].level < frames[i - 1].level - 0.5)
             from = i;
-    return std::vector<PartnerFrame>(frames.begin() + static_cast<long>(from), frames.end());
+    return std::vector<Frame>(frames.begin() + static_cast<long>(from), frames.end());
 }
 
 // The partner sequence in one start of the level (`frames`, from `start`
@@ -379,4 +380,123 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsLevelShowsItsTrackAndBackdropWhereIts
             EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop " << across << " across at " << px << "," << py;
         }
     }
+}
+
+namespace
+{
+// The picture show as the level's logger logs it each frame of the level's
+// play: the shown picture and the one a switch goes to, the switch's time,
+// each picture's shown flag and overlay, whether its view is on and the
+// size of the texture its camera draws into.
+struct PictureFrame
+{
+    double level = 0, elapsed = 0;
+    int current = -1, target = -1, switching = 0, shown[2] = {0, 0}, view = 0, texture[2] = {0, 0};
+    double tint[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+};
+std::vector<PictureFrame> PicturesOf(const std::string& log)
+{
+    std::vector<PictureFrame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        PictureFrame f;
+        int playing = 0;
+        if (std::sscanf(line.c_str(),
+                        "pictures frame %*d playing=%d level=%lf current=%d target=%d switching=%d elapsed=%lf shown=%d,%d "
+                        "tint0=%lf,%lf,%lf,%lf tint1=%lf,%lf,%lf,%lf view=%d texture=%dx%d",
+                        &playing, &f.level, &f.current, &f.target, &f.switching, &f.elapsed, &f.shown[0], &f.shown[1], &f.tint[0][0],
+                        &f.tint[0][1], &f.tint[0][2], &f.tint[0][3], &f.tint[1][0], &f.tint[1][1], &f.tint[1][2], &f.tint[1][3], &f.view,
+                        &f.texture[0], &f.texture[1]) == 19 &&
+            playing == 1)
+            frames.push_back(f);
+    }
+    return frames;
+}
+void ExpectOverlay(const PictureFrame& f, int picture, double alpha)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(f.tint[picture][c], 0.0) << "black at " << f.level;
+    }
+    EXPECT_NEAR(f.tint[picture][3], alpha, 1e-5) << "picture " << picture << " at " << f.level;
+}
+// One start of the level (from `start` s): the red picture shown at once
+// with a clear overlay, its camera drawing into the view's texture; at
+// frame 720 (12 s) the switch: a second's fade, half a second to black on
+// the red picture, the blue one shown in its place and faded back to clear
+// over the next half; the blue picture shown clear to the level's end.
+void ExpectTheShow(const std::vector<PictureFrame>& frames, double start)
+{
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.front().level, start, 0.05);
+    ASSERT_GT(frames.back().level, 30.0) << "the level's frames to its end";
+    double began = -1.0;
+    int fadingOut = 0, fadingIn = 0, after = 0;
+    for (const PictureFrame& f : frames)
+    {
+        EXPECT_EQ(f.view, 1) << f.level;
+        EXPECT_GE(f.texture[0], 64) << "the camera draws into the view's texture at " << f.level;
+        EXPECT_GE(f.texture[1], 64) << f.level;
+        if (f.switching == 1 && began < 0.0)
+            began = f.level;
+        if (began < 0.0)
+        {
+            EXPECT_EQ(f.current, 0) << f.level;
+            EXPECT_EQ(f.shown[0], 1) << f.level;
+            EXPECT_EQ(f.shown[1], 0) << f.level;
+            ExpectOverlay(f, 0, 0.0);
+            continue;
+        }
+        if (f.switching == 1)
+        {
+            EXPECT_EQ(f.target, 1) << f.level;
+            EXPECT_NEAR(f.elapsed, f.level - began, 1e-3) << "the switch's time runs with the level's";
+            const bool second = f.elapsed >= 0.5;
+            EXPECT_EQ(f.current, second ? 1 : 0) << f.level;
+            EXPECT_EQ(f.shown[0], second ? 0 : 1) << f.level;
+            EXPECT_EQ(f.shown[1], second ? 1 : 0) << f.level;
+            ExpectOverlay(f, second ? 1 : 0, second ? 1.0 - (f.elapsed - 0.5) / 0.5 : f.elapsed / 0.5);
+            ++(second ? fadingIn : fadingOut);
+            continue;
+        }
+        if (after == 0)
+        {
+            EXPECT_GT(f.level - began, 1.0) << "the switch lasts its second";
+            EXPECT_LT(f.level - began, 1.0 + 1.5 / 60.0) << f.level;
+        }
+        EXPECT_EQ(f.current, 1) << f.level;
+        EXPECT_EQ(f.shown[0], 0) << f.level;
+        EXPECT_EQ(f.shown[1], 1) << f.level;
+        ExpectOverlay(f, 1, 0.0);
+        ++after;
+    }
+    EXPECT_NEAR(began, 12.0, 1.0 / 60.0) << "the switch starts at frame 720";
+    EXPECT_GT(fadingOut, 25);
+    EXPECT_GT(fadingIn, 25);
+    EXPECT_GT(after, 60 * 17);
+}
+}  // namespace
+
+// The picture show: in the played run from the level's start, and in the
+// failed run at both starts: the first, failed 5.5 s in, shows the red
+// picture throughout, and the restart at 5 s shows it again at once and
+// switches to the blue one at 12 s.
+TEST(SongSetPartnersPlayer, TheTwelfthSongsPictureShowSwitchesFromItsRedPictureToItsBlueOneAtTwelveSeconds)
+{
+    const zeruz_test::SharedRun& played = PartnersRun();
+    ASSERT_TRUE(played.Succeeded()) << played.log;
+    ExpectTheShow(PicturesOf(played.log), 0.0);
+    const zeruz_test::SharedRun& failedRun = PartnersFailRun();
+    ASSERT_TRUE(failedRun.Succeeded()) << failedRun.log;
+    const std::vector<PictureFrame> failed = PicturesOf(failedRun.log);
+    const std::vector<PictureFrame> restarted = LastRunOf(failed);
+    const size_t from = failed.size() - restarted.size();
+    ASSERT_GT(from, 60u) << "the restart sets the level time back";
+    for (size_t i = 0; i < from; ++i)
+    {
+        EXPECT_EQ(failed[i].current, 0) << failed[i].level;
+        EXPECT_EQ(failed[i].shown[0], 1) << failed[i].level;
+        EXPECT_EQ(failed[i].switching, 0) << failed[i].level;
+    }
+    ExpectTheShow(restarted, 5.0);
 }
