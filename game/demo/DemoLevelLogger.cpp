@@ -58,6 +58,8 @@ void DemoLevelLogger::LateUpdate()
         LogRiderLoop(flow, runner);
     if (m_bLogRiderLane)
         LogRiderLane(flow, runner);
+    if (flow->m_iNoticeCount != m_iLoggedNotices)
+        LogObstacleNotice(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
         LogPlayer(player);
     if (flow->GetState() == m_iLoggedState)
@@ -66,6 +68,14 @@ void DemoLevelLogger::LateUpdate()
     DemoLogF(kDemoLevelLogPrefix, "flow state %d frame %d music=%.9g level=%.9g", static_cast<int>(m_iLoggedState),
              static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(flow->m_fMusicTime),
              DemoLogNumber(runner != nullptr ? runner->GetLevelTime(true) : -1.0f));
+}
+
+void DemoLevelLogger::LogObstacleNotice(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    m_iLoggedNotices = flow->m_iNoticeCount;
+    DemoLogF(kDemoLevelLogPrefix, "obstacle notice %d frame %d level=%.9g event=%d flag=%d lead=%.9g hit=%d", static_cast<int>(m_iLoggedNotices),
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(runner != nullptr ? runner->GetLevelTime(true) : -1.0f),
+             static_cast<int>(flow->m_iNoticeEvent), flow->m_bNoticeFlag ? 1 : 0, DemoLogNumber(flow->m_fNoticeLead), flow->m_bNoticeHit ? 1 : 0);
 }
 
 void DemoLevelLogger::LogPlayer(Ref<Player> player)
@@ -372,6 +382,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogRiderLane", &DemoLevelLogger::m_bLogRiderLane)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedLane", &DemoLevelLogger::m_fLoggedLane, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedNotices", &DemoLevelLogger::m_iLoggedNotices, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
 }

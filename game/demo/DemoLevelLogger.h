@@ -54,6 +54,8 @@ struct DemoLevelLogger : LevelActor
     rt::Ref<Player> m_hLoggedPlayer;
     // The rider's lateral offset last logged.
     float m_fLoggedLane;
+    // The session's obstacle notices already logged.
+    int32_t m_iLoggedNotices;
     void Ctor()
     {
         m_iLoggedState = -1;
@@ -64,6 +66,7 @@ struct DemoLevelLogger : LevelActor
     void LateUpdate();
     void OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogPlayer(Ref<Player> player);
+    void LogObstacleNotice(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogCameraTurn(Ref<LevelRunner> runner);
     void LogStandInRide(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderEffects(Ref<GameFlowController> flow, Ref<LevelRunner> runner);

@@ -195,6 +195,14 @@ struct GameSessionState : System::Object
     // The material the game view is drawn through; null until the flow
     // controller makes one.
     Ref<ZeruzEngine::Material> m_hGameViewMaterial;
+    // The obstacle notices sent so far in the session and the last one:
+    // its flag, event id, the steps left before contact (0: a hit) and
+    // whether the player hit the zone.
+    int32_t m_iNoticeCount;
+    bool m_bNoticeFlag;
+    bool m_bNoticeHit;
+    int32_t m_iNoticeEvent;
+    float m_fNoticeLead;
 
     void Ctor();
 
@@ -441,6 +449,14 @@ struct GameSessionState : System::Object
     virtual Ref<Level2DController> Get2DController() { return nullptr; }
     virtual bool IsCarryOverRun() { return false; }
     virtual int32_t GetCurrentSongIndex() { return -1; }
+    // The obstacle zones' notice: a zone the player reached, with the steps
+    // that were left before contact; while guarded none is sent.
+    virtual bool IsNoticeGuarded() { return false; }
+    virtual void SendNotice(bool flag, int32_t eventId, float leadFrames, bool hit)
+    {
+        ++m_iNoticeCount;
+        m_bNoticeFlag = flag, m_iNoticeEvent = eventId, m_fNoticeLead = leadFrames, m_bNoticeHit = hit;
+    }
     virtual float GetLevelTime() { return m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f; }
     // The level's score so far and how long ago the score system last
     // showed a bonus text, saw event 3 or 10, or a pickup; only the main

@@ -225,6 +225,49 @@ Ref<TriggerZone> TriggerZone::FirePending(Ref<rt::Array<Ref<TriggerZone>>> zones
     return best;
 }
 
+ObstacleZone::ObstacleZone()
+{
+    m_iEndFrame = 28800;
+    m_bBlocking = true;
+}
+
+void ObstacleZone::Init()
+{
+    TriggerZone::Init();
+    m_iKind = 2;
+}
+
+bool ObstacleZone::IsLive()
+{
+    const int32_t f = PlayerProximity::s_iFrame;
+    return f >= m_iStartFrame && f <= m_iEndFrame && !PlayerProximity::s_bPlayerBlocked;
+}
+
+void ObstacleZone::Reset()
+{
+    TriggerZone::Reset();
+    m_bHit = false;
+    m_bArmed = IsLive();
+}
+
+void ObstacleZone::Tick(float dt, float levelTime)
+{
+    // Outside its window the zone is disarmed; back inside, one that has
+    // not fired since its reset is armed again.
+    m_bArmed = IsLive() && !m_bFired;
+    TriggerZone::Tick(dt, levelTime);
+}
+
+void ObstacleZone::Fire()
+{
+    TriggerZone::Fire();
+    if (!m_bFired)
+        return;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (session && !session->IsNoticeGuarded())
+        session->SendNotice(m_bSessionFlag, m_iEventId, m_fLeadFrames > 0.0f ? m_fLeadFrames : 0.0f, m_bHit);
+}
+
 namespace
 {
 // One array of the scan's capacity per element type and slot.

@@ -143,16 +143,36 @@ struct TriggerZone : ZeruzEngine::MonoBehaviour
 
 // The hooks of the level runner's obstacle zones: they sweep two movement
 // steps ahead, keep how many steps remain before contact, and may block
-// the player's own collision rays.
+// the player's own collision rays.  A zone is live only within its window
+// of level frames and while the player is not blocked; firing tells the
+// session how many steps were left, or that the player hit it.
 struct ObstacleZone : TriggerZone
 {
     // Aligned past the base's tail padding, where the managed layout
     // places a subclass's first field.
-    alignas(8) bool m_bBlocking;
+    alignas(8) int32_t m_iStartFrame;
+    int32_t m_iEndFrame;
+    bool m_bSessionFlag;
+    bool m_bBlocking;
+    int32_t m_iEventId;
     bool m_bHit;
+
+    ObstacleZone();
+    void Init() override;
+    void Reset() override;
+    void Tick(float dt, float levelTime) override;
+    void Fire() override;
+    // Within the window and the player free to reach it.
+    bool IsLive();
+
     ZERUZ_CLASS(ObstacleZone, TriggerZone, "Game.dll", "Game", "ObstacleZone")
     {
-        b.Field("m_bBlocking", &ObstacleZone::m_bBlocking).Field("m_bHit", &ObstacleZone::m_bHit, rt::kFieldNotSerialized);
+        b.Field("m_iStartFrame", &ObstacleZone::m_iStartFrame)
+            .Field("m_iEndFrame", &ObstacleZone::m_iEndFrame)
+            .Field("m_bSessionFlag", &ObstacleZone::m_bSessionFlag)
+            .Field("m_bBlocking", &ObstacleZone::m_bBlocking)
+            .Field("m_iEventId", &ObstacleZone::m_iEventId)
+            .Field("m_bHit", &ObstacleZone::m_bHit, rt::kFieldNotSerialized);
     }
 };
 

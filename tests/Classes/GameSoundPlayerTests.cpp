@@ -703,6 +703,35 @@ BossKill ExpectTheShotsHitTheObstacleThenKillTheWolf(const std::string& log, dou
 }
 }  // namespace
 
+// Page 3's obstacle zone (descriptions/song-set-boss-obstacle.txt), a box
+// across the road armed in frames 450 to 540 (7.5 s to 9 s): reached once in the
+// run after `afterFrame`, within its window, it sends the session its
+// notice (event 211, its flag set, no hit) with the steps that were left,
+// which lie within one: its rays reach two steps plus 1.25 and the steps
+// count from one step plus 1.25.
+namespace
+{
+void ExpectTheObstacleZoneNoticedOnce(const std::string& log, int afterFrame)
+{
+    const std::vector<std::string> lines = zeruz_test::ScriptLines(log, "[DemoLevel] obstacle notice ");
+    ASSERT_EQ(lines.size(), 1u) << log;
+    int count = 0, frame = 0, event = 0, flag = 0, hit = -1;
+    double level = 0.0, lead = -1.0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d frame %d level=%lf event=%d flag=%d lead=%lf hit=%d", &count, &frame, &level, &event,
+                          &flag, &lead, &hit),
+              7)
+        << lines[0];
+    EXPECT_GT(frame, afterFrame) << lines[0];
+    EXPECT_GE(level, 7.5) << "not before its window\n" << lines[0];
+    EXPECT_LE(level, 9.0) << "nor after it\n" << lines[0];
+    EXPECT_EQ(event, 211) << lines[0];
+    EXPECT_EQ(flag, 1) << lines[0];
+    EXPECT_EQ(hit, 0) << lines[0];
+    EXPECT_GE(lead, 0.0) << lines[0];
+    EXPECT_LE(lead, 1.0) << lines[0];
+}
+}  // namespace
+
 // Page 3's boss level played through: launched from page 3 of a save with
 // songs 1 and 2 done, its presses meet the required action (opened once,
 // never failed), the rider's shots hit the boss's obstacle and kill its
@@ -721,6 +750,7 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
     ASSERT_GT(started, 0.0) << run.log;
     const BossKill killed = ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, started, 0);
     ASSERT_GT(killed.time, 0.0);
+    ExpectTheObstacleZoneNoticedOnce(run.log, 0);
     const double kill = killed.time;
     // The kill throws three pickups from the level's pool in its frame:
     // placed 8 apart along the player's forward from the wolf at (5, 1.5,
@@ -814,6 +844,8 @@ TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTh
     const double restarted = zeruz_test::TracedFrameTimes(run.log, runs.restartFrames[0] + 1)[size_t(runs.restartFrames[0])];
     ASSERT_GT(restarted, 0.0) << run.log;
     ExpectTheShotsHitTheObstacleThenKillTheWolf(run.log, restarted - 5.0, runs.restartFrames[0]);
+    // The zone lies past the failed action: only the restarted run reaches it.
+    ExpectTheObstacleZoneNoticedOnce(run.log, runs.restartFrames[0]);
 
     zeruz_test::TempDir dir;
     const SoxStats stats = StatsOf(run.File("out.wav"), dir);

@@ -36,6 +36,8 @@ struct ZoneSession : GameFlowController
     bool m_bReversed;
     float m_fCircumference;
     bool IsInTimedSection() override { return m_bTimed; }
+    bool m_bGuarded;
+    bool IsNoticeGuarded() override { return m_bGuarded; }
     bool IsSectionReversed() override { return m_bReversed; }
     float GetSectionCircumference() override { return m_bTimed ? m_fCircumference : 0.0f; }
     void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t, float extra) override
@@ -321,6 +323,76 @@ TEST_F(PlayerZones, ObstacleZonesSkipTheFirstFrameAfterAGapAndMeasureTheirLead)
     PlayerProximity::Clear();
     EXPECT_TRUE(z->HasFired());
     EXPECT_FLOAT_EQ(z->m_fLeadFrames, 2.5f - 2.25f);
+}
+
+TEST_F(PlayerZones, ObstacleZonesFireOnlyWithinTheirFramesAndTellTheSessionTheirLead)
+{
+    // Level time 1.1 is frame 66; the zone's near face at 2.5 lies 0.25
+    // past the reach of a unit step without the lead (two steps plus 1.25).
+    struct Case
+    {
+        int32_t start, end;
+        bool blocked, guarded, fires;
+    } cases[] = {{0, 28800, false, false, true}, {66, 66, false, false, true}, {67, 28800, false, false, false},
+                 {0, 65, false, false, false},   {0, 28800, true, false, false}, {0, 28800, false, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " blocked " << c.blocked << " guarded " << c.guarded);
+        const int32_t sent = m_hSession->m_iNoticeCount;
+        m_hSession->m_bGuarded = c.guarded;
+        Ref<Player> p = Runner();
+        p->m_iBlockCount = c.blocked ? 1 : 0;
+        Ref<ObstacleZone> z = rt::Cast<ObstacleZone>(Zone(0, Z::Vector3(0, 0, 3), 1.0f, true));
+        ASSERT_NE(z, nullptr);
+        EXPECT_EQ(z->GetKind(), 2);
+        EXPECT_EQ(z->m_iEndFrame, 28800) << "the default window is the whole level";
+        EXPECT_TRUE(z->m_bBlocking);
+        z->m_iStartFrame = c.start, z->m_iEndFrame = c.end;
+        z->m_iEventId = 7, z->m_bSessionFlag = true;
+        Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+        for (float t : {1.0f, 1.1f})
+        {
+            Frame(t, true);
+            LevelRunner::StepObstacleZones(0.016f, t);
+            PlayerProximity::Clear();
+        }
+        EXPECT_EQ(z->HasFired(), c.fires);
+        EXPECT_EQ(z->m_bArmed, false) << "fired, or out of its window or blocked";
+        EXPECT_EQ(m_hSession->m_iNoticeCount - sent, c.fires && !c.guarded ? 1 : 0);
+        if (c.fires && !c.guarded)
+        {
+            EXPECT_TRUE(m_hSession->m_bNoticeFlag);
+            EXPECT_EQ(m_hSession->m_iNoticeEvent, 7);
+            EXPECT_FLOAT_EQ(m_hSession->m_fNoticeLead, 2.5f - 2.25f);
+            EXPECT_FALSE(m_hSession->m_bNoticeHit);
+        }
+        ClearZones();
+    }
+}
+
+TEST_F(PlayerZones, AnObstacleZonesResetClearsItsHitAndArmsItOnlyWithinItsFrames)
+{
+    Ref<Player> p = Runner();
+    Ref<ObstacleZone> z = rt::Cast<ObstacleZone>(Zone(0, Z::Vector3(0, 0, 3), 1.0f, true));
+    ASSERT_NE(z, nullptr);
+    z->m_iStartFrame = 100, z->m_iEndFrame = 200;
+    for (float t : {1.0f, 2.0f, 3.5f})
+    {
+        PlayerProximity::Reset(t);
+        z->m_bHit = true;
+        z->MarkFired();
+        z->Reset();
+        EXPECT_FALSE(z->m_bHit);
+        EXPECT_FALSE(z->HasFired());
+        EXPECT_EQ(z->m_bArmed, t == 2.0f) << "frame " << PlayerProximity::s_iFrame;
+    }
+    PlayerProximity::Reset(2.0f);
+    p->m_iBlockCount = 1;
+    PlayerProximity::s_bPlayerBlocked = true;
+    z->Reset();
+    EXPECT_FALSE(z->m_bArmed) << "a blocked player";
+    PlayerProximity::Clear();
+    PlayerProximity::s_bPlayerBlocked = false;
 }
 
 TEST_F(PlayerZones, AProbeInsideTheBoxCastsTheInnerRayFromAUnitBehindAndTwoLonger)
