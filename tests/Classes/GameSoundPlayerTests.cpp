@@ -2412,7 +2412,7 @@ void ExpectOnTheLibrarysTrack(const LaneMove& m)
     ASSERT_LE(m.z, 100.0);
     const int i = std::min(19, static_cast<int>(m.z / 5.0));
     const double own = kOwnX[i] + (kOwnX[i + 1] - kOwnX[i]) * (m.z - 5.0 * i) / 5.0;
-    EXPECT_NEAR(m.x - own, 0.5, 0.02) << "at level " << m.level << ", z " << m.z;
+    EXPECT_NEAR(m.x - own, 0.5, 1e-3) << "at level " << m.level << ", z " << m.z;
 }
 // The level time the rider, at 20 curve units times its slot distance,
 // reaches the track parameter u (of the track's 20 units).
