@@ -292,8 +292,10 @@ void DemoLevelLogger::LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner
     if (std::fabs(lane - m_fLoggedLane) < 0.01f)
         return;
     m_fLoggedLane = lane;
-    DemoLogF(kDemoLevelLogPrefix, "lane frame %d level=%.9g lateral=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
-             DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(lane));
+    // The rider's place too: which track its slot rides shows in it.
+    const ZeruzEngine::Vector3 place = player->GetRootPosition();
+    DemoLogF(kDemoLevelLogPrefix, "lane frame %d level=%.9g lateral=%.9g x=%.9g z=%.9g", static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+             DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(lane), DemoLogNumber(place.x), DemoLogNumber(place.z));
 }
 
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)

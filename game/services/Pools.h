@@ -7,6 +7,7 @@
 
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Object.h"
 
 namespace Game
@@ -320,7 +321,9 @@ struct SerializationException : System::SystemException
 };
 
 // The engine serializes m_hKeys and m_hValues; m_hDictionary is the live
-// content, filled from them after loading.
+// content, made from them when first used (after loading, or at the first
+// access of lists set field by field, as an authoring tool sets them).
+// Until then the lists are the content, so writing keeps them.
 template<class K, class V>
 struct SerializedDictionary : System::Object
 {
@@ -332,25 +335,26 @@ struct SerializedDictionary : System::Object
     {
         m_hKeys = rt::New<List<K>>();
         m_hValues = rt::New<List<V>>();
-        m_hDictionary = rt::New<Dictionary<K, V>>();
     }
-    void Add(K key, V value) { m_hDictionary->Add(key, value); }
-    bool ContainsKey(K key) { return m_hDictionary->ContainsKey(key); }
-    bool Remove(K key) { return m_hDictionary->Remove(key); }
-    bool TryGetValue(K key, V* value) { return m_hDictionary->TryGetValue(key, value); }
-    V get_Item(K key) { return m_hDictionary->get_Item(key); }
-    void set_Item(K key, V value) { m_hDictionary->set_Item(key, value); }
-    int32_t get_Count() { return m_hDictionary->get_Count(); }
+    void Add(K key, V value) { Live()->Add(key, value); }
+    bool ContainsKey(K key) { return Live()->ContainsKey(key); }
+    bool Remove(K key) { return Live()->Remove(key); }
+    bool TryGetValue(K key, V* value) { return Live()->TryGetValue(key, value); }
+    V get_Item(K key) { return Live()->get_Item(key); }
+    void set_Item(K key, V value) { Live()->set_Item(key, value); }
+    int32_t get_Count() { return Live()->get_Count(); }
     bool get_IsReadOnly() { return false; }
     void Clear() { m_hDictionary = rt::New<Dictionary<K, V>>(); }
     template<class F>
     void ForEach(F&& f)
     {
-        m_hDictionary->ForEach(f);
+        Live()->ForEach(f);
     }
 
     void OnBeforeSerialize()
     {
+        if (m_hDictionary == nullptr)
+            return;
         m_hKeys->Clear();
         m_hValues->Clear();
         m_hDictionary->ForEach([this](const K& k, const V& v) {
@@ -360,6 +364,35 @@ struct SerializedDictionary : System::Object
     }
     void OnAfterDeserialize()
     {
+        m_hDictionary = nullptr;
+        Live();
+    }
+
+    typedef rt::TypeList<K, V> rt_GenericArgs;
+    ZERUZ_GENERIC_CLASS(SerializedDictionary, System::Object, "Game.dll", "Game", "SerializedDictionary`2", 2)
+    {
+        b.Field("m_hKeys", &SerializedDictionary::m_hKeys, rt::kFieldPrivate)
+            .template Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_hValues", &SerializedDictionary::m_hValues, rt::kFieldPrivate)
+            .template Attribute<ZeruzEngine::SerializeField>()
+            .Field("m_hDictionary", &SerializedDictionary::m_hDictionary, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .template Method<&SerializedDictionary::OnBeforeSerialize>("OnBeforeSerialize")
+            .template Method<&SerializedDictionary::OnAfterDeserialize>("OnAfterDeserialize");
+    }
+
+private:
+    // The live content, made from the lists when there is none; lists of
+    // different lengths cannot be paired and raise.
+    Dictionary<K, V>* Live()
+    {
+        if (m_hDictionary != nullptr)
+            return m_hDictionary.Get();
+        if (m_hKeys == nullptr)
+            m_hKeys = rt::New<List<K>>();
+        if (m_hValues == nullptr)
+            m_hValues = rt::New<List<V>>();
+        // Whatever fails below leaves the live content empty, not remade
+        // at every access.
         m_hDictionary = rt::New<Dictionary<K, V>>();
         const int32_t keys = m_hKeys->get_Count(), values = m_hValues->get_Count();
         if (keys != values)
@@ -372,16 +405,7 @@ struct SerializedDictionary : System::Object
         }
         for (int32_t i = 0; i < keys; ++i)
             m_hDictionary->Add(m_hKeys->get_Item(i), m_hValues->get_Item(i));
-    }
-
-    typedef rt::TypeList<K, V> rt_GenericArgs;
-    ZERUZ_GENERIC_CLASS(SerializedDictionary, System::Object, "Game.dll", "Game", "SerializedDictionary`2", 2)
-    {
-        b.Field("m_hKeys", &SerializedDictionary::m_hKeys, rt::kFieldPrivate)
-            .Field("m_hValues", &SerializedDictionary::m_hValues, rt::kFieldPrivate)
-            .Field("m_hDictionary", &SerializedDictionary::m_hDictionary, rt::kFieldPrivate)
-            .template Method<&SerializedDictionary::OnBeforeSerialize>("OnBeforeSerialize")
-            .template Method<&SerializedDictionary::OnAfterDeserialize>("OnAfterDeserialize");
+        return m_hDictionary.Get();
     }
 };
 

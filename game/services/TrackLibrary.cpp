@@ -77,7 +77,11 @@ Ref<ObjectRefEntry> ObjectRefList::GetEntry(int32_t index)
 
 void Game::TrackLibrary::rt_Describe(rt::ClassBuilder<TrackLibrary>& b)
 {
-    b.Field("m_hTrackSources", &TrackLibrary::m_hTrackSources).Field("m_hTracks", &TrackLibrary::m_hTracks, rt::kFieldPrivate);
+    // A library the engine makes (a loaded scene's) gets its built-track
+    // table from the constructor: the table is not serialized.
+    b.Ctor<&TrackLibrary::Ctor>()
+        .Field("m_hTrackSources", &TrackLibrary::m_hTrackSources)
+        .Field("m_hTracks", &TrackLibrary::m_hTracks, rt::kFieldPrivate | rt::kFieldNotSerialized);
 }
 
 ZERUZ_REGISTER(Game::TrackSource)

@@ -12,7 +12,8 @@ namespace Game
 struct LevelTrack;
 
 // The authored sources of one track id: the first object marks the id as
-// used.
+// used.  Sources and their dictionary are stored with the scene that
+// authors the library.
 struct TrackSource : System::Object
 {
     Ref<ZeruzEngine::Component> m_hObjectA;
@@ -22,7 +23,9 @@ struct TrackSource : System::Object
     void Ctor() { m_hCurve = rt::New<ZeruzEngine::AnimationCurve>(); }
     ZERUZ_CLASS(TrackSource, System::Object, "Game.dll", "Game", "TrackSource")
     {
-        b.Field("m_hObjectA", &TrackSource::m_hObjectA)
+        b.Ctor<&TrackSource::Ctor>()
+            .Flags(rt::kClassSerializable)
+            .Field("m_hObjectA", &TrackSource::m_hObjectA)
             .Field("m_hObjectB", &TrackSource::m_hObjectB)
             .Field("m_hObjectC", &TrackSource::m_hObjectC)
             .Field("m_hCurve", &TrackSource::m_hCurve);
@@ -32,7 +35,12 @@ struct TrackSource : System::Object
 typedef SerializedDictionary<int32_t, Ref<TrackSource>> TrackSourceDictionaryBase;
 struct TrackSourceDictionary : TrackSourceDictionaryBase
 {
-    ZERUZ_CLASS(TrackSourceDictionary, TrackSourceDictionaryBase, "Game.dll", "Game", "TrackSourceDictionary") {}
+    ZERUZ_CLASS(TrackSourceDictionary, TrackSourceDictionaryBase, "Game.dll", "Game", "TrackSourceDictionary")
+    {
+        b.Ctor<&TrackSourceDictionaryBase::Ctor>()
+            .Flags(rt::kClassSerializable)
+            .Implements<ZeruzEngine::ISerializationCallbackReceiver>();
+    }
 };
 
 struct TrackLibrary : ZeruzEngine::MonoBehaviour

@@ -2399,10 +2399,10 @@ double ToneOnset(const std::vector<double>& left, double low, double high, doubl
     return -1.0;
 }
 // The level logger's lines of the rider's lateral offset as it moves, each
-// the level time and the offset.
+// the level time, the offset and the rider's place (x, z).
 struct LaneMove
 {
-    double level = 0.0, lateral = 0.0;
+    double level = 0.0, lateral = 0.0, x = 0.0, z = 0.0;
 };
 std::vector<LaneMove> LaneMovesOf(const std::string& log)
 {
@@ -2410,7 +2410,7 @@ std::vector<LaneMove> LaneMovesOf(const std::string& log)
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
     {
         LaneMove m;
-        if (std::sscanf(line.c_str(), "lane frame %*d level=%lf lateral=%lf", &m.level, &m.lateral) == 2)
+        if (std::sscanf(line.c_str(), "lane frame %*d level=%lf lateral=%lf x=%lf z=%lf", &m.level, &m.lateral, &m.x, &m.z) == 4)
             moves.push_back(m);
     }
     return moves;
@@ -2431,6 +2431,20 @@ void ExpectTheDualTriggerSentTheRiderLeftAtOnce(const std::vector<LaneMove>& mov
     levelview::GateHitWindow(1.0 / 60.0, 20.0 - 0.84, 20.0 + 0.84, &earliest, &latest);
     EXPECT_GE(moves[from + 1].level, earliest - 1.0 / 60.0);
     EXPECT_LE(moves[from + 1].level, latest + 1.0 / 60.0);
+}
+// The level's track library gives slot 0 "tracks/levelfourteen_0", the
+// level's own track half a unit further along x; both run straight between
+// points 5 apart in z.  A rider on its centre line (lateral 0) is then 0.5
+// along x from the level's own track at its z, not on it.
+void ExpectOnTheLibrarysTrack(const LaneMove& m)
+{
+    static const double kOwnX[] = {10, 8.1, 6.4, 4.9, 3.6, 2.5, 1.6, 0.9, 0.4, 0.1, 0, 0.1, 0.4, 0.9, 1.6, 2.5, 3.6, 4.9, 6.4, 8.1, 10};
+    ASSERT_NEAR(m.lateral, 0.0, 1e-4);
+    ASSERT_GE(m.z, 0.0);
+    ASSERT_LE(m.z, 100.0);
+    const int i = std::min(19, static_cast<int>(m.z / 5.0));
+    const double own = kOwnX[i] + (kOwnX[i + 1] - kOwnX[i]) * (m.z - 5.0 * i) / 5.0;
+    EXPECT_NEAR(m.x - own, 0.5, 1e-3) << "at level " << m.level << ", z " << m.z;
 }
 // The level time the rider, at 20 curve units times its slot distance,
 // reaches the track parameter u (of the track's 20 units).
@@ -2508,6 +2522,7 @@ TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASaved
     const std::vector<LaneMove> moves = LaneMovesOf(run.log);
     ASSERT_GE(moves.size(), 4u) << run.log;
     EXPECT_NEAR(moves[0].level, 0.0, 1e-4) << "the rider starts on the centre line";
+    ExpectOnTheLibrarysTrack(moves[0]);
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
     ExpectTheDetourObstacleKeptTheRiderInItsBand(moves, 1);
 
@@ -2531,6 +2546,8 @@ TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsT
     ASSERT_GE(moves.size(), 6u) << run.log;
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 0);
     EXPECT_NEAR(moves[2].level, 5.0, 1e-3) << "back on the centre line at the restart";
+    ExpectOnTheLibrarysTrack(moves[0]);
+    ExpectOnTheLibrarysTrack(moves[2]);
     ExpectTheDualTriggerSentTheRiderLeftAtOnce(moves, 2);
     ExpectTheDetourObstacleKeptTheRiderInItsBand(moves, 3);
 }
