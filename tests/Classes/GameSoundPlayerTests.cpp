@@ -2352,21 +2352,17 @@ TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsW
     EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(BeatRidersFailRun()), 2) << "the level and its restart at 5 s";
 }
 
-// Page 14's level, the track encounters': its two runs, each from a save
-// whose first thirteen songs are done, so the carousel opens on page 14,
-// played by data/events/game-fourteenth-song.events and
+// Page 14's level, the track encounters': its two runs (the played one in
+// SongSetRuns.h, beside its picture), each from a save whose first
+// thirteen songs are done, so the carousel opens on page 14, played by
+// data/events/game-fourteenth-song.events and
 // game-fourteenth-song-fail.events.
 namespace
 {
 constexpr int kFourteenthPage = 14;
 constexpr const char kFourteenthScene[] = "Assets/Scenes/LevelFourteen.zeruz";
-constexpr int kFourteenthSongTicks = 2300, kFourteenthSongFailTicks = 2480;
-const zeruz_test::SharedRun& FourteenthSongRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fourteenth-song.events", kFourteenthSongTicks, "", kFourteenthPage));
-    return run;
-}
+constexpr int kFourteenthSongFailTicks = 2480;
+using zeruz_test::FourteenthSongRun;
 const zeruz_test::SharedRun& FourteenthSongFailRun()
 {
     static const zeruz_test::SharedRun run =

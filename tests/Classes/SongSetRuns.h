@@ -1,5 +1,5 @@
 // The played runs of the first song set's later levels (pages 3, 4, 5, 7
-// to 10 and 13): each a run of the game bundle on the small screen from the
+// to 10, 13 and 14): each a run of the game bundle on the small screen from the
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
@@ -159,6 +159,18 @@ inline const SharedRun& BeatRidersRun()
         "game-beat-riders-song.events", kSongSetPlayTicks,
         RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]}, {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
         13));
+    return run;
+}
+
+// Page 14's level, the track encounters' (its level starts near tick 981):
+// its picture about 9.75 s in, the first creature resting ahead of the
+// rider, the speed pad's shake over and the rider sent left by the dual
+// trigger, before the detour.
+inline constexpr int kFourteenthSongTicks = 2300, kFourteenthSongPictureShot = 1566;
+inline const SharedRun& FourteenthSongRun()
+{
+    static const SharedRun run = SharedRoadRun(
+        SongSetRunMaking("game-fourteenth-song.events", kFourteenthSongTicks, RoadShots({{kFourteenthSongPictureShot, "picture.png"}}), 14));
     return run;
 }
 }  // namespace zeruz_test
