@@ -3,9 +3,10 @@
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
-// ticks its cases look at.  Each is made once for every case that reads
-// it, the player cases and the picture suite's alike, whichever test
-// binary asks first (SharedPlayerRun.h).
+// ticks its cases look at; below them the levels' failed runs, one maker
+// keyed by page.  Each is made once for every case that reads it, the
+// player cases and the picture suite's alike, whichever test binary asks
+// first (SharedPlayerRun.h).
 #pragma once
 
 #include "tests/Classes/DemoRoadRuns.h"
