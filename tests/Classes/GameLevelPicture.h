@@ -46,6 +46,10 @@ struct TrackProbe
 // 0.55, 0.6) under the `ambient` light and the sun 30 degrees off its
 // normal, the sun's colour `tint`.  A level whose rider leaves marks on
 // the track of its own gives the places across it free of them.
+inline double TrackGrey(int channel, const double tint[3], const double ambient[3])
+{
+    return 255.0 * (channel == 2 ? 0.6 : 0.55) * (ambient[channel] + std::cos(M_PI / 6.0) * tint[channel]);
+}
 inline const std::vector<double> kRiderTrackLaterals = {-2.7, -1.5, 0.0, 1.5, 2.7};
 inline std::vector<TrackProbe> TrackProbes(double level, int width, int height, const double tint[3], const double ambient[3],
                                            const std::vector<double>& laterals = kRiderTrackLaterals, bool beside = true)
@@ -61,7 +65,7 @@ inline std::vector<TrackProbe> TrackProbes(double level, int width, int height, 
             return;
         TrackProbe p{what, int(std::lround(x)), int(std::lround(y)), {}};
         for (int c = 0; c < 3; ++c)
-            p.want[c] = 255.0 * (c == 2 ? 0.6 : 0.55) * (ambient[c] + std::cos(M_PI / 6.0) * tint[c]);
+            p.want[c] = TrackGrey(c, tint, ambient);
         probes.push_back(p);
     };
     // Two units behind the rider, outside the trails its bike leaves 0.45
@@ -95,23 +99,54 @@ inline void ExpectTrackAt(const zeruz_test::Png& png, double level, const double
     }
 }
 
-// The game view's backdrop beside the track, past both its edges behind
-// the rider: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop).
-inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
+// The pixel a point `lateral` across the track at curve time `at`
+// projects to under `camera`; false off the screen.
+inline bool TrackPixel(const zeruz_test::Png& png, const levelview::Camera& camera, double at, double lateral, int* px, int* py)
 {
     using namespace levelview;
-    const double s = 20.0 * SlotDistance(level) - 0.4;
+    double x = 0, y = 0;
+    if (!Project(camera, TrackCentre(at) + TrackRight(TrackForward(at)) * lateral, png.width, png.height, &x, &y))
+        return false;
+    *px = int(std::lround(x)), *py = int(std::lround(y));
+    return *px >= 0 && *px < png.width && *py >= 0 && *py < png.height;
+}
+
+// The track's grey at the places `laterals` across it at curve time `at`
+// under `camera` (a level's logged drawn camera), under the overlay.
+inline void ExpectTrackUnder(const zeruz_test::Png& png, const levelview::Camera& camera, double at, const std::vector<double>& laterals,
+                             const double tint[3], const double ambient[3])
+{
+    for (const double lateral : laterals)
+    {
+        int px = 0, py = 0;
+        ASSERT_TRUE(TrackPixel(png, camera, at, lateral, &px, &py)) << "the track " << lateral << " across at " << at << " off the screen";
+        const double keeps = levelview::OverlayKeeps(px, py, png.width, png.height);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(png.At(px, py)[c], keeps * TrackGrey(c, tint, ambient), 2.0)
+                << "the track " << lateral << " across at " << px << "," << py << " channel " << c << ", curve time " << at;
+    }
+}
+
+// The game view's backdrop past both the track's edges at curve time `at`
+// under `camera`: the palette's band at the column under the fog at the
+// backdrop's depth, under the overlay (levelview::Backdrop).
+inline void ExpectBackdropUnder(const zeruz_test::Png& png, const levelview::Camera& camera, double at)
+{
     for (const double lateral : {-3.8, 3.8})
     {
-        double x = 0, y = 0;
-        ASSERT_TRUE(Project(CameraAt(level, 0.0), TrackCentre(s) + TrackRight(TrackForward(s)) * lateral, png.width, png.height, &x, &y));
-        const int px = int(std::lround(x)), py = int(std::lround(y));
-        ASSERT_TRUE(px >= 0 && px < png.width && py >= 0 && py < png.height) << lateral;
-        const double keeps = OverlayKeeps(px, py, png.width, png.height);
+        int px = 0, py = 0;
+        ASSERT_TRUE(TrackPixel(png, camera, at, lateral, &px, &py)) << lateral;
+        const double keeps = levelview::OverlayKeeps(px, py, png.width, png.height);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
+            EXPECT_NEAR(png.At(px, py)[c], keeps * levelview::Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
     }
+}
+
+// The backdrop beside the track behind the rider, where the level's
+// camera model frames it.
+inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
+{
+    ExpectBackdropUnder(png, levelview::CameraAt(level, 0.0), 20.0 * levelview::SlotDistance(level) - 0.4);
 }
 }  // namespace levelpicture
 

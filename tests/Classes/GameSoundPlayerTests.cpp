@@ -565,17 +565,11 @@ namespace
 using zeruz_test::kThirdSongAfterShot;
 using zeruz_test::kThirdSongFadeShots;
 using zeruz_test::kThirdSongTargetsShot;
-using zeruz_test::SongSetRunMaking;
+using zeruz_test::SongSetFailRun;
 using zeruz_test::ThirdSongRun;
-constexpr int kThirdSongFailTicks = 2480;
 // Level times of the encounter: the obstacle's zone armed from 9 s to 10 s,
 // the wolf's from 10.1 s to 10.83 s (descriptions/song-set-boss.txt).
 constexpr double kObstacleOpens = 540.0 / 60.0, kObstacleCloses = 600.0 / 60.0, kWolfOpens = 606.0 / 60.0, kWolfCloses = 650.0 / 60.0;
-const zeruz_test::SharedRun& ThirdSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-third-song-fail.events", kThirdSongFailTicks, "", 3));
-    return run;
-}
 // A tone's amplitude in a capture's left channel, the mean over the 10 ms
 // windows from `from` to `to` (s) of 2 |X| / N at its frequency.
 double ToneAmplitude(const std::vector<double>& left, double hz, double from, double to)
@@ -835,7 +829,7 @@ TEST(GameSoundPlayer, TheGamesThirdPagePlaysItsBossLevelToASavedResult)
 // 3's best.
 TEST(GameSoundPlayer, TheGamesThirdPageFailsAtItsRequiredActionAndRestartsIntoTheBossToASavedResult)
 {
-    const zeruz_test::SharedRun& run = ThirdSongFailRun();
+    const zeruz_test::SharedRun& run = SongSetFailRun(3);
     const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
     if (::testing::Test::HasFatalFailure())
         return;
@@ -861,16 +855,10 @@ namespace
 using zeruz_test::kNinthSongRidersShot;
 using zeruz_test::NinthSongRun;
 using zeruz_test::kNinthSongFlagShot;
-// Each run plays its last 1.8 s twice (the played run's ticks are
+// Each run plays its last 1.8 s twice (both runs' ticks are
 // SongSetRuns.h's): the restart zone sends it back to the last checkpoint
 // (15 s) 16.8 s in.
-constexpr int kNinthSongFailTicks = 2590;
 constexpr double kNinthSongLastCheckpoint = 15.0;
-const zeruz_test::SharedRun& NinthSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-ninth-song-fail.events", kNinthSongFailTicks, "", 9));
-    return run;
-}
 // A song-set level's sound: no clipped sample, headroom under 0.94, and
 // its song's clicks PERIOD seconds apart over 8 s from FROM seconds into
 // the level.
@@ -936,7 +924,7 @@ TEST(GameSoundPlayer, TheGamesNinthPagePlaysItsRidersLevelToASavedResult)
 // out to a result saved as song 9's best, its sound unclipped.
 TEST(GameSoundPlayer, TheGamesNinthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(NinthSongFailRun(), 9, "Assets/Scenes/LevelNine.zeruz");
+    ExpectFailedRestartedAndSavedUnclipped(SongSetFailRun(9), 9, "Assets/Scenes/LevelNine.zeruz");
 }
 
 // Page 9's trigger markers (descriptions/song-set-markers.txt), as their
@@ -952,7 +940,7 @@ void InBothNinthSongRuns(Check check)
     const zeruz_test::SharedRun& run = NinthSongRun();
     ASSERT_TRUE(run.Succeeded()) << run.log;
     check(run, 0);
-    const zeruz_test::SharedRun& failed = NinthSongFailRun();
+    const zeruz_test::SharedRun& failed = SongSetFailRun(9);
     ASSERT_TRUE(failed.Succeeded()) << failed.log;
     const zeruz_test::LevelRuns runs = zeruz_test::ReadLevelRuns(failed.log);
     ASSERT_EQ(runs.restartFrames.size(), 1u) << failed.log;
@@ -1384,12 +1372,6 @@ namespace
 {
 using zeruz_test::kTenthSongRotorShots;
 using zeruz_test::TenthSongRun;
-constexpr int kTenthSongFailTicks = 2480;
-const zeruz_test::SharedRun& TenthSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-tenth-song-fail.events", kTenthSongFailTicks, "", 10));
-    return run;
-}
 }  // namespace
 
 // Page 10's dragon level played through: launched from page 10 of a save
@@ -1439,7 +1421,7 @@ TEST(GameSoundPlayer, TheGamesTenthPagePlaysItsDragonLevelToASavedResult)
 // song 10's best, its sound unclipped.
 TEST(GameSoundPlayer, TheGamesTenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(TenthSongFailRun(), 10, "Assets/Scenes/LevelTen.zeruz");
+    ExpectFailedRestartedAndSavedUnclipped(SongSetFailRun(10), 10, "Assets/Scenes/LevelTen.zeruz");
 }
 
 // Page 11's level, the sword's: its two runs (tests/Classes/SongSetSwordRuns.h).
@@ -1880,7 +1862,7 @@ TEST(GameSoundPlayer, TheGamesTenthPagesDriversCopyThePartnerPopTheMarkersGrowTh
 // start and again after the failed run's restart.
 TEST(GameSoundPlayer, TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
 {
-    for (const zeruz_test::SharedRun* run : {&TenthSongRun(), &TenthSongFailRun()})
+    for (const zeruz_test::SharedRun* run : {&TenthSongRun(), &SongSetFailRun(10)})
     {
         ASSERT_TRUE(run->Succeeded()) << run->log;
         const DriverLines lines = ReadDriverLines(run->log);
@@ -1897,7 +1879,7 @@ TEST(GameSoundPlayer, TheGamesTenthPagesHeldCueRunsForTheHoldTunablesTime)
 // the partner throughout.
 TEST(GameSoundPlayer, TheGamesTenthPagesDriversStartAgainAfterItsRestart)
 {
-    const zeruz_test::SharedRun& run = TenthSongFailRun();
+    const zeruz_test::SharedRun& run = SongSetFailRun(10);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     const DriverLines lines = ReadDriverLines(run.log);
     ExpectSceneryAnimatorsInTheirLoopApart(lines, 2, run.log);
@@ -1942,15 +1924,9 @@ using zeruz_test::kSeventhSongAfterShot;
 using zeruz_test::kSeventhSongFadeShots;
 using zeruz_test::kSeventhSongWolvesShot;
 using zeruz_test::SeventhSongRun;
-constexpr int kSeventhSongFailTicks = 2480;
 // The wolves' zones (descriptions/song-set-pack.txt): the first's armed
 // from 9 s to 10 s, the leader's from 10.1 s to 10.83 s.
 constexpr double kFirstWolfOpens = 540.0 / 60.0, kFirstWolfCloses = 600.0 / 60.0, kLeaderOpens = 606.0 / 60.0, kLeaderCloses = 650.0 / 60.0;
-const zeruz_test::SharedRun& SeventhSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-seventh-song-fail.events", kSeventhSongFailTicks, "", 7));
-    return run;
-}
 // In the run of the level from engine frame `fromFrame` on (its level time
 // 0 at game time `started`), the rider's shots kill each wolf with their
 // first hit in its zone's window (their damage above its 30 points), each
@@ -2096,7 +2072,7 @@ TEST(GameSoundPlayer, TheGamesSeventhPagePlaysItsWolfPackLevelToASavedResult)
 // as song 7's best.
 TEST(GameSoundPlayer, TheGamesSeventhPageFailsAtItsRequiredActionAndRestartsIntoTheWolfPackToASavedResult)
 {
-    const zeruz_test::SharedRun& run = SeventhSongFailRun();
+    const zeruz_test::SharedRun& run = SongSetFailRun(7);
     const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
     if (::testing::Test::HasFatalFailure())
         return;
@@ -2154,12 +2130,6 @@ TEST(GameSoundPlayer, TheGamesRingSettingsDrawTheSeventhSongsRingPromptAtTheView
 namespace
 {
 using zeruz_test::EighthSongRun;
-constexpr int kEighthSongFailTicks = 2480;
-const zeruz_test::SharedRun& EighthSongFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(SongSetRunMaking("game-eighth-song-fail.events", kEighthSongFailTicks, "", 8));
-    return run;
-}
 }  // namespace
 
 // Page 8's mounted encounter level played through: the session's default
@@ -2188,7 +2158,7 @@ TEST(GameSoundPlayer, TheGamesEighthPagePlaysItsMountedEncounterLevelToASavedRes
 // a result saved as song 8's best.
 TEST(GameSoundPlayer, TheGamesEighthPageFailsAtItsRequiredActionAndRestartsOnTheMountToASavedResult)
 {
-    const zeruz_test::SharedRun& run = EighthSongFailRun();
+    const zeruz_test::SharedRun& run = SongSetFailRun(8);
     const zeruz_test::LevelRuns runs = zeruz_test::ExpectTheRunFailedAtTheRequiredActionAndRestartedAtFive(run);
     if (::testing::Test::HasFatalFailure())
         return;
@@ -2223,13 +2193,6 @@ using zeruz_test::kBeatFlashSide;
 using zeruz_test::kBeatRidersActionAt;
 using zeruz_test::kBeatRidersShotNames;
 using zeruz_test::kBeatRidersShots;
-constexpr int kBeatRidersFailTicks = 2480;
-const zeruz_test::SharedRun& BeatRidersFailRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-beat-riders-song-fail.events", kBeatRidersFailTicks, "", 13));
-    return run;
-}
 // Riders 4 and 5's upper-body layer in each logged frame of the level's
 // runs: the beat riders' loop, at the phase of the level's time in the
 // music's cycle of 80 frames (60 a second).  The actor starts it there
@@ -2348,31 +2311,20 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
 // failed run left it.
 TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsWithItsRidersOnTheBeatToASavedResult)
 {
-    ExpectFailedRestartedAndSavedUnclipped(BeatRidersFailRun(), 13, "Assets/Scenes/LevelThirteen.zeruz");
-    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(BeatRidersFailRun()), 2) << "the level and its restart at 5 s";
+    ExpectFailedRestartedAndSavedUnclipped(SongSetFailRun(13), 13, "Assets/Scenes/LevelThirteen.zeruz");
+    EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(SongSetFailRun(13)), 2) << "the level and its restart at 5 s";
 }
 
-// Page 14's level, the track encounters': its two runs, each from a save
-// whose first thirteen songs are done, so the carousel opens on page 14,
-// played by data/events/game-fourteenth-song.events and
+// Page 14's level, the track encounters': its two runs (the played one in
+// SongSetRuns.h, beside its picture), each from a save whose first
+// thirteen songs are done, so the carousel opens on page 14, played by
+// data/events/game-fourteenth-song.events and
 // game-fourteenth-song-fail.events.
 namespace
 {
 constexpr int kFourteenthPage = 14;
 constexpr const char kFourteenthScene[] = "Assets/Scenes/LevelFourteen.zeruz";
-constexpr int kFourteenthSongTicks = 2300, kFourteenthSongFailTicks = 2480;
-const zeruz_test::SharedRun& FourteenthSongRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fourteenth-song.events", kFourteenthSongTicks, "", kFourteenthPage));
-    return run;
-}
-const zeruz_test::SharedRun& FourteenthSongFailRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-fourteenth-song-fail.events", kFourteenthSongFailTicks, "", kFourteenthPage));
-    return run;
-}
+using zeruz_test::FourteenthSongRun;
 // The first of five or more 10 ms windows in a row of a capture's channel
 // from FROM to TO seconds in which a pitch between LOW and HIGH Hz (50 Hz
 // steps) stands above LEVEL: its start in seconds, -1 when there is none.
@@ -2537,7 +2489,7 @@ TEST(GameSoundPlayer, TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASaved
 // brings it into its band.
 TEST(GameSoundPlayer, TheGamesFourteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = FourteenthSongFailRun();
+    const zeruz_test::SharedRun& run = SongSetFailRun(kFourteenthPage);
     ExpectFailedRestartedAndSavedUnclipped(run, kFourteenthPage, kFourteenthScene);
     // The run fails before the rider reaches the detour, so its moves are
     // the start, the dual trigger's, the restart's and the trigger's again,

@@ -12,6 +12,7 @@
 #include "tests/Classes/SavedRecord.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongClicks.h"
+#include "tests/Classes/SongSetRuns.h"
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
@@ -27,29 +28,16 @@ namespace
 constexpr int kPage = 12;
 constexpr const char kScene[] = "Assets/Scenes/LevelTwelve.zeruz";
 // The level (30 s) starts about tick 983 and its result shows about 3 s
-// after its end; the failed run's restart adds about 2.7 s.
-constexpr int kPartnersTicks = 2950, kPartnersFailTicks = 3130;
+// after its end (its failed run's length is SongSetRuns.h's).
+constexpr int kPartnersTicks = 2950;
 // The played run's picture, 12 s into the level, the rider steered to the
 // track's left edge since about 3 s.
 constexpr int kPictureShot = 983 + 12 * 60;
 
-zeruz_test::RoadRunMaking PartnersMaking(const char* events, int frames, const std::string& shots)
-{
-    return {"Game",
-            std::string("--trace-time --events {run}/") + events + " --audio-wav {run}/out.wav" + zeruz_test::kSharedSmallDeviceOption + shots,
-            {zeruz_test::SharedSmallDeviceInput(), zeruz_test::RoadEventsInput(events), zeruz_test::SongSetSaveInput(kPage)},
-            frames,
-            frames,
-            ""};
-}
 const zeruz_test::SharedRun& PartnersRun()
 {
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song.events", kPartnersTicks, zeruz_test::RoadShots({{kPictureShot, "level.png"}})));
-    return run;
-}
-const zeruz_test::SharedRun& PartnersFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(PartnersMaking("game-twelfth-song-fail.events", kPartnersFailTicks, ""));
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(zeruz_test::SongSetRunMaking("game-twelfth-song.events", kPartnersTicks, zeruz_test::RoadShots({{kPictureShot, "level.png"}}), kPage));
     return run;
 }
 
@@ -243,7 +231,7 @@ TEST(SongSetPartnersPlayer, TheTwelfthPagePlaysItsPartnersLevelToASavedResult)
 // checkpoint and it plays out to a saved result, its sound unclipped.
 TEST(SongSetPartnersPlayer, TheTwelfthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = PartnersFailRun();
+    const zeruz_test::SharedRun& run = zeruz_test::SongSetFailRun(kPage);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(zeruz_test::ReadLevelRuns(run.log), run.log);
     ExpectPartnersResult(run);
@@ -260,11 +248,11 @@ TEST(SongSetPartnersPlayer, TheTwelfthPageFailsAtItsRequiredActionAndRestartsToA
 // degrees, pointing backwards).
 TEST(SongSetPartnersPlayer, TheTwelfthSongsMainActorTurnsPlayerOneAroundAtEachStart)
 {
-    for (const zeruz_test::SharedRun* run : {&PartnersRun(), &PartnersFailRun()})
+    for (const zeruz_test::SharedRun* run : {&PartnersRun(), &zeruz_test::SongSetFailRun(kPage)})
     {
         ASSERT_TRUE(run->Succeeded()) << run->log;
         const std::vector<SeekTurn> seeks = SeekTurnsOf(run->log);
-        const bool failed = run == &PartnersFailRun();
+        const bool failed = run == &zeruz_test::SongSetFailRun(kPage);
         ASSERT_EQ(seeks.size(), failed ? 2u : 1u) << run->log;
         for (size_t i = 0; i < seeks.size(); ++i)
         {
@@ -292,7 +280,7 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTh
 {
     const std::vector<PartnerFrame> played = PartnersOf(PartnersRun().log);
     ExpectTheSequence(played, 0.0);
-    const std::vector<PartnerFrame> failed = PartnersOf(PartnersFailRun().log);
+    const std::vector<PartnerFrame> failed = PartnersOf(zeruz_test::SongSetFailRun(kPage).log);
     const std::vector<PartnerFrame> restarted = LastRunOf(failed);
     ASSERT_LT(restarted.size(), failed.size()) << "the restart sets the level time back";
     ExpectTheSequence(restarted, 5.0);
@@ -304,7 +292,7 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsPartnerSequenceFadesTheLoopsFollowsTh
 // effect already on, as each start leaves it, so it stays on.
 TEST(SongSetPartnersPlayer, TheTwelfthSongsEffectCueSilencesPlayerOnesRigLoopsFromEachStart)
 {
-    for (const zeruz_test::SharedRun* run : {&PartnersRun(), &PartnersFailRun()})
+    for (const zeruz_test::SharedRun* run : {&PartnersRun(), &zeruz_test::SongSetFailRun(kPage)})
     {
         const std::vector<PartnerFrame> frames = PartnersOf(run->log);
         ASSERT_GT(frames.size(), 30u * 60u) << run->log;
@@ -486,7 +474,7 @@ TEST(SongSetPartnersPlayer, TheTwelfthSongsPictureShowSwitchesFromItsRedPictureT
     const zeruz_test::SharedRun& played = PartnersRun();
     ASSERT_TRUE(played.Succeeded()) << played.log;
     ExpectTheShow(PicturesOf(played.log), 0.0);
-    const zeruz_test::SharedRun& failedRun = PartnersFailRun();
+    const zeruz_test::SharedRun& failedRun = zeruz_test::SongSetFailRun(kPage);
     ASSERT_TRUE(failedRun.Succeeded()) << failedRun.log;
     const std::vector<PictureFrame> failed = PicturesOf(failedRun.log);
     const std::vector<PictureFrame> restarted = LastRunOf(failed);

@@ -406,18 +406,54 @@ TEST(PictureSuiteGame, TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)
     // shot's drawn camera, clear of the square.
     const auto drawn = frames.find(kBeatRidersShots[1] + 2);
     ASSERT_TRUE(drawn != frames.end() && drawn->second.logged);
-    const double s = 20.0 * levelview::SlotDistance(drawn->second.level) - 0.4;
-    for (const double lateral : levelpicture::kRiderTrackLaterals)
-    {
-        double x = 0, y = 0;
-        ASSERT_TRUE(levelview::Project(drawn->second.drawn, levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * lateral,
-                                       shot.png.width, shot.png.height, &x, &y));
-        const int px = int(std::lround(x)), py = int(std::lround(y));
-        ASSERT_TRUE(px >= 0 && px < shot.png.width && py >= 0 && py < shot.png.height) << lateral;
-        const double keeps = levelview::OverlayKeeps(px, py, shot.png.width, shot.png.height);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(shot.png.At(px, py)[c], keeps * 255.0 * (c == 2 ? 0.6 : 0.55) * (levelpicture::kTitleAmbient[c] + std::cos(M_PI / 6.0) * kWhiteSun[c]),
-                        2.0)
-                << "the track " << lateral << " across behind the rider at " << px << "," << py << " channel " << c;
-    }
+    levelpicture::ExpectTrackUnder(shot.png, drawn->second.drawn, 20.0 * levelview::SlotDistance(drawn->second.level) - 0.4,
+                                   levelpicture::kRiderTrackLaterals, kWhiteSun, levelpicture::kTitleAmbient);
+}
+
+// Page 14's track encounters about 9.75 s in (its played run's
+// picture.png), under the camera its logger logged as drawn in the shot's
+// frame.  The rider rides its track library's slot-0 track, half a unit
+// along x from the level's own, and since the dual trigger's side-A gate
+// 2 to that track's left (descriptions/song-set-encounters-dual.txt,
+// -library.txt); the ground drawn is the level's own track, the song
+// road's ribbon 3 either side of its centre line.  Behind the rider its
+// grey shows across the ribbon clear of the rider's trails (the rider
+// rides 1.5 left of the ribbon's centre line), 0.3 inside both its edges,
+// and the backdrop 0.8 past them.  The first creature, the unlit magenta
+// cube of 1 a side, rests on the level's own track 2 curve units ahead of
+// the rider's distance, 3 to its right and 1 up (-entries.txt), turned
+// to face the rider about its centre.
+TEST(PictureSuiteGame, TheFourteenthSongsLevelShowsItsOwnTrackAndItsRestingCreatureUnderItsDrawnCamera)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::FourteenthSongRun();
+    const LevelShot shot = ShotOf(run, "picture.png", zeruz_test::kFourteenthSongPictureShot, "GameLevelFourteen");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NEAR(shot.level, 9.75, 0.1);
+    // The engine counts two start-up frames before the first tick.
+    levelview::Camera drawn;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, zeruz_test::kFourteenthSongPictureShot + 2, &drawn)) << run.log;
+    const double s = 20.0 * levelview::SlotDistance(shot.level);
+    levelpicture::ExpectTrackUnder(shot.png, drawn, s - 0.4, {-2.7, -0.6, 0.0, 1.5, 2.7}, kWhiteSun, levelpicture::kTitleAmbient);
+    levelpicture::ExpectBackdropUnder(shot.png, drawn, s - 0.4);
+
+    const double ahead = s + 2.0;
+    const levelview::V3 creature =
+        levelview::TrackCentre(ahead) + levelview::TrackRight(levelview::TrackForward(ahead)) * 3.0 + levelview::kUp * 1.0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(levelview::Project(drawn, creature, shot.png.width, shot.png.height, &x, &y));
+    const int px = int(std::lround(x)), py = int(std::lround(y));
+    ASSERT_TRUE(px >= 0 && px < shot.png.width && py >= 0 && py < shot.png.height) << px << "," << py;
+    const double keeps = levelview::OverlayKeeps(px, py, shot.png.width, shot.png.height);
+    constexpr double magenta[3] = {1, 0, 1};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shot.png.At(px, py)[c], 255.0 * magenta[c] * keeps, 3.0) << "the first creature at " << px << "," << py << " channel " << c;
+    // Its outline, whichever way it turns, is centred on that point within
+    // a pixel and a half, and holds at least a face's worth of pixels.
+    const levelview::ShadeBlob cube = levelview::FindUnlitShade(shot.png, magenta[0], magenta[1], magenta[2]);
+    const levelview::V3 forward = levelview::TrackForward(ahead);
+    const levelview::CubeView face = levelview::ProjectBox(drawn, creature, {1, 1, 0}, levelview::TrackRight(forward), levelview::kUp, forward,
+                                                           shot.png.width, shot.png.height);
+    EXPECT_GT(double(cube.count), 0.6 * face.area) << "the first creature's pixels";
+    EXPECT_NEAR(cube.x + 0.5, x, 1.5) << "the first creature's column";
+    EXPECT_NEAR(cube.y + 0.5, y, 1.5) << "the first creature's row";
 }

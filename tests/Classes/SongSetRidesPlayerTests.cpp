@@ -29,17 +29,11 @@
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr int kRidesFailTicks = 2480;
 // The shots' level times, read from the run's traces, are checked against
 // the sections they look at (SongSetRuns.h).
 using zeruz_test::RidesRun;
 constexpr int kEarlyShot = zeruz_test::kRidesEarlyShot, kLeftBehindShot = zeruz_test::kRidesLeftBehindShot, kMountShot = zeruz_test::kRidesMountShot,
               kSwingShot = zeruz_test::kRidesSwingShot;
-const zeruz_test::SharedRun& RidesFailRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(zeruz_test::SongSetRunMaking("game-fourth-song-fail.events", kRidesFailTicks, "", 4));
-    return run;
-}
 
 // A run's result: launched from page 4, a score saved as song 4's best, the
 // three songs before it kept as the starting save had them.
@@ -382,7 +376,7 @@ TEST(SongSetRidesPlayer, TheFourthSongsCompanionEndsTheBikersEffectsAtTwelveSeco
 // its saved result.
 TEST(SongSetRidesPlayer, TheFourthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = RidesFailRun();
+    const zeruz_test::SharedRun& run = zeruz_test::SongSetFailRun(4);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(zeruz_test::ReadLevelRuns(run.log), run.log);
     ExpectRidesResult(run);

@@ -1,17 +1,20 @@
 // The played runs of the first song set's later levels (pages 3, 4, 5, 7
-// to 10 and 13): each a run of the game bundle on the small screen from the
+// to 10, 13 and 14): each a run of the game bundle on the small screen from the
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
-// ticks its cases look at.  Each is made once for every case that reads
-// it, the player cases and the picture suite's alike, whichever test
-// binary asks first (SharedPlayerRun.h).
+// ticks its cases look at; below them the levels' failed runs, one maker
+// keyed by page.  Each is made once for every case that reads it, the
+// player cases and the picture suite's alike, whichever test binary asks
+// first (SharedPlayerRun.h).
 #pragma once
 
 #include "tests/Classes/DemoRoadRuns.h"
 #include "tests/Classes/SharedPlayerRun.h"
 #include "tests/Classes/SongSetSave.h"
 
+#include <array>
+#include <mutex>
 #include <string>
 
 namespace zeruz_test
@@ -160,5 +163,54 @@ inline const SharedRun& BeatRidersRun()
         RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]}, {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
         13));
     return run;
+}
+
+// Page 14's level, the track encounters' (its level starts near tick 981):
+// its picture about 9.75 s in, the first creature resting ahead of the
+// rider, the speed pad's shake over and the rider sent left by the dual
+// trigger, before the detour.
+inline constexpr int kFourteenthSongTicks = 2300, kFourteenthSongPictureShot = 1566;
+inline const SharedRun& FourteenthSongRun()
+{
+    static const SharedRun run = SharedRoadRun(
+        SongSetRunMaking("game-fourteenth-song.events", kFourteenthSongTicks, RoadShots({{kFourteenthSongPictureShot, "picture.png"}}), 14));
+    return run;
+}
+
+// The failed runs of the song set's levels: each from its page's starting
+// save, played by its page's failing events file, which misses the
+// level's required action, so the flow restarts the level at its 5 s
+// checkpoint and it plays out to a result, on the screen by tick 2480.
+// Page 9's restart zone also sends it back to its last checkpoint (15 s)
+// 16.8 s in, so it plays its last 1.8 s twice; page 12's level lasts 30 s
+// and its restart adds about 2.7 s.
+struct SongSetFailPlay
+{
+    int page;
+    const char* events;
+    int ticks;
+};
+inline constexpr int kSongSetFailTicks = 2480;
+inline constexpr SongSetFailPlay kSongSetFailPlays[] = {
+    {3, "game-third-song-fail.events", kSongSetFailTicks},       {4, "game-fourth-song-fail.events", kSongSetFailTicks},
+    {7, "game-seventh-song-fail.events", kSongSetFailTicks},     {8, "game-eighth-song-fail.events", kSongSetFailTicks},
+    {9, "game-ninth-song-fail.events", 2590},                    {10, "game-tenth-song-fail.events", kSongSetFailTicks},
+    {12, "game-twelfth-song-fail.events", 3130},                 {13, "game-beat-riders-song-fail.events", kSongSetFailTicks},
+    {14, "game-fourteenth-song-fail.events", kSongSetFailTicks},
+};
+// Page `page`'s failed run, made once for every case that reads it; a
+// page without one gives a run that did not succeed, saying so.
+inline const SharedRun& SongSetFailRun(int page)
+{
+    static std::array<std::once_flag, 16> made;
+    static std::array<SharedRun, 16> runs;
+    static const SharedRun none{-1, "", "no failed run of that page"};
+    for (const SongSetFailPlay& play : kSongSetFailPlays)
+        if (play.page == page)
+        {
+            std::call_once(made[page], [&play] { runs[play.page] = SharedRoadRun(SongSetRunMaking(play.events, play.ticks, "", play.page)); });
+            return runs[page];
+        }
+    return none;
 }
 }  // namespace zeruz_test
