@@ -43,13 +43,18 @@ inline constexpr const char kLevelScoreLogPrefix[] = "[LevelScore] ";
 
 // One song level the carousel starts: the level number of the pages that
 // launch it (their song record's), its scene, the section id its runner
-// answers to and the song it plays.
+// answers to and the song it plays; and, for a level whose song goes on
+// in a second scene, that scene, the id its runner answers to and the
+// song's frame it takes over from (0: one section).
 struct TitleLevelLink : ZeruzEngine::MonoBehaviour
 {
     int32_t m_iLevelNumber;
     rt::Ref<System::String> m_hSceneName;
     int32_t m_iSectionId;
     rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
+    rt::Ref<System::String> m_hSecondSceneName;
+    int32_t m_iSecondSectionId;
+    int32_t m_iSecondSectionFrame;
 
     void Ctor();
     ZERUZ_CLASS(TitleLevelLink, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TitleLevelLink");
