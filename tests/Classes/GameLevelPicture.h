@@ -97,8 +97,9 @@ inline void ExpectTrackAt(const zeruz_test::Png& png, double level, const double
 
 // The game view's backdrop beside the track, past both its edges behind
 // the rider: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop).
-inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
+// backdrop's depth, under the overlay (levelview::Backdrop), of which a
+// black cover over the view lets `shown` through.
+inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level, double shown = 1.0)
 {
     using namespace levelview;
     const double s = 20.0 * SlotDistance(level) - 0.4;
@@ -110,7 +111,7 @@ inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double leve
         ASSERT_TRUE(px >= 0 && px < png.width && py >= 0 && py < png.height) << lateral;
         const double keeps = OverlayKeeps(px, py, png.width, png.height);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
+            EXPECT_NEAR(png.At(px, py)[c], shown * keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
     }
 }
 }  // namespace levelpicture

@@ -2681,24 +2681,11 @@ namespace
 {
 constexpr int kSixteenthPage = 16;
 const char kSixteenthScene[] = "Assets/Scenes/LevelSixteen.zeruz";
-constexpr int kSixteenthSongTicks = 3850, kSixteenthSongFailTicks = 3060;
-// The played run's shots: the frames before and after the first launch's
-// cut (the sequence takes over 9 s into that launch, frame 1529), and in
-// the second launch the frame before the A press at 42.40 s (frame 2545)
-// and two frames in its fade.  A shot at tick t is of frame t + 2.
-constexpr int kSixteenthCutShots[2] = {1648, 1649}, kSixteenthFadeShots[3] = {2541, 2548, 2560};
-const zeruz_test::SharedRun& SixteenthSongRun()
-{
-    static const zeruz_test::SharedRun run = zeruz_test::SharedRoadRun(
-        SongSetRunMaking("game-sixteenth-song.events", kSixteenthSongTicks,
-                         zeruz_test::RoadShots({{kSixteenthCutShots[0], "ride.png"},
-                                                {kSixteenthCutShots[1], "cut.png"},
-                                                {kSixteenthFadeShots[0], "unfaded.png"},
-                                                {kSixteenthFadeShots[1], "fade0.png"},
-                                                {kSixteenthFadeShots[2], "fade1.png"}}),
-                         kSixteenthPage));
-    return run;
-}
+constexpr int kSixteenthSongFailTicks = 3060;
+using zeruz_test::kSixteenthCutShots;
+using zeruz_test::kSixteenthFadeShots;
+using zeruz_test::kSixteenthSongTicks;
+using zeruz_test::SixteenthSongRun;
 const zeruz_test::SharedRun& SixteenthSongFailRun()
 {
     static const zeruz_test::SharedRun run =
@@ -2797,8 +2784,8 @@ std::map<int, double> ExpectALaterRunFadedHalfASecondFromThePress(const std::vec
         }
         EXPECT_GT(waited, 40) << "past its 2 s the run waited for the press";
         ASSERT_FALSE(fades.empty());
-        // The Part's test is strictly past half a second, in the fade's
-        // own float sum.
+        // The title is asked for strictly past half a second of fade, as
+        // the fade's own float sum counts it.
         int asked = press;
         for (float t = 0.0f; t <= 0.5f; t += 1.0f / 60.0f)
             ++asked;
