@@ -3,7 +3,8 @@
 // device's language and saves); while no level runner drives the session
 // it runs the session's frame flow; a tap launches the bundle's song level
 // as the level select would (a music track player with the song's clip
-// and the level's one section, its launch step run every frame until the
+// and the level's sections (one, or two where the link or the driver names a
+// second), its launch step run every frame until the
 // level has started), and a level confirmed on a built carousel launches
 // the level its page's song record names (its link's scene and song); the flow's screen and HUD are set up as the front
 // end's start sets them up (the front end attached, the HUD made from the
