@@ -4,6 +4,7 @@
 
 #include "game/actors/PictureShowActor.h"
 #include "game/actors/RiderActors.h"
+#include "game/actors/SkippableSequenceActor.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -58,6 +59,8 @@ void DemoLevelLogger::LateUpdate()
         LogRiderLoop(flow, runner);
     if (m_bLogRiderLane)
         LogRiderLane(flow, runner);
+    if (m_bLogSkipCover)
+        LogSkipCover(flow, runner);
     if (flow->m_iNoticeCount != m_iLoggedNotices)
         LogObstacleNotice(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
@@ -298,6 +301,24 @@ void DemoLevelLogger::LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner
              DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(lane), DemoLogNumber(place.x), DemoLogNumber(place.z));
 }
 
+void DemoLevelLogger::LogSkipCover(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    Ref<SkippableSequenceActor> sequence = runner != nullptr ? rt::Cast<SkippableSequenceActor>(runner->m_hLevelComponent) : nullptr;
+    if (sequence == nullptr || !runner->IsLevelPlaying())
+        return;
+    // The cover as the frame draws it: shown, its fade value and its scale.
+    Ref<SceneNode> cover = sequence->m_hCoverNode;
+    Ref<ZeruzEngine::Renderer> renderer = cover != nullptr ? cover->m_hRenderer : nullptr;
+    Ref<ZeruzEngine::Material> material = renderer != nullptr ? renderer->get_material() : nullptr;
+    const float fade = material != nullptr ? material->GetFloat(rt::NewString(SkippableSequenceActor::kFadeProperty)) : -1.0f;
+    const ZeruzEngine::Vector3 scale =
+        cover != nullptr && cover->m_hTransform != nullptr ? cover->m_hTransform->get_localScale() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    DemoLogF(kDemoLevelLogPrefix, "skip cover frame %d section=%.9g fading=%d fade-time=%.9g fade=%.9g shown=%d done=%d runs=%d scale=%.9g,%.9g",
+             static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(flow->GetSectionTime()), sequence->m_bFading ? 1 : 0,
+             DemoLogNumber(sequence->m_fFadeTime), DemoLogNumber(fade), renderer != nullptr && renderer->get_enabled() ? 1 : 0,
+             sequence->m_bSkipDone ? 1 : 0, static_cast<int>(SkippableSequenceActor::s_iRunCount), DemoLogNumber(scale.x), DemoLogNumber(scale.y));
+}
+
 void DemoLevelLogger::OpenRequiredAction(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
 {
     if (m_iRequiredFrame <= 0 || runner == nullptr || !runner->IsLevelPlaying())
@@ -384,6 +405,7 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_bLogRiderLane", &DemoLevelLogger::m_bLogRiderLane)
         .Field("m_hLoggedPlayer", &DemoLevelLogger::m_hLoggedPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedLane", &DemoLevelLogger::m_fLoggedLane, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLogSkipCover", &DemoLevelLogger::m_bLogSkipCover)
         .Field("m_iLoggedNotices", &DemoLevelLogger::m_iLoggedNotices, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");

@@ -18,7 +18,8 @@
 // or player 0's rig loop volume in each frame of play it changes in, with
 // riders 4 and 5's upper-body layer each frame: whether it plays the
 // beat riders' loop and where in it they are; or the session rider's
-// lateral offset whenever it moves.
+// lateral offset whenever it moves; or, in a section whose main actor is
+// a skippable sequence, its cover each frame.
 #pragma once
 #include <cstdint>
 
@@ -54,6 +55,7 @@ struct DemoLevelLogger : LevelActor
     rt::Ref<Player> m_hLoggedPlayer;
     // The rider's lateral offset last logged.
     float m_fLoggedLane;
+    bool m_bLogSkipCover;
     // The session's obstacle notices already logged.
     int32_t m_iLoggedNotices;
     void Ctor()
@@ -77,6 +79,7 @@ struct DemoLevelLogger : LevelActor
     void LogPictureShow(Ref<LevelRunner> runner);
     void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogSkipCover(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");

@@ -188,12 +188,16 @@ void TitleDriver::Launch()
     section->m_iStartFrame = 0;
     Ref<List<Ref<LevelSectionEntry>>> sections = rt::New<List<Ref<LevelSectionEntry>>>();
     sections->Add(section);
-    if (m_iSecondSectionFrame > 0)
+    // A link's second section plays in its own scene; otherwise the
+    // driver's plays on in the level's scene.
+    const bool linkedSecond = link != nullptr && link->m_iSecondSectionFrame > 0 && link->m_hSecondSceneName != nullptr;
+    const int32_t secondFrame = linkedSecond ? link->m_iSecondSectionFrame : m_iSecondSectionFrame;
+    if (secondFrame > 0)
     {
         Ref<LevelSectionEntry> second = rt::New<LevelSectionEntry>();
-        second->m_iId = sectionId;
-        second->m_hSceneName = scene;
-        second->m_iStartFrame = m_iSecondSectionFrame;
+        second->m_iId = linkedSecond ? link->m_iSecondSectionId : sectionId;
+        second->m_hSceneName = linkedSecond ? link->m_hSecondSceneName : scene;
+        second->m_iStartFrame = secondFrame;
         sections->Add(second);
     }
     m_hPlayer->Prepare(&sections);
@@ -397,8 +401,11 @@ void TitleDriver::Update()
         else if (session->ConsumeExitRequest())
             Leave(false);
         // The flow quit to the menus itself (a sequence's skip): with no
-        // built front end to bring them back, the title does.
-        else if ((m_hFrontEnd == nullptr || !m_hFrontEnd->m_Built) && session->m_hRunner == nullptr)
+        // built front end to bring them back, the title does; a built one
+        // the quit has sent back to its carousel already.  Either way the
+        // level is left here, so that its scenes go and the next level
+        // start is taken.
+        else if (session->m_hRunner == nullptr && (m_hFrontEnd == nullptr || !m_hFrontEnd->m_Built || m_hFrontEnd->GetState() == 1))
         {
             DemoLogF(kTitleDriverLogPrefix, "quit to the title at frame %d", static_cast<int>(Z::Time::get_frameCount()));
             Leave(false);
@@ -464,7 +471,10 @@ void Game::TitleLevelLink::rt_Describe(rt::ClassBuilder<TitleLevelLink>& b)
         .Field("m_iLevelNumber", &TitleLevelLink::m_iLevelNumber)
         .Field("m_hSceneName", &TitleLevelLink::m_hSceneName)
         .Field("m_iSectionId", &TitleLevelLink::m_iSectionId)
-        .Field("m_hSongClip", &TitleLevelLink::m_hSongClip);
+        .Field("m_hSongClip", &TitleLevelLink::m_hSongClip)
+        .Field("m_hSecondSceneName", &TitleLevelLink::m_hSecondSceneName)
+        .Field("m_iSecondSectionId", &TitleLevelLink::m_iSecondSectionId)
+        .Field("m_iSecondSectionFrame", &TitleLevelLink::m_iSecondSectionFrame);
 }
 
 ZERUZ_REGISTER(Game::TitleDriver)

@@ -3,7 +3,8 @@
 // device's language and saves); while no level runner drives the session
 // it runs the session's frame flow; a tap launches the bundle's song level
 // as the level select would (a music track player with the song's clip
-// and the level's one section, its launch step run every frame until the
+// and the level's sections (one, or two where the link or the driver names a
+// second), its launch step run every frame until the
 // level has started), and a level confirmed on a built carousel launches
 // the level its page's song record names (its link's scene and song); the flow's screen and HUD are set up as the front
 // end's start sets them up (the front end attached, the HUD made from the
@@ -43,13 +44,18 @@ inline constexpr const char kLevelScoreLogPrefix[] = "[LevelScore] ";
 
 // One song level the carousel starts: the level number of the pages that
 // launch it (their song record's), its scene, the section id its runner
-// answers to and the song it plays.
+// answers to and the song it plays; and, for a level whose song goes on
+// in a second scene, that scene, the id its runner answers to and the
+// song's frame it takes over from (0: one section).
 struct TitleLevelLink : ZeruzEngine::MonoBehaviour
 {
     int32_t m_iLevelNumber;
     rt::Ref<System::String> m_hSceneName;
     int32_t m_iSectionId;
     rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
+    rt::Ref<System::String> m_hSecondSceneName;
+    int32_t m_iSecondSectionId;
+    int32_t m_iSecondSectionFrame;
 
     void Ctor();
     ZERUZ_CLASS(TitleLevelLink, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TitleLevelLink");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -88,6 +89,17 @@ inline DriverLevel DriverLevelOf(const std::string& log)
             level.leave = static_cast<int>(zeruz_test::NumberAfter(line, "leave-frame="));
         }
     return level;
+}
+
+// The frames at which the title driver took the title back from a level
+// the flow quit itself.
+inline std::vector<int> QuitFrames(const std::string& log)
+{
+    std::vector<int> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+        if (int frame = -1; std::sscanf(line.c_str(), "quit to the title at frame %d", &frame) == 1)
+            frames.push_back(frame);
+    return frames;
 }
 
 // The events script of that name under data/events/, as a run's input.

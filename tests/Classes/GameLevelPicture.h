@@ -99,9 +99,22 @@ inline void ExpectTrackAt(const zeruz_test::Png& png, double level, const double
     }
 }
 
+<<<<<<< HEAD
 // The pixel a point `lateral` across the track at curve time `at`
 // projects to under `camera`; false off the screen.
 inline bool TrackPixel(const zeruz_test::Png& png, const levelview::Camera& camera, double at, double lateral, int* px, int* py)
+||||||| fc99352f
+// The game view's backdrop beside the track, past both its edges behind
+// the rider: the palette's band at the column under the fog at the
+// backdrop's depth, under the overlay (levelview::Backdrop).
+inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
+=======
+// The game view's backdrop beside the track, past both its edges behind
+// the rider: the palette's band at the column under the fog at the
+// backdrop's depth, under the overlay (levelview::Backdrop), of which a
+// black cover over the view lets `shown` through.
+inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level, double shown = 1.0)
+>>>>>>> s25-seq211
 {
     using namespace levelview;
     double x = 0, y = 0;
@@ -138,7 +151,13 @@ inline void ExpectBackdropUnder(const zeruz_test::Png& png, const levelview::Cam
         ASSERT_TRUE(TrackPixel(png, camera, at, lateral, &px, &py)) << lateral;
         const double keeps = levelview::OverlayKeeps(px, py, png.width, png.height);
         for (int c = 0; c < 3; ++c)
+<<<<<<< HEAD
             EXPECT_NEAR(png.At(px, py)[c], keeps * levelview::Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
+||||||| fc99352f
+            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
+=======
+            EXPECT_NEAR(png.At(px, py)[c], shown * keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
+>>>>>>> s25-seq211
     }
 }
 

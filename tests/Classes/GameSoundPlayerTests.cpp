@@ -2622,3 +2622,280 @@ TEST(GameSoundPlayer, TheGamesFifteenthPageFailsAtItsRequiredActionAndRestartsTo
 {
     ExpectFailedRestartedAndSavedUnclipped(zeruz_test::StagedSceneFailRun(), 15, "Assets/Scenes/LevelFifteen.zeruz");
 }
+
+// Page 16's level: the ride (build scene 17) with the song levels' timed
+// actions, its 5 s checkpoint and its required action, then from 9 s into
+// the song a sequence scene of its own (build scene 18, section 1 of the
+// title's link), whose main actor is the skippable sequence's; the song
+// runs 15 s at 120 a minute.  Its two runs launch it more than once in the
+// one process, from page 16 of a save with songs 1 to 15 done.
+namespace
+{
+constexpr int kSixteenthPage = 16;
+const char kSixteenthScene[] = "Assets/Scenes/LevelSixteen.zeruz";
+constexpr int kSixteenthSongFailTicks = 3060;
+using zeruz_test::kSixteenthCutShots;
+using zeruz_test::kSixteenthFadeShots;
+using zeruz_test::kSixteenthSongTicks;
+using zeruz_test::SixteenthSongRun;
+const zeruz_test::SharedRun& SixteenthSongFailRun()
+{
+    static const zeruz_test::SharedRun run =
+        zeruz_test::SharedRoadRun(SongSetRunMaking("game-sixteenth-song-fail.events", kSixteenthSongFailTicks, "", kSixteenthPage));
+    return run;
+}
+
+// The sequence's cover in a frame, as the sequence's logger logs it.
+struct SkipCoverFrame
+{
+    int frame = 0, fading = 0, shown = 0, done = 0, runs = 0;
+    double section = 0, fadeTime = 0, fade = 0, scale[2] = {};
+};
+std::vector<SkipCoverFrame> SkipCoverFramesOf(const std::string& log)
+{
+    std::vector<SkipCoverFrame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, std::string(Game::kDemoLevelLogPrefix) + "skip cover frame "))
+    {
+        SkipCoverFrame f;
+        if (std::sscanf(line.c_str(), "%d section=%lf fading=%d fade-time=%lf fade=%lf shown=%d done=%d runs=%d scale=%lf,%lf", &f.frame, &f.section,
+                        &f.fading, &f.fadeTime, &f.fade, &f.shown, &f.done, &f.runs, &f.scale[0], &f.scale[1]) == 10)
+            frames.push_back(f);
+    }
+    return frames;
+}
+// The frames of the sequence's run that `runs` earlier runs left.
+std::vector<SkipCoverFrame> SkipCoverRun(const std::vector<SkipCoverFrame>& frames, int runs)
+{
+    std::vector<SkipCoverFrame> run;
+    for (const SkipCoverFrame& f : frames)
+        if (f.runs == runs)
+            run.push_back(f);
+    return run;
+}
+
+// The process's first run of the sequence: nothing until its section has
+// run 2 s; the first frame past them starts the fade half-way (its cover
+// shown, still clear), so the next asks for the title, which the title
+// driver finds in the frame after.  Returns the cut's frame (-1 none).
+int ExpectTheFirstRunCutJustPastTwoSeconds(const std::vector<SkipCoverFrame>& first, const std::vector<int>& quits)
+{
+    int cut = -1;
+    [&] {
+        ASSERT_GT(first.size(), 100u);
+        for (size_t i = 0; i + 1 < first.size(); ++i)
+        {
+            EXPECT_LE(first[i].section, 2.0) << first[i].frame;
+            EXPECT_EQ(first[i].fading + first[i].shown, 0) << first[i].frame;
+            EXPECT_EQ(first[i + 1].frame, first[i].frame + 1);
+        }
+        const SkipCoverFrame& last = first.back();
+        EXPECT_GT(last.section, 2.0);
+        EXPECT_EQ(last.fading, 1);
+        EXPECT_EQ(last.shown, 1);
+        EXPECT_FLOAT_EQ(last.fadeTime, 0.5f);
+        EXPECT_EQ(last.fade, 0.0);
+        EXPECT_EQ(last.done, 0);
+        cut = last.frame;
+        ASSERT_FALSE(quits.empty());
+        EXPECT_EQ(quits[0], cut + 2) << "the title asked for in the cut's next frame";
+    }();
+    return cut;
+}
+
+// A later run: it waits past its 2 s for the press (frame `press`), then
+// fades its cover by twice the fade's time, at the screen's size, and asks
+// for the title on the first frame past half a second of fade: the title
+// driver finds it in the frame after.  Returns the fades by frame.
+std::map<int, double> ExpectALaterRunFadedHalfASecondFromThePress(const std::vector<SkipCoverFrame>& later, int press, int quit)
+{
+    std::map<int, double> fades;
+    [&] {
+        int waited = 0;
+        float fadeTime = 0.0f;
+        for (const SkipCoverFrame& f : later)
+        {
+            if (f.frame < press)
+            {
+                EXPECT_EQ(f.fading + f.shown, 0) << f.frame;
+                waited += f.section > 2.0 ? 1 : 0;
+                continue;
+            }
+            const int k = f.frame - press;
+            if (k > 0)
+                fadeTime += 1.0f / 60.0f;
+            EXPECT_EQ(f.fading, 1) << f.frame;
+            EXPECT_EQ(f.shown, 1) << f.frame;
+            EXPECT_NEAR(f.fadeTime, fadeTime, 1e-6) << f.frame;
+            EXPECT_NEAR(f.fade, std::min(2.0 * fadeTime, 1.0), 1e-6) << f.frame;
+            if (k > 0)
+            {
+                EXPECT_EQ(f.scale[0], 321.0) << "the screen's width and one";
+                EXPECT_EQ(f.scale[1], 181.0) << "the screen's height and one";
+            }
+            fades[f.frame] = f.fade;
+        }
+        EXPECT_GT(waited, 40) << "past its 2 s the run waited for the press";
+        ASSERT_FALSE(fades.empty());
+        // The title is asked for strictly past half a second of fade, as
+        // the fade's own float sum counts it.
+        int asked = press;
+        for (float t = 0.0f; t <= 0.5f; t += 1.0f / 60.0f)
+            ++asked;
+        EXPECT_EQ(fades.rbegin()->first, asked - 1) << "the cover logged up to the frame before the title's";
+        EXPECT_EQ(quit, asked + 1);
+        EXPECT_NEAR((asked - press) / 60.0, 0.5, 1.0 / 60.0);
+    }();
+    return fades;
+}
+}  // namespace
+
+// Page 16 played three times in one process.  The first launch is the
+// process's first run of the sequence: its ride's presses meet the
+// required action, and 2 s into the sequence (on the first frame past
+// them) it cuts at once: the next frame draws the carousel, not the ride.
+// The second launch waits in the sequence past 2 s for the A press and
+// from it fades the screen to black over half a second, the cover's fade
+// twice the time and the frame's brightness falling with it, and the
+// song's clicks with the mixer's decibel scale to silence, before the
+// title comes back.  The third launch leaves the sequence unpressed, so it
+// plays out to the song's end: the result is saved as song 16's best with
+// the earlier songs' bests kept; the song's clicks come half a second
+// apart (120 a minute) across the ride and the sequence, none clipped.
+TEST(GameSoundPlayer, TheGamesSixteenthPageCutsItsSequenceFirstThenFadesItOnAPressAndPlaysItOutToASavedResult)
+{
+    const zeruz_test::SharedRun& run = SixteenthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    int launches = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("launch at ", 0) == 0)
+        {
+            ++launches;
+            EXPECT_NE(line.find("scene=" + std::string(kSixteenthScene) + " page=16"), std::string::npos) << line;
+        }
+    EXPECT_EQ(launches, 3);
+    const zeruz_test::LevelRuns levelRuns = zeruz_test::ReadLevelRuns(run.log);
+    EXPECT_EQ(levelRuns.requiredFrames.size(), 3u) << "each ride met its required action";
+    EXPECT_TRUE(levelRuns.failFrames.empty());
+    const std::vector<int> quits = zeruz_test::QuitFrames(run.log);
+    ASSERT_EQ(quits.size(), 2u) << run.log;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), kSixteenthPage, kSixteenthScene);
+
+    const std::vector<SkipCoverFrame> frames = SkipCoverFramesOf(run.log);
+    const int cut = ExpectTheFirstRunCutJustPastTwoSeconds(SkipCoverRun(frames, 0), quits);
+    ASSERT_GT(cut, 0);
+    // The cut's frame still draws the ride; the next one the carousel.
+    ASSERT_EQ(kSixteenthCutShots[0] + 2, cut) << run.log;
+    const zeruz_test::Png ride = zeruz_test::ReadPng(run.File("ride.png")), gone = zeruz_test::ReadPng(run.File("cut.png"));
+    ASSERT_TRUE(ride.read && gone.read);
+    auto jacket = [](const uint8_t* p, int, int) { return p[0] > 150 && p[1] < 0.3 * p[0] && p[2] < 0.3 * p[0]; };
+    EXPECT_GT(ColourPatchOf(ride, jacket).pixels, 100) << "the rider's jacket";
+    EXPECT_EQ(ColourPatchOf(gone, jacket).pixels, 0) << "the ride gone at once";
+    EXPECT_LT(zeruz_test::MeanBrightness(gone), 0.6 * zeruz_test::MeanBrightness(ride));
+
+    // The second launch's press: the first frame at 42.40 s.
+    const std::vector<double> times = zeruz_test::TracedFrameTimes(run.log, kSixteenthSongTicks);
+    int press = 0;
+    while (press < int(times.size()) && times[size_t(press)] < 42.40 - 1e-4)
+        ++press;
+    const std::map<int, double> fades = ExpectALaterRunFadedHalfASecondFromThePress(SkipCoverRun(frames, 1), press, quits[1]);
+    ASSERT_FALSE(fades.empty());
+    // The frame's brightness against the one before the press: 1 - fade.
+    const zeruz_test::Png unfaded = zeruz_test::ReadPng(run.File("unfaded.png"));
+    ASSERT_TRUE(unfaded.read);
+    ASSERT_LT(kSixteenthFadeShots[0] + 2, press);
+    const double plain = zeruz_test::MeanBrightness(unfaded);
+    ASSERT_GT(plain, 40.0);
+    for (int shot = 1; shot < 3; ++shot)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(run.File("fade" + std::to_string(shot - 1) + ".png"));
+        ASSERT_TRUE(png.read) << shot;
+        const auto at = fades.find(kSixteenthFadeShots[shot] + 2);
+        ASSERT_NE(at, fades.end()) << shot;
+        ASSERT_GT(at->second, 0.1);
+        ASSERT_LT(at->second, 0.9);
+        EXPECT_NEAR(zeruz_test::MeanBrightness(png) / plain, 1.0 - at->second, 0.06) << "shot " << shot << " at fade " << at->second;
+    }
+
+    // The sound: the song's click before the press at its 0.3; the one in
+    // the fade scaled on the mixer's decibel scale (80 dB over the fade:
+    // 10^(-4 d)), d the fade within two frames of it; then silence until
+    // the title's sounds.
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+    const std::vector<double> left = LeftOf(run, dir);
+    const std::vector<double> unscaled = [&] {
+        std::vector<double> u(times.size(), -1.0);
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, "frame="))
+            if (int f = 0; std::sscanf(line.c_str(), "%d", &f) == 1 && f >= 0 && f < int(u.size()))
+                if (const size_t p = line.find(" unscaledTime="); p != std::string::npos)
+                    u[size_t(f)] = std::atof(line.c_str() + p + 14);
+        return u;
+    }();
+    constexpr double kRate = 48000.0;
+    auto peak = [&](double from, double to, size_t* where) {
+        double most = 0.0;
+        for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < left.size(); ++i)
+            if (std::fabs(left[i]) > most)
+                most = std::fabs(left[i]), *where = i;
+        return most;
+    };
+    const double pressedAt = unscaled[size_t(press)];
+    ASSERT_GT(pressedAt, 42.0);
+    size_t before = 0, inFade = 0, after = 0;
+    EXPECT_NEAR(peak(pressedAt - 0.5, pressedAt - 0.02, &before), 0.3, 0.01) << "the click before the press";
+    const double faded = peak(pressedAt, pressedAt + 0.25, &inFade);
+    int clickFrame = press;
+    while (clickFrame < int(unscaled.size()) && unscaled[size_t(clickFrame)] < double(inFade) / kRate)
+        ++clickFrame;
+    const auto fadeAt = [&](int f) { return fades.count(f) != 0 ? fades.at(f) : 0.0; };
+    const double dLow = fadeAt(clickFrame - 2), dHigh = fadeAt(clickFrame + 2);
+    ASSERT_GT(dHigh, 0.05) << "a click falls in the fade's first quarter second";
+    EXPECT_LE(faded / 0.3, std::pow(10.0, -4.0 * dLow) + 0.01) << "at fade " << dLow << " to " << dHigh;
+    EXPECT_GE(faded / 0.3, std::pow(10.0, -4.0 * dHigh) - 0.01) << "at fade " << dLow << " to " << dHigh;
+    // The title's own sounds start with the frame that asked for it.
+    EXPECT_LT(peak(pressedAt + 0.3, unscaled[size_t(quits[1] - 1)] - 0.1, &after), 0.02) << "silent in the fade's second half";
+
+    // The third launch: the sequence never faded, and the song clicked on
+    // from the ride into the sequence.
+    for (const SkipCoverFrame& f : SkipCoverRun(frames, 2))
+        EXPECT_EQ(f.fading + f.shown, 0) << f.frame;
+    EXPECT_GT(SkipCoverRun(frames, 2).size(), 300u) << "the sequence played its 6 s";
+    double thirdStart = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (const size_t at = line.find(" dsp="); line.rfind("level started at ", 0) == 0 && at != std::string::npos)
+            thirdStart = std::atof(line.c_str() + at + 5);
+    ASSERT_GT(thirdStart, 45.0);
+    // From the ride's last presses' end into the sequence, to the song's end.
+    zeruz_test::ExpectSecondSongClicks(left, thirdStart + 8.4, 0.5, 6.4);
+}
+
+// Page 16 failed at its required action and played again: after the
+// process's first run of the sequence is cut, the second launch's ride,
+// left unpressed, fails at the action, the flow restarts it at its 5 s
+// checkpoint, and the sequence, unpressed, plays out to a result saved as
+// song 16's best, its sound unclipped.
+TEST(GameSoundPlayer, TheGamesSixteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
+{
+    const zeruz_test::SharedRun& run = SixteenthSongFailRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    const std::vector<int> quits = zeruz_test::QuitFrames(run.log);
+    ASSERT_EQ(quits.size(), 1u) << run.log;
+    const std::vector<SkipCoverFrame> frames = SkipCoverFramesOf(run.log);
+    EXPECT_GT(ExpectTheFirstRunCutJustPastTwoSeconds(SkipCoverRun(frames, 0), quits), 0);
+    // The second launch, from its line on.
+    const size_t second = run.log.find("[TitleDriver] launch at ", run.log.find("quit to the title"));
+    ASSERT_NE(second, std::string::npos) << run.log;
+    const std::string relaunched = run.log.substr(second);
+    zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(zeruz_test::ReadLevelRuns(relaunched), relaunched);
+    for (const SkipCoverFrame& f : SkipCoverRun(frames, 1))
+        EXPECT_EQ(f.fading + f.shown, 0) << f.frame;
+    ExpectSongSetSongSaved(run, DriverLevelOf(run.log), kSixteenthPage, kSixteenthScene);
+    zeruz_test::TempDir dir;
+    const SoxStats stats = StatsOf(run.File("out.wav"), dir);
+    EXPECT_FALSE(stats.clipped) << stats.text;
+    EXPECT_LT(stats.peak, 0.94) << stats.text;
+}

@@ -144,6 +144,16 @@ inline Png ReadPng(const std::string& path)
     return png;
 }
 
+// A shot's mean brightness over its three channels, 0 to 255.
+inline double MeanBrightness(const Png& png)
+{
+    double sum = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            sum += double(png.At(x, y)[0]) + png.At(x, y)[1] + png.At(x, y)[2];
+    return sum / (3.0 * png.width * png.height);
+}
+
 // Copies the bundle `from` to `to` and overwrites its clip in the first
 // level's resource file with garbage: from the box header before "ftyp",
 // `count` bytes (or to the end).  False when the copy or the clip fails.

@@ -288,11 +288,22 @@ zeruz_take_turns(zeruz_shell_tests shared-run-staged-scene
   GameSoundPlayer.TheGamesFifteenthPagePlaysItsStagedSceneToASavedResult)
 zeruz_take_turns(zeruz_picture_tests shared-run-staged-scene
   PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera)
+# Page 16's played run (tests/Classes/SongSetRuns.h, three launches of
+# its level): its play-through's case and its fade's picture, which may be
+# the first to make it and waits as long as the shell's cases.
+zeruz_take_turns(zeruz_shell_tests shared-run-sixteenth-song
+  GameSoundPlayer.TheGamesSixteenthPageCutsItsSequenceFirstThenFadesItOnAPressAndPlaysItOutToASavedResult)
+zeruz_take_turns(zeruz_picture_tests shared-run-sixteenth-song
+  PictureSuiteGame.TheSixteenthSongsSequenceDarkensTheViewByItsCoversFade)
+# The pictures that may make their long runs themselves.
 if(DEFINED zeruz_picture_tests_TESTS)
-  list(FIND zeruz_picture_tests_TESTS PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera listed)
-  if(listed GREATER -1)
-    set_tests_properties(PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera PROPERTIES TIMEOUT 600)
-  endif()
+  foreach(case PictureSuiteGame.TheStagedScenesSetShowsLetterboxedWhereItsZoneAndItsShotPutTheCamera
+      PictureSuiteGame.TheSixteenthSongsSequenceDarkensTheViewByItsCoversFade)
+    list(FIND zeruz_picture_tests_TESTS "${case}" listed)
+    if(listed GREATER -1)
+      set_tests_properties("${case}" PROPERTIES TIMEOUT 600)
+    endif()
+  endforeach()
 endif()
 if(DEFINED zeruz_picture_tests_TESTS)
   foreach(case PictureSuiteGame.TheFirstSongsLevelShowsItsTrackAndBackdropWhereItsCameraPutsThem

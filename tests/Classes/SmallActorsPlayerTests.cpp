@@ -1388,26 +1388,6 @@ TEST(SmallActorsPlayer, TheDuetsPartnerRidesItsSlotsLateralOffsetBesideThePlayer
 
 namespace
 {
-// A shot's mean brightness over its three channels, 0 to 255.
-double MeanBrightness(const zeruz_test::Png& png)
-{
-    double sum = 0;
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-            sum += double(png.At(x, y)[0]) + png.At(x, y)[1] + png.At(x, y)[2];
-    return sum / (3.0 * png.width * png.height);
-}
-
-// The frames at which the title driver took the title back from a quit.
-std::vector<int> QuitFrames(const std::string& log)
-{
-    std::vector<int> frames;
-    for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
-        if (int frame = -1; std::sscanf(line.c_str(), "quit to the title at frame %d", &frame) == 1)
-            frames.push_back(frame);
-    return frames;
-}
-
 // The first traced frame at or after a time.
 int FrameAt(const std::vector<double>& times, double t)
 {
@@ -1492,7 +1472,7 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
     for (const std::string& line : zeruz_test::ScriptLines(log, "[TitleDriver] "))
         if (double at = -1; std::sscanf(line.c_str(), "level started at %lf", &at) == 1)
             starts.push_back(at);
-    const std::vector<int> quits = QuitFrames(log);
+    const std::vector<int> quits = zeruz_test::QuitFrames(log);
     ASSERT_EQ(starts.size(), 2u) << log;
     ASSERT_EQ(quits.size(), 2u) << log;
     // The cut: the run's second frame, its cover never shown.
@@ -1506,14 +1486,14 @@ TEST(SmallActorsPlayer, TheSequencesFirstRunIsCutAtOnceAndALaterRunFadesToTheTit
     const zeruz_test::Png shotBefore = zeruz_test::ReadPng(dir.File(std::to_string(before) + ".png"));
     ASSERT_TRUE(shotBefore.read);
     ASSERT_EQ(shotBefore.width, 320);
-    const double unfaded = MeanBrightness(shotBefore);
+    const double unfaded = zeruz_test::MeanBrightness(shotBefore);
     ASSERT_GT(unfaded, 30.0);
     for (int tick : {half, late})
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         const double d = std::min(2.0 * (times[size_t(tick + 2)] - times[size_t(fadeStart)]), 1.0);
-        EXPECT_NEAR(MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
+        EXPECT_NEAR(zeruz_test::MeanBrightness(png) / unfaded, 1.0 - d, 0.06) << "tick " << tick << " faded by " << d;
     }
     // The song's click on the last beat before the press, and the one a beat
     // (24000 samples) on, heard in the fade: sample by sample through its

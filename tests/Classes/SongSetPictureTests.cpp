@@ -17,8 +17,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -456,4 +458,33 @@ TEST(PictureSuiteGame, TheFourteenthSongsLevelShowsItsOwnTrackAndItsRestingCreat
     EXPECT_GT(double(cube.count), 0.6 * face.area) << "the first creature's pixels";
     EXPECT_NEAR(cube.x + 0.5, x, 1.5) << "the first creature's column";
     EXPECT_NEAR(cube.y + 0.5, y, 1.5) << "the first creature's row";
+}
+
+// Page 16's sequence in its second launch, a quarter second into the fade
+// the A press started (the played run's fade1.png): the backdrop beside
+// the track where the level's camera puts it at the shot's level time,
+// which the sequence's black cover lets through 1 - d of, d the cover's
+// fade value that frame as its logger logged it (twice the fade's time).
+TEST(PictureSuiteGame, TheSixteenthSongsSequenceDarkensTheViewByItsCoversFade)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::SixteenthSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const zeruz_test::Png png = zeruz_test::ReadPng(run.File("fade1.png"));
+    ASSERT_TRUE(png.read) << run.log;
+    levelpicture::KeepPicture(run.File("fade1.png"), "GameLevelSixteenFade");
+    // The second launch's level start, and the shot's frame.
+    std::vector<double> starts;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[TitleDriver] level started at "))
+        starts.push_back(std::atof(line.c_str()));
+    ASSERT_EQ(starts.size(), 3u) << run.log;
+    const int frame = zeruz_test::kSixteenthFadeShots[2] + 2;
+    const double level = zeruz_test::TracedFrameTimes(run.log, frame + 1)[size_t(frame)] - starts[1];
+    ASSERT_GT(level, 11.0) << "in the sequence";
+    double fade = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] skip cover frame " + std::to_string(frame) + " "))
+        if (const size_t at = line.find(" fade="); at != std::string::npos)
+            fade = std::atof(line.c_str() + at + 6);
+    ASSERT_GT(fade, 0.3) << run.log;
+    ASSERT_LT(fade, 0.8);
+    levelpicture::ExpectBackdropBesideTheTrack(png, level, 1.0 - fade);
 }

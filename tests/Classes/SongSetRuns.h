@@ -1,5 +1,11 @@
 // The played runs of the first song set's later levels (pages 3, 4, 5, 7
+<<<<<<< HEAD
 // to 10, 13 and 14): each a run of the game bundle on the small screen from the
+||||||| fc99352f
+// to 10 and 13): each a run of the game bundle on the small screen from the
+=======
+// to 10, 13 and 16): each a run of the game bundle on the small screen from the
+>>>>>>> s25-seq211
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
@@ -164,6 +170,7 @@ inline const SharedRun& BeatRidersRun()
         13));
     return run;
 }
+<<<<<<< HEAD
 
 // Page 14's level, the track encounters' (its level starts near tick 981):
 // its picture about 9.75 s in, the first creature resting ahead of the
@@ -213,4 +220,27 @@ inline const SharedRun& SongSetFailRun(int page)
         }
     return none;
 }
+||||||| fc99352f
+=======
+
+// Page 16's level, the ride and then its sequence, launched three times
+// in the one process (data/events/game-sixteenth-song.events): the shots
+// before and after the first launch's cut (the sequence takes over 9 s
+// into that launch, frame 1529, and cuts 2 s later), and in the second
+// launch the frame before the A press at 42.40 s (frame 2545) and two
+// frames in its fade.  A shot at tick t is of frame t + 2.
+inline constexpr int kSixteenthSongTicks = 3850;
+inline constexpr int kSixteenthCutShots[2] = {1648, 1649}, kSixteenthFadeShots[3] = {2541, 2548, 2560};
+inline const SharedRun& SixteenthSongRun()
+{
+    static const SharedRun run = SharedRoadRun(SongSetRunMaking("game-sixteenth-song.events", kSixteenthSongTicks,
+                                                                RoadShots({{kSixteenthCutShots[0], "ride.png"},
+                                                                           {kSixteenthCutShots[1], "cut.png"},
+                                                                           {kSixteenthFadeShots[0], "unfaded.png"},
+                                                                           {kSixteenthFadeShots[1], "fade0.png"},
+                                                                           {kSixteenthFadeShots[2], "fade1.png"}}),
+                                                                16));
+    return run;
+}
+>>>>>>> s25-seq211
 }  // namespace zeruz_test
