@@ -18,6 +18,7 @@
 namespace Game
 {
 struct Character;
+struct RenderFxSettings;
 struct RendererPropertyBlock;
 
 // The four tuning factors: start lifetime, emission, exhaust velocity and
@@ -82,6 +83,8 @@ struct MotionEffects : ZeruzEngine::MonoBehaviour
     // The light, the bars and the groups' colours from the level's light
     // intensity and colour, its two light values and a level value.
     void ApplyLights(float intensity, ZeruzEngine::Color colour, float firstLight, float secondLight, float levelValue);
+    // ApplyLights from the level's settings.
+    void UpdateLights(Ref<RenderFxSettings> settings, float levelValue);
     // The spray emitters' rate factor for a turn value.
     static float SprayFactor(float turn);
     ZERUZ_CLASS(MotionEffects, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MotionEffects");
