@@ -301,7 +301,7 @@ TEST(SongSetSecondPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent2
 //   degrees (-35 x Clamp01(2)); the level gives the model's light groups
 //   0.6 and a quarter's shade: white 1 x 0.75, glow 0.75 x 0.5, and the
 //   second group tracks the model's sound's volume, 0.7;
-// - the exhaust follows the rider's speeds: its rate is its factor 4 x the
+// - the exhaust follows the rider's speeds: its rate is its factor 40 x the
 //   throttle x 60 x the speed along the track x (1 - |sideways x 0.75|),
 //   its particles live 0.25 s (no animator drive), and it leaves particles
 //   while the rider rides;
@@ -337,7 +337,7 @@ TEST(SongSetSecondPlayer, TheRiddenModelsEffectsFollowTheRidersMotionAndTheLevel
             EXPECT_NEAR(m.glow, 0.375, 1e-6);
             EXPECT_NEAR(m.tracked, 0.7, 1e-6);
             EXPECT_EQ(m.throttle, 1.0);
-            const double rate = 4.0 * m.throttle * 60.0 * m.forward * (1.0 - std::fabs(m.side * 0.75));
+            const double rate = 40.0 * m.throttle * 60.0 * m.forward * (1.0 - std::fabs(m.side * 0.75));
             EXPECT_NEAR(m.rate, rate, 1e-4 * std::max(1.0, rate));
             EXPECT_NEAR(m.life, 0.25, 1e-6);
             const double k = std::min(std::max((std::fabs(m.turn) - 0.2) / 0.8, 0.0), 1.0);
