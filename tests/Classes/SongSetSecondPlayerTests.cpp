@@ -116,6 +116,18 @@ namespace
 {
 constexpr double kFrame = 1.0 / 60.0;
 
+// The page's play-through and its failed and restarted run, each made
+// from the game road's save.
+void PageTwoRuns(zeruz_test::SharedRun* played, zeruz_test::SharedRun* failed)
+{
+    const zeruz_test::SharedRun& road = GameRoad();
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    *played = zeruz_test::SecondSongRun(road);
+    *failed = zeruz_test::SecondSongFailRun(road);
+    ASSERT_TRUE(played->Succeeded()) << played->log;
+    ASSERT_TRUE(failed->Succeeded()) << failed->log;
+}
+
 // The count of a cue at `level` in the run that started on engine frame
 // `from`: the one the probe logged last by then, before that run too (it
 // logs a count only when it changes).
@@ -219,11 +231,8 @@ void ExpectSetPiecesActed(const SetPieceLog& read, const Change& seek, const std
 // counting afresh.
 TEST(SongSetSecondPlayer, TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart)
 {
-    const zeruz_test::SharedRun& road = GameRoad();
-    ASSERT_TRUE(road.Succeeded()) << road.log;
-    const zeruz_test::SharedRun played = zeruz_test::SecondSongRun(road), failed = zeruz_test::SecondSongFailRun(road);
-    ASSERT_TRUE(played.Succeeded()) << played.log;
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    zeruz_test::SharedRun played, failed;
+    ASSERT_NO_FATAL_FAILURE(PageTwoRuns(&played, &failed));
     for (const zeruz_test::SharedRun* run : {&played, &failed})
     {
         const SetPieceLog read = ReadSetPieceLog(run->log);
@@ -308,15 +317,13 @@ TEST(SongSetSecondPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent2
 // - the sprays follow its turn: 500 x Clamp01((|turn| - 0.2) / 0.8);
 // - the ride never sets the throttle's falling flag, so the throttle stays
 //   full;
-// - each stop hides the model (its renderers off) and each start or
-//   restart shows it again in its idle pose with its exhaust emptied.
+// - each stop (the failure, the level's end) hides the model (its
+//   renderers off) and each start or restart shows it again in its idle
+//   pose with its exhaust emptied.
 TEST(SongSetSecondPlayer, TheRiddenModelsEffectsFollowTheRidersMotionAndTheLevelsLight)
 {
-    const zeruz_test::SharedRun& road = GameRoad();
-    ASSERT_TRUE(road.Succeeded()) << road.log;
-    const zeruz_test::SharedRun played = zeruz_test::SecondSongRun(road), failed = zeruz_test::SecondSongFailRun(road);
-    ASSERT_TRUE(played.Succeeded()) << played.log;
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    zeruz_test::SharedRun played, failed;
+    ASSERT_NO_FATAL_FAILURE(PageTwoRuns(&played, &failed));
     for (const zeruz_test::SharedRun* run : {&played, &failed})
     {
         const SetPieceLog read = ReadSetPieceLog(run->log);
@@ -352,6 +359,12 @@ TEST(SongSetSecondPlayer, TheRiddenModelsEffectsFollowTheRidersMotionAndTheLevel
             varied += lastRate >= 0.0 && std::fabs(m.rate - lastRate) > 1e-3;
             lastRate = m.rate;
         }
+        // The level's end stops it: the model hides.
+        ASSERT_FALSE(read.motionStates.empty()) << run->log;
+        EXPECT_EQ(read.motionStates.back().when, "reset");
+        EXPECT_EQ(read.motionStates.back().hidden, 1);
+        EXPECT_EQ(read.motionStates.back().shown, 0);
+        EXPECT_GE(read.motionStates.back().frame, read.motion.back().frame) << "after its last frame";
         EXPECT_GT(riding, 500) << "the rider moves along the track";
         EXPECT_GT(emitting, 500) << "the exhaust holds particles while it rides";
         EXPECT_GT(varied, 0) << "its rate follows the rider's speed";
