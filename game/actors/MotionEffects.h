@@ -1,6 +1,6 @@
 // The particle and light effects of a ridden model, driven every frame by
-// the actor that owns the model: the exhaust emitters follow the player's
-// drive (a throttle that rises and falls at 12 per second), the spray
+// the actor that owns the model: the exhaust emitters follow the rider's
+// speeds and a throttle that rises and falls at 12 per second, the spray
 // emitters its turn; the light, two tilted bars and the renderer groups'
 // colours follow the level's light.  It also puts the model back in its
 // idle pose and can hide it.
