@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/Character.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
@@ -115,8 +116,10 @@ void MotionEffects::UpdateParticles(Ref<Character> player, float dt)
     if (player == nullptr)
         return;
     m_fThrottle = Z::Mathf::Clamp01(m_fThrottle + (player->GetDriveFlag() ? -kThrottleRate : kThrottleRate) * dt);
-    const float drive = player->GetDriveAmount();
-    const float steer = player->GetSteer();
+    // The speeds the ride writes for the rider's own trails: along the
+    // track (0..1) and sideways (-1..1).
+    const float drive = player->GetForwardSpeed();
+    const float steer = player->GetSideSpeed();
     const float turn = player->GetTurnAngle();
     const float s = m_hAnimator != nullptr ? std::fabs(m_hAnimator->GetFloat(rt::NewString(kDriveParameter))) : 0.0f;
     const Tuning& t = s_Tuning;
@@ -181,6 +184,15 @@ void MotionEffects::ApplyLights(float intensity, Z::Color colour, float firstLig
     CopyLightColour(m_hSecondLightRenderer, m_hSecondLightBlock, firstLight);
     m_hSecondLightBlock->SetFloat(ShaderPropertyIds::Get(kSecondTrackedProperty), levelValue);
     m_hGlowBlock->SetFloat(rt::NewString(kGlowProperty), Z::Mathf::Clamp01((1.0f - secondLight) * 0.5f));
+}
+
+void MotionEffects::UpdateLights(Ref<RenderFxSettings> settings, float levelValue)
+{
+    // The level's light is its first slot's, the one the level's own light
+    // follows.
+    if (settings == nullptr)
+        return;
+    ApplyLights(settings->GetLightIntensity(0), settings->GetLightColor(0), settings->m_fModelLight, settings->m_fModelShade, levelValue);
 }
 }  // namespace Game
 

@@ -1,6 +1,6 @@
 // The particle and light effects of a ridden model, driven every frame by
-// the actor that owns the model: the exhaust emitters follow the player's
-// drive (a throttle that rises and falls at 12 per second), the spray
+// the actor that owns the model: the exhaust emitters follow the rider's
+// speeds and a throttle that rises and falls at 12 per second, the spray
 // emitters its turn; the light, two tilted bars and the renderer groups'
 // colours follow the level's light.  It also puts the model back in its
 // idle pose and can hide it.
@@ -18,6 +18,7 @@
 namespace Game
 {
 struct Character;
+struct RenderFxSettings;
 struct RendererPropertyBlock;
 
 // The four tuning factors: start lifetime, emission, exhaust velocity and
@@ -82,6 +83,8 @@ struct MotionEffects : ZeruzEngine::MonoBehaviour
     // The light, the bars and the groups' colours from the level's light
     // intensity and colour, its two light values and a level value.
     void ApplyLights(float intensity, ZeruzEngine::Color colour, float firstLight, float secondLight, float levelValue);
+    // ApplyLights from the level's settings.
+    void UpdateLights(Ref<RenderFxSettings> settings, float levelValue);
     // The spray emitters' rate factor for a turn value.
     static float SprayFactor(float turn);
     ZERUZ_CLASS(MotionEffects, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MotionEffects");

@@ -88,6 +88,7 @@ void RenderFxSettings::Ctor()
                      &m_bFlag18, &m_bFlag19, &m_bFlag20, &m_bFlag21, &m_bFlag22, &m_bFlag23, &m_bFlag24};
     for (bool* flag : flags)
         *flag = true;
+    m_fModelLight = m_fModelShade = 0.0f;
 }
 
 float RenderFxSettings::GetDisplaceSpeed(uint32_t slot) { return SlotFloat(this, slot, &SlotFields::displaceSpeed, 0.0f); }
@@ -179,6 +180,8 @@ void Game::RenderFxSettings::rt_Describe(rt::ClassBuilder<RenderFxSettings>& b)
         .Field("m_bFlag16", &R::m_bFlag16).Field("m_bFlag17", &R::m_bFlag17).Field("m_bFlag18", &R::m_bFlag18).Field("m_bFlag19", &R::m_bFlag19)
         .Field("m_bFlag20", &R::m_bFlag20).Field("m_bFlag21", &R::m_bFlag21).Field("m_bFlag22", &R::m_bFlag22).Field("m_bFlag23", &R::m_bFlag23)
         .Field("m_bFlag24", &R::m_bFlag24)
+        .Field("m_fModelLight", &R::m_fModelLight)
+        .Field("m_fModelShade", &R::m_fModelShade)
         .Method<&R::GetDisplaceSpeed>("GetDisplaceSpeed")
         .Method<&R::GetValue>("GetValue")
         .Method<&R::GetAux>("GetAux")

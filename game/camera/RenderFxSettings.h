@@ -127,6 +127,11 @@ struct RenderFxSettings : ZeruzEngine::MonoBehaviour
     int32_t m_iCount;
     bool m_bFlag0, m_bFlag1, m_bFlag2, m_bFlag3, m_bFlag4, m_bFlag5, m_bFlag6, m_bFlag7, m_bFlag8, m_bFlag9, m_bFlag10, m_bFlag11, m_bFlag12;
     bool m_bFlag13, m_bFlag14, m_bFlag15, m_bFlag16, m_bFlag17, m_bFlag18, m_bFlag19, m_bFlag20, m_bFlag21, m_bFlag22, m_bFlag23, m_bFlag24;
+    // The two values a ridden model's motion effects read besides the
+    // level's light: its light groups' level, and the shade that darkens
+    // the model and its glow (0 none, 1 black).
+    float m_fModelLight;
+    float m_fModelShade;
 
     void Ctor();
     // The slot accessors read the field as it stands (neither cached nor

@@ -3,12 +3,14 @@
 // the level since the frame before, so a headless run shows them acting
 // under the flow: the counts of the level's cues they fire, player 0's
 // body offset, the players' blend weights and rig loop volumes, the rig
-// effect's target, the game camera's pulse inputs, and once, the command
-// buffers the drawn camera runs after everything else.
+// effect's target, the game camera's pulse inputs, the ridden model's
+// motion effects, and once, the command buffers the drawn camera runs after
+// everything else.
 #pragma once
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "game/actors/MotionEffects.h"
 
 namespace Game
 {
@@ -29,9 +31,13 @@ struct DemoSetPieceProbe : LevelActor
     float m_fBodies[kPlayers];
     bool m_bCameraLogged;
     bool m_bPlayersLogged;
+    // The ridden model's motion effects beside the track, logged every
+    // frame when the level has them.
+    Ref<MotionEffects> m_hMotionEffects;
 
     void Ctor();
     void OnSeek() override;
+    void OnLevelReset(bool deactivating) override;
     void TickLast(float dt, float levelTime) override;
     ZERUZ_CLASS(DemoSetPieceProbe, LevelActor, "Game.dll", "Game", "DemoSetPieceProbe");
 
@@ -39,5 +45,7 @@ private:
     void LogCamera();
     void LogCues(int32_t frame, float levelTime);
     void LogPlayers(int32_t frame, float levelTime);
+    void LogMotion(int32_t frame, float levelTime);
+    void LogMotionState(const char* when);
 };
 }  // namespace Game

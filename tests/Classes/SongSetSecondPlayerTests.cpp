@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,8 +30,27 @@ struct Change
 };
 
 // What the probe logged of a run.
+// One frame of the ridden model's motion effects.
+struct MotionFrame
+{
+    int frame = 0;
+    double level = 0, throttle = 0, forward = 0, side = 0, turn = 0, rate = 0, life = 0, spray = 0;
+    int particles = 0, sprayed = 0, hidden = 0;
+    double light = 0, r = 0, g = 0, b = 0, bar = 0, white = 0, glow = 0, tracked = 0;
+};
+
+// The model's state as its driver left it when the level stopped (reset)
+// and when a run started (seek).
+struct MotionState
+{
+    std::string when;
+    int frame = 0, hidden = 0, shown = 0, particles = 0;
+};
+
 struct SetPieceLog
 {
+    std::vector<MotionFrame> motion;
+    std::vector<MotionState> motionStates;
     std::string camera;
     int clearBuffers = -1;
     std::map<int, std::vector<Change>> cues, bodies, weights, weightsB, loops;
@@ -42,6 +63,24 @@ SetPieceLog ReadSetPieceLog(const std::string& log)
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoSetPieceLogPrefix))
     {
         char name[64] = {};
+        MotionFrame m;
+        MotionState state;
+        if (std::sscanf(line.c_str(),
+                        "motion frame %d level=%lf throttle=%lf forward=%lf side=%lf turn=%lf rate=%lf life=%lf particles=%d spray=%lf sprayed=%d "
+                        "light=%lf colour=%lf,%lf,%lf bar=%lf white=%lf glow=%lf tracked=%lf hidden=%d",
+                        &m.frame, &m.level, &m.throttle, &m.forward, &m.side, &m.turn, &m.rate, &m.life, &m.particles, &m.spray, &m.sprayed, &m.light,
+                        &m.r, &m.g, &m.b, &m.bar, &m.white, &m.glow, &m.tracked, &m.hidden) == 20)
+        {
+            read.motion.push_back(m);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "motion %63s frame %d hidden=%d shown=%d particles=%d", name, &state.frame, &state.hidden, &state.shown,
+                        &state.particles) == 5)
+        {
+            state.when = name;
+            read.motionStates.push_back(state);
+            continue;
+        }
         int id = 0, count = 0, active = 0, frame = 0, present = 0, target = 0;
         double level = 0, a = 0, b = 0, c = 0;
         if (std::sscanf(line.c_str(), "camera %63s buffers after everything=%d", name, &count) == 2)
@@ -76,6 +115,18 @@ const zeruz_test::SharedRun& GameRoad()
 namespace
 {
 constexpr double kFrame = 1.0 / 60.0;
+
+// The page's play-through and its failed and restarted run, each made
+// from the game road's save.
+void PageTwoRuns(zeruz_test::SharedRun* played, zeruz_test::SharedRun* failed)
+{
+    const zeruz_test::SharedRun& road = GameRoad();
+    ASSERT_TRUE(road.Succeeded()) << road.log;
+    *played = zeruz_test::SecondSongRun(road);
+    *failed = zeruz_test::SecondSongFailRun(road);
+    ASSERT_TRUE(played->Succeeded()) << played->log;
+    ASSERT_TRUE(failed->Succeeded()) << failed->log;
+}
 
 // The count of a cue at `level` in the run that started on engine frame
 // `from`: the one the probe logged last by then, before that run too (it
@@ -180,11 +231,8 @@ void ExpectSetPiecesActed(const SetPieceLog& read, const Change& seek, const std
 // counting afresh.
 TEST(SongSetSecondPlayer, TheSecondSongsSetPiecesActUnderTheFlowAndAgainAfterItsRestart)
 {
-    const zeruz_test::SharedRun& road = GameRoad();
-    ASSERT_TRUE(road.Succeeded()) << road.log;
-    const zeruz_test::SharedRun played = zeruz_test::SecondSongRun(road), failed = zeruz_test::SecondSongFailRun(road);
-    ASSERT_TRUE(played.Succeeded()) << played.log;
-    ASSERT_TRUE(failed.Succeeded()) << failed.log;
+    zeruz_test::SharedRun played, failed;
+    ASSERT_NO_FATAL_FAILURE(PageTwoRuns(&played, &failed));
     for (const zeruz_test::SharedRun* run : {&played, &failed})
     {
         const SetPieceLog read = ReadSetPieceLog(run->log);
@@ -252,4 +300,96 @@ TEST(SongSetSecondPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent2
     ASSERT_GT(rider.count, 40) << "the rider";
     EXPECT_NEAR(rider.top, slidTop, 0.1 * height) << "unslid: " << homeTop;
     EXPECT_NEAR(rider.bottom, slidBottom, 0.1 * height) << "unslid: " << homeBottom;
+}
+
+// The ridden model beside the rider (descriptions/song-set-second-motion.txt)
+// in both of page 2's runs, as the probe logs its motion effects each frame
+// after their driver fed them:
+// - the level's light is its first slot's, 1 and white (the level leaves
+//   them), so its light shines 1 in white and its bars tilt back by 35
+//   degrees (-35 x Clamp01(2)); the level gives the model's light groups
+//   0.6 and a quarter's shade: white 1 x 0.75, glow 0.75 x 0.5, and the
+//   second group tracks the model's sound's volume, 0.7;
+// - the exhaust follows the rider's speeds: its rate is its factor 40 x the
+//   throttle x 60 x the speed along the track x (1 - |sideways x 0.75|),
+//   its particles live 0.25 s (no animator drive), and it leaves particles
+//   while the rider rides;
+// - the sprays follow its turn: 500 x Clamp01((|turn| - 0.2) / 0.8);
+// - the ride never sets the throttle's falling flag, so the throttle stays
+//   full;
+// - each stop (the failure, the level's end) hides the model (its
+//   renderers off) and each start or restart shows it again in its idle
+//   pose with its exhaust emptied.
+TEST(SongSetSecondPlayer, TheRiddenModelsEffectsFollowTheRidersMotionAndTheLevelsLight)
+{
+    zeruz_test::SharedRun played, failed;
+    ASSERT_NO_FATAL_FAILURE(PageTwoRuns(&played, &failed));
+    for (const zeruz_test::SharedRun* run : {&played, &failed})
+    {
+        const SetPieceLog read = ReadSetPieceLog(run->log);
+        ASSERT_GT(read.motion.size(), 600u) << "a line a frame of the level\n" << run->log;
+        int riding = 0, emitting = 0, varied = 0;
+        double lastRate = -1.0;
+        int lastTurned = -1000;
+        for (const MotionFrame& m : read.motion)
+        {
+            SCOPED_TRACE("frame " + std::to_string(m.frame) + " level " + std::to_string(m.level));
+            EXPECT_EQ(m.hidden, 0);
+            EXPECT_NEAR(m.light, 1.0, 1e-6);
+            EXPECT_NEAR(m.r, 1.0, 1e-6);
+            EXPECT_NEAR(m.g, 1.0, 1e-6);
+            EXPECT_NEAR(m.b, 1.0, 1e-6);
+            EXPECT_NEAR(std::fmod(m.bar + 360.0, 360.0), 325.0, 1e-3) << m.bar;
+            EXPECT_NEAR(m.white, 0.75, 1e-6);
+            EXPECT_NEAR(m.glow, 0.375, 1e-6);
+            EXPECT_NEAR(m.tracked, 0.7, 1e-6);
+            EXPECT_EQ(m.throttle, 1.0);
+            const double rate = 40.0 * m.throttle * 60.0 * m.forward * (1.0 - std::fabs(m.side * 0.75));
+            EXPECT_NEAR(m.rate, rate, 1e-4 * std::max(1.0, rate));
+            EXPECT_NEAR(m.life, 0.25, 1e-6);
+            const double k = std::min(std::max((std::fabs(m.turn) - 0.2) / 0.8, 0.0), 1.0);
+            EXPECT_NEAR(m.spray, 500.0 * k, 1e-3);
+            // Its particles live a second: none a second after the last
+            // turn past a fifth.
+            lastTurned = k > 0.0 ? m.frame : lastTurned;
+            if (m.frame - lastTurned > 62)
+                EXPECT_EQ(m.sprayed, 0) << "no spray without a turn";
+            riding += m.forward > 0.0;
+            emitting += m.particles > 0;
+            varied += lastRate >= 0.0 && std::fabs(m.rate - lastRate) > 1e-3;
+            lastRate = m.rate;
+        }
+        // The level's end stops it: the model hides.
+        ASSERT_FALSE(read.motionStates.empty()) << run->log;
+        EXPECT_EQ(read.motionStates.back().when, "reset");
+        EXPECT_EQ(read.motionStates.back().hidden, 1);
+        EXPECT_EQ(read.motionStates.back().shown, 0);
+        EXPECT_GE(read.motionStates.back().frame, read.motion.back().frame) << "after its last frame";
+        EXPECT_GT(riding, 500) << "the rider moves along the track";
+        EXPECT_GT(emitting, 500) << "the exhaust holds particles while it rides";
+        EXPECT_GT(varied, 0) << "its rate follows the rider's speed";
+    }
+    // The restart: the failed run stops (the model hides), and its restart
+    // at 5 s shows it again with its exhaust emptied.
+    const SetPieceLog again = ReadSetPieceLog(failed.log);
+    std::vector<MotionState> seeks, resets;
+    for (const MotionState& s : again.motionStates)
+        (s.when == "seek" ? seeks : resets).push_back(s);
+    ASSERT_EQ(seeks.size(), 2u) << failed.log;
+    ASSERT_GE(resets.size(), 1u) << failed.log;
+    EXPECT_GT(resets[0].frame, seeks[0].frame);
+    EXPECT_LE(resets[0].frame, seeks[1].frame);
+    EXPECT_EQ(resets[0].hidden, 1);
+    EXPECT_EQ(resets[0].shown, 0);
+    for (const MotionState& s : seeks)
+    {
+        EXPECT_EQ(s.hidden, 0) << s.frame;
+        EXPECT_EQ(s.shown, 1) << s.frame;
+        EXPECT_EQ(s.particles, 0) << s.frame;
+    }
+    // Frames of the run before the stop carried particles.
+    int before = 0;
+    for (const MotionFrame& m : again.motion)
+        before = m.frame < resets[0].frame ? std::max(before, m.particles) : before;
+    EXPECT_GT(before, 0);
 }

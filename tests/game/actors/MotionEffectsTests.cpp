@@ -12,6 +12,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/actors/MotionEffects.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/character/Player.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
@@ -98,13 +99,17 @@ TEST_F(MotionEffectsTest, TheThrottleMovesTwelvePerSecondAndStaysWithinZeroAndOn
     EXPECT_NEAR(m_Effects->GetThrottle(), 0.6f, 1e-6f);
 }
 
-TEST_F(MotionEffectsTest, TheExhaustTakesTheDriveTheSteerAndItsHalfOfThePairedSetting)
+// The ride's own speeds, along the track and sideways (what the rider's
+// trails follow), not the car's drive input, which a ride leaves at rest.
+TEST_F(MotionEffectsTest, TheExhaustTakesTheRidersSpeedsAndItsHalfOfThePairedSetting)
 {
     m_Effects->m_hMainEmitters = Emitters(3, "Exhaust");
     m_Effects->m_fEmissionFactor = 2.0f;
     m_Effects->m_fThrottle = 0.5f;
-    m_Player->m_fDriveAmount = 0.5f;
-    m_Player->m_fSteer = -0.4f;
+    m_Player->m_fForwardSpeed = 0.5f;
+    m_Player->m_fSideSpeed = -0.4f;
+    m_Player->m_fDriveAmount = 0.9f;
+    m_Player->m_fSteer = 0.8f;
     m_Player->m_fTurnAngle = 30.0f;
     m_Player->m_fFactorA = 1.5f;
     m_Player->m_fFactorB = 0.25f;
@@ -229,5 +234,31 @@ TEST_F(MotionEffectsTest, TheLightsFollowTheLevelsIntensityAndLightValues)
         EXPECT_NEAR(m_Effects->m_hGlowBlock->m_hBlock->GetFloat(Z::Shader::PropertyToID(rt::NewString(MotionEffects::kGlowProperty))), c.glow, 1e-6f) << c.intensity;
         EXPECT_NEAR(m_Effects->m_hSecondLightBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(MotionEffects::kSecondTrackedProperty)), 0.7f, 1e-6f);
     }
+}
+
+// From the level's settings: its first slot's light and colour, the light
+// groups' level and the shade; another slot's light changes nothing.
+TEST_F(MotionEffectsTest, TheLevelsSettingsGiveTheLightsTheFirstSlotsLightAndTheModelsTwoValues)
+{
+    m_Effects->m_hLight = m_Object->AddComponent<Z::Light>();
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Settings"));
+    Ref<RenderFxSettings> settings = holder->AddComponent<RenderFxSettings>();
+    settings->m_fLightIntensity0 = 0.4f;
+    settings->m_lightColor0 = Z::Color(1.0f, 0.5f, 0.0f, 1.0f);
+    settings->m_fLightIntensity1 = 3.0f;
+    settings->m_fModelLight = 0.6f;
+    settings->m_fModelShade = 0.25f;
+    m_Effects->UpdateLights(settings, 0.7f);
+    EXPECT_NEAR(m_Effects->m_hLight->get_intensity(), 0.4f, 1e-6f);
+    EXPECT_EQ(m_Effects->m_hLight->get_color().g, 0.5f);
+    EXPECT_NEAR(m_Effects->m_hMainBlock->GetColor(ShaderPropertyIds::Get(MotionEffects::kMainColourProperty)).r, 0.4f * 0.75f, 1e-6f);
+    EXPECT_NEAR(m_Effects->m_hGlowBlock->m_hBlock->GetFloat(Z::Shader::PropertyToID(rt::NewString(MotionEffects::kGlowProperty))), 0.375f, 1e-6f);
+    EXPECT_NEAR(m_Effects->m_hFirstLightBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(MotionEffects::kLightValueProperty)), 0.6f, 1e-6f);
+    EXPECT_NEAR(m_Effects->m_hSecondLightBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(MotionEffects::kLightValueProperty)), 0.6f, 1e-6f);
+    // A fresh component's: slot 0's light 1 and white, neither value.
+    Ref<RenderFxSettings> fresh = holder->AddComponent<RenderFxSettings>();
+    m_Effects->UpdateLights(fresh, 0.0f);
+    EXPECT_EQ(m_Effects->m_hLight->get_intensity(), 1.0f);
+    EXPECT_NEAR(m_Effects->m_hGlowBlock->m_hBlock->GetFloat(Z::Shader::PropertyToID(rt::NewString(MotionEffects::kGlowProperty))), 0.5f, 1e-6f);
 }
 }  // namespace motioneffectstest
