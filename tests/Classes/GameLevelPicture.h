@@ -99,22 +99,9 @@ inline void ExpectTrackAt(const zeruz_test::Png& png, double level, const double
     }
 }
 
-<<<<<<< HEAD
 // The pixel a point `lateral` across the track at curve time `at`
 // projects to under `camera`; false off the screen.
 inline bool TrackPixel(const zeruz_test::Png& png, const levelview::Camera& camera, double at, double lateral, int* px, int* py)
-||||||| fc99352f
-// The game view's backdrop beside the track, past both its edges behind
-// the rider: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop).
-inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
-=======
-// The game view's backdrop beside the track, past both its edges behind
-// the rider: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop), of which a
-// black cover over the view lets `shown` through.
-inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level, double shown = 1.0)
->>>>>>> s25-seq211
 {
     using namespace levelview;
     double x = 0, y = 0;
@@ -142,8 +129,9 @@ inline void ExpectTrackUnder(const zeruz_test::Png& png, const levelview::Camera
 
 // The game view's backdrop past both the track's edges at curve time `at`
 // under `camera`: the palette's band at the column under the fog at the
-// backdrop's depth, under the overlay (levelview::Backdrop).
-inline void ExpectBackdropUnder(const zeruz_test::Png& png, const levelview::Camera& camera, double at)
+// backdrop's depth, under the overlay (levelview::Backdrop), of which a
+// black cover over the view lets `shown` through.
+inline void ExpectBackdropUnder(const zeruz_test::Png& png, const levelview::Camera& camera, double at, double shown = 1.0)
 {
     for (const double lateral : {-3.8, 3.8})
     {
@@ -151,21 +139,15 @@ inline void ExpectBackdropUnder(const zeruz_test::Png& png, const levelview::Cam
         ASSERT_TRUE(TrackPixel(png, camera, at, lateral, &px, &py)) << lateral;
         const double keeps = levelview::OverlayKeeps(px, py, png.width, png.height);
         for (int c = 0; c < 3; ++c)
-<<<<<<< HEAD
-            EXPECT_NEAR(png.At(px, py)[c], keeps * levelview::Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
-||||||| fc99352f
-            EXPECT_NEAR(png.At(px, py)[c], keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
-=======
-            EXPECT_NEAR(png.At(px, py)[c], shown * keeps * Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
->>>>>>> s25-seq211
+            EXPECT_NEAR(png.At(px, py)[c], shown * keeps * levelview::Backdrop(c, px, png.width), 2.5) << "the backdrop at " << px << "," << py << " channel " << c;
     }
 }
 
 // The backdrop beside the track behind the rider, where the level's
-// camera model frames it.
-inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level)
+// camera model frames it, `shown` through a black cover over the view.
+inline void ExpectBackdropBesideTheTrack(const zeruz_test::Png& png, double level, double shown = 1.0)
 {
-    ExpectBackdropUnder(png, levelview::CameraAt(level, 0.0), 20.0 * levelview::SlotDistance(level) - 0.4);
+    ExpectBackdropUnder(png, levelview::CameraAt(level, 0.0), 20.0 * levelview::SlotDistance(level) - 0.4, shown);
 }
 }  // namespace levelpicture
 

@@ -2633,17 +2633,10 @@ namespace
 {
 constexpr int kSixteenthPage = 16;
 const char kSixteenthScene[] = "Assets/Scenes/LevelSixteen.zeruz";
-constexpr int kSixteenthSongFailTicks = 3060;
 using zeruz_test::kSixteenthCutShots;
 using zeruz_test::kSixteenthFadeShots;
 using zeruz_test::kSixteenthSongTicks;
 using zeruz_test::SixteenthSongRun;
-const zeruz_test::SharedRun& SixteenthSongFailRun()
-{
-    static const zeruz_test::SharedRun run =
-        zeruz_test::SharedRoadRun(SongSetRunMaking("game-sixteenth-song-fail.events", kSixteenthSongFailTicks, "", kSixteenthPage));
-    return run;
-}
 
 // The sequence's cover in a frame, as the sequence's logger logs it.
 struct SkipCoverFrame
@@ -2879,7 +2872,7 @@ TEST(GameSoundPlayer, TheGamesSixteenthPageCutsItsSequenceFirstThenFadesItOnAPre
 // song 16's best, its sound unclipped.
 TEST(GameSoundPlayer, TheGamesSixteenthPageFailsAtItsRequiredActionAndRestartsToASavedResult)
 {
-    const zeruz_test::SharedRun& run = SixteenthSongFailRun();
+    const zeruz_test::SharedRun& run = zeruz_test::SongSetFailRun(kSixteenthPage);
     ASSERT_TRUE(run.Succeeded()) << run.log;
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     const std::vector<int> quits = zeruz_test::QuitFrames(run.log);

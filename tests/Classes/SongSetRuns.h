@@ -1,11 +1,5 @@
 // The played runs of the first song set's later levels (pages 3, 4, 5, 7
-<<<<<<< HEAD
-// to 10, 13 and 14): each a run of the game bundle on the small screen from the
-||||||| fc99352f
-// to 10 and 13): each a run of the game bundle on the small screen from the
-=======
-// to 10, 13 and 16): each a run of the game bundle on the small screen from the
->>>>>>> s25-seq211
+// to 10 and 13 to 16): each a run of the game bundle on the small screen from the
 // starting save of its page (tests/Classes/SongSetSave.h), so the title
 // opens the carousel on that page, played by the page's events file with
 // the pad, its sound captured as {run}/out.wav and its frames shot at the
@@ -170,7 +164,6 @@ inline const SharedRun& BeatRidersRun()
         13));
     return run;
 }
-<<<<<<< HEAD
 
 // Page 14's level, the track encounters' (its level starts near tick 981):
 // its picture about 9.75 s in, the first creature resting ahead of the
@@ -190,7 +183,8 @@ inline const SharedRun& FourteenthSongRun()
 // checkpoint and it plays out to a result, on the screen by tick 2480.
 // Page 9's restart zone also sends it back to its last checkpoint (15 s)
 // 16.8 s in, so it plays its last 1.8 s twice; page 12's level lasts 30 s
-// and its restart adds about 2.7 s.
+// and its restart adds about 2.7 s; page 16's is launched twice, its
+// sequence cut at the first launch.
 struct SongSetFailPlay
 {
     int page;
@@ -203,14 +197,14 @@ inline constexpr SongSetFailPlay kSongSetFailPlays[] = {
     {7, "game-seventh-song-fail.events", kSongSetFailTicks},     {8, "game-eighth-song-fail.events", kSongSetFailTicks},
     {9, "game-ninth-song-fail.events", 2590},                    {10, "game-tenth-song-fail.events", kSongSetFailTicks},
     {12, "game-twelfth-song-fail.events", 3130},                 {13, "game-beat-riders-song-fail.events", kSongSetFailTicks},
-    {14, "game-fourteenth-song-fail.events", kSongSetFailTicks},
+    {14, "game-fourteenth-song-fail.events", kSongSetFailTicks}, {16, "game-sixteenth-song-fail.events", 3060},
 };
 // Page `page`'s failed run, made once for every case that reads it; a
 // page without one gives a run that did not succeed, saying so.
 inline const SharedRun& SongSetFailRun(int page)
 {
-    static std::array<std::once_flag, 16> made;
-    static std::array<SharedRun, 16> runs;
+    static std::array<std::once_flag, 17> made;
+    static std::array<SharedRun, 17> runs;
     static const SharedRun none{-1, "", "no failed run of that page"};
     for (const SongSetFailPlay& play : kSongSetFailPlays)
         if (play.page == page)
@@ -220,8 +214,6 @@ inline const SharedRun& SongSetFailRun(int page)
         }
     return none;
 }
-||||||| fc99352f
-=======
 
 // Page 16's level, the ride and then its sequence, launched three times
 // in the one process (data/events/game-sixteenth-song.events): the shots
@@ -242,5 +234,4 @@ inline const SharedRun& SixteenthSongRun()
                                                                 16));
     return run;
 }
->>>>>>> s25-seq211
 }  // namespace zeruz_test
