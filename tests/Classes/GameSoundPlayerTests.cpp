@@ -2281,22 +2281,25 @@ int ExpectTheRidersBikesRidingLow(const zeruz_test::SharedRun& run)
     for (int slot : {4, 5})
     {
         const std::string prefix = "[DemoLevel] rider " + std::to_string(slot) + " rig frame ";
-        int lines = 0;
+        int lines = 0, weighted = 0, effectOff = 0;
+        std::string first;
         double last = -1.0;
         for (const std::string& line : zeruz_test::ScriptLines(run.log, prefix.c_str()))
         {
             double level = 0.0, part[3] = {0, 0, 0};
             int fx = -1;
             EXPECT_EQ(std::sscanf(line.c_str(), "%*d level=%lf fx=%d part=%lf,%lf,%lf", &level, &fx, &part[0], &part[1], &part[2]), 5) << line;
-            EXPECT_EQ(fx, 1) << line;
             const double weight = 1.0 - (kBuilt - part[1]) / kLowered;
-            EXPECT_NEAR(weight, 0.0, 1e-5) << line;
-            EXPECT_NEAR(part[0], 0.0, 1e-6) << line;
-            EXPECT_NEAR(part[2], 0.0, 1e-6) << line;
+            const bool off = std::abs(weight) > 1e-5 || std::abs(part[0]) > 1e-6 || std::abs(part[2]) > 1e-6;
+            if ((off || fx != 1) && first.empty())
+                first = line;
+            weighted += off, effectOff += fx != 1;
             starts[slot - 4] += level < last || last < 0.0;
             last = level, ++lines;
         }
         EXPECT_GT(lines, 1000) << "rider " << slot;
+        EXPECT_EQ(weighted, 0) << "rider " << slot << "'s frames off the low state, first " << first;
+        EXPECT_EQ(effectOff, 0) << "rider " << slot << "'s rig effect out of state 1, first " << first;
     }
     EXPECT_EQ(starts[0], starts[1]) << "riders 4 and 5";
     return starts[0];

@@ -424,10 +424,11 @@ TEST(PictureSuiteGame, TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)
 
 // Page 13's rider 5 about a second into the level (its played run's
 // bike.png), under the camera's first key: its bike's yellow frame, a box
-// 0.35 wide, 0.4 high and 2 long, fills the outline its corners project
-// to where the level logger logs it in the shot's frame, 0.5 below where
-// the bike was built (between the wheels, near the ground), not where a
-// weighted layer 1 of the rig's animator would hold it (8 pixels higher).
+// 0.35 wide, 0.4 high and 2 long, shows where its corners project 0.5
+// below its place as the bike was built (between the wheels, near the
+// ground), from the bike's place the level logger logs in the shot's
+// frame; not where a weighted layer 1 of the rig's animator would hold it
+// (8 pixels higher).
 TEST(PictureSuiteGame, TheThirteenthSongsFifthRiderRidesItsBikeWithItsFrameLow)
 {
     const zeruz_test::SharedRun& run = zeruz_test::BeatRidersRun();
@@ -442,9 +443,10 @@ TEST(PictureSuiteGame, TheThirteenthSongsFifthRiderRidesItsBikeWithItsFrameLow)
         logged = std::sscanf(line.c_str(), "level=%*f fx=%*d part=%*f,%*f,%*f at=%lf,%lf,%lf up=%lf,%lf,%lf forward=%lf,%lf,%lf", &at.x, &at.y, &at.z, &up.x,
                              &up.y, &up.z, &forward.x, &forward.y, &forward.z) == 9;
     ASSERT_TRUE(logged) << run.log;
+    // The frame's middle: 0.33 up the bike as built, -0.17 in "LowRide".
     const levelview::V3 size{0.35, 0.4, 2.0}, right = levelview::Cross(up, forward);
-    const levelview::CubeView low = levelview::ProjectBox(drawn, at, size, right, up, forward, shot.png.width, shot.png.height);
-    const levelview::CubeView built = levelview::ProjectBox(drawn, at + up * 0.5, size, right, up, forward, shot.png.width, shot.png.height);
+    const levelview::CubeView low = levelview::ProjectBox(drawn, at + up * -0.17, size, right, up, forward, shot.png.width, shot.png.height);
+    const levelview::CubeView built = levelview::ProjectBox(drawn, at + up * 0.33, size, right, up, forward, shot.png.width, shot.png.height);
     // Yellow: red and green well above blue, on the picture's left third,
     // clear of player 0's bike in its middle.
     const zeruz_test::ColourPatch frameBox = zeruz_test::ColourPatchOf(shot.png, [&](const uint8_t* p, int x, int) {
