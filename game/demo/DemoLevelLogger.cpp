@@ -378,6 +378,25 @@ void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner
         DemoLogF(kDemoLevelLogPrefix, "rider %d layer frame %d level=%.9g beat-loop=%d time=%.9g", static_cast<int>(slot), frame, DemoLogNumber(level),
                  beatLoop ? 1 : 0, DemoLogNumber(info.get_normalizedTime()));
     }
+    // The riders' bikes: the frame their rig's animator places (its layer
+    // 1 holds it where the bike was built, its base layer's state can lower
+    // it), where the bike stands and faces, and the state of the rig's
+    // effect, which raises that layer to full whenever it is in state 1.
+    for (int32_t slot : {4, 5})
+    {
+        Ref<Character> rider = flow->GetPlayerByIndex(slot);
+        Ref<CharacterRig> rig = rider != nullptr ? rider->GetRig() : nullptr;
+        Ref<ZeruzEngine::GameObject> bike = rig != nullptr ? rig->get_gameObject() : nullptr;
+        Ref<ZeruzEngine::GameObject> part = bike != nullptr ? SceneUtil::FindChildByName(bike, rt::NewString("Frame"), false) : nullptr;
+        if (part == nullptr || rig->GetAnimator() == nullptr)
+            continue;
+        Ref<ZeruzEngine::Transform> t = bike->get_transform();
+        const ZeruzEngine::Vector3 local = part->get_transform()->get_localPosition(), at = t->get_position(), up = t->get_up(), ahead = t->get_forward();
+        DemoLogF(kDemoLevelLogPrefix, "rider %d rig frame %d level=%.9g fx=%d part=%.9g,%.9g,%.9g at=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g forward=%.9g,%.9g,%.9g",
+                 static_cast<int>(slot), frame, DemoLogNumber(level), rig->m_hFx != nullptr ? static_cast<int>(rig->m_hFx->m_iState) : -1,
+                 DemoLogNumber(local.x), DemoLogNumber(local.y), DemoLogNumber(local.z), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
+                 DemoLogNumber(up.x), DemoLogNumber(up.y), DemoLogNumber(up.z), DemoLogNumber(ahead.x), DemoLogNumber(ahead.y), DemoLogNumber(ahead.z));
+    }
 }
 
 void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)

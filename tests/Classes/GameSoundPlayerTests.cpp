@@ -2229,6 +2229,44 @@ int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
     EXPECT_EQ(starts[0], starts[1]) << "riders 4 and 5";
     return starts[0];
 }
+// Riders 4 and 5's bikes in each logged frame of the level's runs: their
+// frames stand where the base layer's "LowRide" state puts them, 0.5 below
+// where the bike was built, so layer 1 of their rigs' animators, which
+// holds the frames at the build's 0.33, weighs nothing: the frame's height
+// is 0.33 - 0.5 (1 - w) for a weight w.  The rigs' effects stay in their
+// state 1 all the while, the state that raised that layer to full as each
+// run of the level set its riders up, so the weight is the level's rig
+// layer reset's, made after that.  Returns the runs of the level seen.
+int ExpectTheRidersBikesRidingLow(const zeruz_test::SharedRun& run)
+{
+    constexpr double kBuilt = 0.33, kLowered = 0.5;
+    int starts[2] = {0, 0};
+    for (int slot : {4, 5})
+    {
+        const std::string prefix = "[DemoLevel] rider " + std::to_string(slot) + " rig frame ";
+        int lines = 0, weighted = 0, effectOff = 0;
+        std::string first;
+        double last = -1.0;
+        for (const std::string& line : zeruz_test::ScriptLines(run.log, prefix.c_str()))
+        {
+            double level = 0.0, part[3] = {0, 0, 0};
+            int fx = -1;
+            EXPECT_EQ(std::sscanf(line.c_str(), "%*d level=%lf fx=%d part=%lf,%lf,%lf", &level, &fx, &part[0], &part[1], &part[2]), 5) << line;
+            const double weight = 1.0 - (kBuilt - part[1]) / kLowered;
+            const bool off = std::abs(weight) > 1e-5 || std::abs(part[0]) > 1e-6 || std::abs(part[2]) > 1e-6;
+            if ((off || fx != 1) && first.empty())
+                first = line;
+            weighted += off, effectOff += fx != 1;
+            starts[slot - 4] += level < last || last < 0.0;
+            last = level, ++lines;
+        }
+        EXPECT_GT(lines, 1000) << "rider " << slot;
+        EXPECT_EQ(weighted, 0) << "rider " << slot << "'s frames off the low state, first " << first;
+        EXPECT_EQ(effectOff, 0) << "rider " << slot << "'s rig effect out of state 1, first " << first;
+    }
+    EXPECT_EQ(starts[0], starts[1]) << "riders 4 and 5";
+    return starts[0];
+}
 }  // namespace
 
 // Page 13's beat riders level played through: launched from page 13 of a
@@ -2240,7 +2278,8 @@ int ExpectTheRidersLoopOnTheMusicsCycle(const zeruz_test::SharedRun& run)
 // the press, the whole square by the rider's red jacket 0.4 s after it,
 // none 1.5 s after it.  It fades the rider's loops in from 520 to 600
 // frames into the level, and riders 4 and 5 ride their upper-body loop on
-// the music's 80-frame cycle.  The sound holds no clipped sample and its
+// the music's 80-frame cycle, their bikes' frames low, as the level's rig
+// layer reset leaves them.  The sound holds no clipped sample and its
 // clicks come 0.5 s apart (120 a minute).
 TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
 {
@@ -2298,6 +2337,7 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
     EXPECT_EQ(full, 1) << "full once, to the level's end\n" << run.log;
     EXPECT_EQ(logged, silent + rising + full);
     EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(run), 1);
+    EXPECT_EQ(ExpectTheRidersBikesRidingLow(run), 1);
 
     ExpectUnclippedSongClickingAt(run, 0.5);
 }
@@ -2308,11 +2348,13 @@ TEST(GameSoundPlayer, TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashT
 // restarts it at its 5 s checkpoint and it plays out to a result saved as
 // song 13's best, its sound unclipped; the restart starts the riders' loop
 // again at the phase of 5 s in the music's cycle (0.75), not where the
-// failed run left it.
+// failed run left it, and lowers their bikes' layer 1 again after the
+// restart's set-up raised it.
 TEST(GameSoundPlayer, TheGamesThirteenthPageFailsAtItsRequiredActionAndRestartsWithItsRidersOnTheBeatToASavedResult)
 {
     ExpectFailedRestartedAndSavedUnclipped(SongSetFailRun(13), 13, "Assets/Scenes/LevelThirteen.zeruz");
     EXPECT_EQ(ExpectTheRidersLoopOnTheMusicsCycle(SongSetFailRun(13)), 2) << "the level and its restart at 5 s";
+    EXPECT_EQ(ExpectTheRidersBikesRidingLow(SongSetFailRun(13)), 2) << "the level and its restart at 5 s";
 }
 
 // Page 14's level, the track encounters': its two runs (the played one in

@@ -365,7 +365,8 @@ zeruz_take_turns(zeruz_shell_tests shared-run-game
 # Page 13's played run: its player case and its picture.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-thirteenth
   GameSoundPlayer.TheGamesThirteenthPagePlaysItsBeatRidersLevelWithItsFlashToASavedResult)
-zeruz_take_turns(zeruz_picture_tests shared-run-song-thirteenth PictureSuiteGame.TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects)
+zeruz_take_turns(zeruz_picture_tests shared-run-song-thirteenth PictureSuiteGame.TheThirteenthSongsFlashShowsWhereTheRidersAnchorProjects
+  PictureSuiteGame.TheThirteenthSongsFifthRiderRidesItsBikeWithItsFrameLow)
 # Page 14's played run: its player case and its picture.
 zeruz_take_turns(zeruz_shell_tests shared-run-song-fourteenth
   GameSoundPlayer.TheGamesFourteenthPagePlaysItsTrackEncountersLevelToASavedResult)

@@ -488,3 +488,43 @@ TEST(PictureSuiteGame, TheSixteenthSongsSequenceDarkensTheViewByItsCoversFade)
     ASSERT_LT(fade, 0.8);
     levelpicture::ExpectBackdropBesideTheTrack(png, level, 1.0 - fade);
 }
+
+// Page 13's rider 5 about a second into the level (its played run's
+// bike.png), under the camera's first key: its bike's yellow frame, a box
+// 0.35 wide, 0.4 high and 2 long, shows where its corners project 0.5
+// below its place as the bike was built (between the wheels, near the
+// ground), from the bike's place the level logger logs in the shot's
+// frame; not where a weighted layer 1 of the rig's animator would hold it
+// (8 pixels higher).
+TEST(PictureSuiteGame, TheThirteenthSongsFifthRiderRidesItsBikeWithItsFrameLow)
+{
+    const zeruz_test::SharedRun& run = zeruz_test::BeatRidersRun();
+    const LevelShot shot = ShotOf(run, "bike.png", zeruz_test::kBeatRidersBikeShot, "GameLevelThirteenBike");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int frame = zeruz_test::kBeatRidersBikeShot + 2;
+    levelview::Camera drawn;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, frame, &drawn)) << run.log;
+    levelview::V3 at, up, forward;
+    bool logged = false;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, "[DemoLevel] rider 5 rig frame " + std::to_string(frame) + " "))
+        logged = std::sscanf(line.c_str(), "level=%*f fx=%*d part=%*f,%*f,%*f at=%lf,%lf,%lf up=%lf,%lf,%lf forward=%lf,%lf,%lf", &at.x, &at.y, &at.z, &up.x,
+                             &up.y, &up.z, &forward.x, &forward.y, &forward.z) == 9;
+    ASSERT_TRUE(logged) << run.log;
+    // The frame's middle: 0.33 up the bike as built, -0.17 in "LowRide".
+    const levelview::V3 size{0.35, 0.4, 2.0}, right = levelview::Cross(up, forward);
+    const levelview::CubeView low = levelview::ProjectBox(drawn, at + up * -0.17, size, right, up, forward, shot.png.width, shot.png.height);
+    const levelview::CubeView built = levelview::ProjectBox(drawn, at + up * 0.33, size, right, up, forward, shot.png.width, shot.png.height);
+    // Yellow: red and green well above blue, on the picture's left third,
+    // clear of player 0's bike in its middle.
+    const zeruz_test::ColourPatch frameBox = zeruz_test::ColourPatchOf(shot.png, [&](const uint8_t* p, int x, int) {
+        return x < shot.png.width / 3 && p[0] > 30 && p[1] > 0.6 * p[0] && p[2] < 0.35 * p[0];
+    });
+    ASSERT_GT(frameBox.pixels, 0.4 * low.area) << "rider 5's frame, its outline " << low.area << " pixels";
+    EXPECT_LT(frameBox.pixels, low.area + 0.6 * low.perimeter);
+    // Its height on the picture to a pixel and a half; across, the back
+    // wheel, nearer the camera, hides the frame's near end, moving the
+    // patch's middle up to 3 pixels ahead of the outline's.
+    EXPECT_NEAR(frameBox.y + 0.5, low.y, 1.5) << "the low outline's middle at " << low.x << "," << low.y;
+    EXPECT_NEAR(frameBox.x + 0.5, low.x, 3.0) << "the low outline's middle at " << low.x << "," << low.y;
+    EXPECT_GT(std::abs(frameBox.y + 0.5 - built.y), 5.0) << "the outline where the bike was built, at " << built.x << "," << built.y;
+}

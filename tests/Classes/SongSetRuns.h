@@ -156,11 +156,15 @@ inline constexpr const char* kBeatRidersShotNames[3] = {"judged.png", "flash.png
 // m_fEffectDelay, the effect's period), in seconds; its side in pixels.
 inline constexpr double kBeatRidersActionAt = 7.5, kBeatFlashDelay = 0.2, kBeatFlashPeriod = 1.0;
 inline constexpr int kBeatFlashSide = 16;
+// A shot about 1 s into the level, while the camera still holds its first
+// key behind the track's start: rider 5's bike shows on the left.
+inline constexpr int kBeatRidersBikeShot = 1040;
 inline const SharedRun& BeatRidersRun()
 {
     static const SharedRun run = SharedRoadRun(SongSetRunMaking(
         "game-beat-riders-song.events", kSongSetPlayTicks,
-        RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]}, {kBeatRidersShots[2], kBeatRidersShotNames[2]}}),
+        RoadShots({{kBeatRidersShots[0], kBeatRidersShotNames[0]}, {kBeatRidersShots[1], kBeatRidersShotNames[1]}, {kBeatRidersShots[2], kBeatRidersShotNames[2]},
+                   {kBeatRidersBikeShot, "bike.png"}}),
         13));
     return run;
 }
