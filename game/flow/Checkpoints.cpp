@@ -34,10 +34,17 @@ void LevelRunner::SampleScheduledState(AnimatorScheduleEntry* entry, int32_t fra
 {
     if (entry == nullptr)
         return;
+    *hash = entry->m_iStateHash;
+    // A state without a clip, or with an empty one, has no time to be part
+    // way through: it is at its start.
+    if (!(length > 0.0f))
+    {
+        *normalised = 0.0f;
+        return;
+    }
     float a = static_cast<float>(frame - entry->m_iStartFrame) * kCheckpointFrame + length * entry->m_fStartOffset;
     if (entry->m_iRepeat == -1 && a > length)
         a = a - length * static_cast<float>(static_cast<int32_t>(a / length));
-    *hash = entry->m_iStateHash;
     *normalised = a / length;
 }
 

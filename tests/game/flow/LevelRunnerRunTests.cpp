@@ -369,6 +369,12 @@ TEST_F(LevelRun, SlotSchedulesGiveTheStateTimeAndTheShownAndFadeSteps)
         LevelRunner::SampleScheduledState(entry.Get(), 400, 2.0f, &hash, &time);
         EXPECT_EQ(hash, 42);
         EXPECT_NEAR(time, expected, 1e-5f) << repeat;
+        // Without a clip's length (none, or an empty clip) the state is at
+        // its start rather than a division by nothing.
+        time = -1.0f;
+        LevelRunner::SampleScheduledState(entry.Get(), 400, 0.0f, &hash, &time);
+        EXPECT_EQ(hash, 42);
+        EXPECT_EQ(time, 0.0f) << repeat;
     }
     // The entry in effect is the last one started.
     Ref<SlotAnimationSchedules> schedules = rt::New<SlotAnimationSchedules>();
