@@ -18,7 +18,10 @@
 // or player 0's rig loop volume in each frame of play it changes in, with
 // riders 4 and 5's upper-body layer each frame: whether it plays the
 // beat riders' loop and where in it they are; or the session rider's
-// lateral offset whenever it moves.
+// lateral offset whenever it moves.  It may also log the session rider's
+// drift each frame it shows one (its ticks, value and particle factors,
+// and what its burst particle systems were given and hold), and every
+// performance report the session was made.
 #pragma once
 #include <cstdint>
 
@@ -56,6 +59,9 @@ struct DemoLevelLogger : LevelActor
     float m_fLoggedLane;
     // The session's obstacle notices already logged.
     int32_t m_iLoggedNotices;
+    bool m_bLogRiderDrift;
+    // The session's performance reports already logged.
+    int32_t m_iLoggedReports;
     void Ctor()
     {
         m_iLoggedState = -1;
@@ -77,6 +83,7 @@ struct DemoLevelLogger : LevelActor
     void LogPictureShow(Ref<LevelRunner> runner);
     void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderDrift(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");

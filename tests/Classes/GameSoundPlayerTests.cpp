@@ -2149,6 +2149,248 @@ TEST(GameSoundPlayer, TheGamesRingSettingsDrawTheSeventhSongsRingPromptAtTheView
     }
 }
 
+// Page 7's drifts: the rider's drift each frame the level's logger showed
+// it, what the bike's burst particle systems held then, and the session's
+// performance reports.
+namespace
+{
+using zeruz_test::kSeventhSongDriftShot;
+struct DriftFrame
+{
+    int frame = 0, ticks = 0, drifting = 0;
+    double level = 0, delta = 0, total = 0, intensity = 0, rate[2] = {}, life[2] = {};
+};
+struct BurstFrame
+{
+    double rate = 0, life = 0;
+    int particles = 0;
+    levelview::V3 newest, oldest;
+};
+struct PackDrifts
+{
+    std::map<int, DriftFrame> frames;
+    // By frame: set (0 A, 1 B) and system.
+    std::map<int, std::map<std::pair<int, int>, BurstFrame>> bursts;
+    // (frame, kind, flag) in order.
+    std::vector<std::array<int, 3>> reports;
+};
+PackDrifts PackDriftsOf(const std::string& log)
+{
+    PackDrifts d;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider drift frame "))
+    {
+        DriftFrame f;
+        EXPECT_EQ(std::sscanf(line.c_str(),
+                              "%d level=%lf unscaled-delta=%lf ticks=%d drifting=%d total=%lf intensity=%lf rate-a=%lf life-a=%lf rate-b=%lf life-b=%lf",
+                              &f.frame, &f.level, &f.delta, &f.ticks, &f.drifting, &f.total, &f.intensity, &f.rate[0], &f.life[0], &f.rate[1],
+                              &f.life[1]),
+                  11)
+            << line;
+        d.frames[f.frame] = f;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider burst "))
+    {
+        char set = 0;
+        int system = 0, frame = 0;
+        BurstFrame b;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%c %d frame %d rate=%lf life=%lf particles=%d newest=%lf,%lf,%lf oldest=%lf,%lf,%lf", &set, &system, &frame,
+                              &b.rate, &b.life, &b.particles, &b.newest.x, &b.newest.y, &b.newest.z, &b.oldest.x, &b.oldest.y, &b.oldest.z),
+                  12)
+            << line;
+        d.bursts[frame][{set == 'A' ? 0 : 1, system}] = b;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] performance report "))
+    {
+        int count = 0, frame = 0, kind = 0, flag = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d frame %d kind=%d flag=%d", &count, &frame, &kind, &flag), 4) << line;
+        d.reports.push_back({frame, kind, flag});
+    }
+    return d;
+}
+// The bike's drift settings (descriptions/character-content.txt): decay
+// time, base lifetime and emission, each system's lifetime and emission
+// factors; the game's drift rules (presentation-tunables.txt).
+constexpr double kDriftDecay = 0.5, kDriftBaseLife = 0.4, kDriftBaseRate = 0.2, kDriftLifeFactors[2] = {0.5, 0.3}, kDriftRateFactors[2] = {60.0, 40.0};
+constexpr int kDriftMinimumTicks = 1, kDriftFullTicks = 2;
+}  // namespace
+
+// The level's stick pushes (data/events/game-seventh-song.events) steer
+// the rider into two drifts past the shoot window: right from the centre
+// for one tick, a drift of the minimum, then left across the road for a
+// full one.  Each is reported to the session as it ends, in the frame it
+// ends, as a drift (kind 2), flagged full only when its ticks reached the
+// full count.  Every frame the bike's sparks follow the drift's value I:
+// the side the rider slides to (the right's pair while the slide is
+// positive) takes emission 0.2 + 0.8 I and lifetime 0.4 + 0.6 I, the other
+// falls by the frame's unscaled delta over the 0.5 s decay, never below
+// 0, and each system is given its factor times its side's: its emission
+// rate and start lifetime.  The sliding side's sparks fly; half a second
+// after the full drift both sides have fallen to nothing and a second
+// later the sparks are all gone.
+TEST(GameSoundPlayer, TheGamesSeventhPagesDriftsAreReportedAndDriveTheBikesSparksFrameByFrame)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    ASSERT_FALSE(d.frames.empty()) << run.log;
+
+    // The drifts: their frames' ticks and their slides' sides.
+    struct Drift
+    {
+        int ticks = 0, end = -1;
+        double total = 0, start = 0;
+    };
+    std::vector<Drift> drifts;
+    bool was = false;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.drifting && !was)
+            drifts.push_back({0, -1, 0.0, f.level});
+        if (f.drifting)
+            drifts.back().ticks = f.ticks, drifts.back().total = f.total;
+        if (!f.drifting && was)
+            drifts.back().end = frame;
+        was = f.drifting != 0;
+    }
+    ASSERT_EQ(drifts.size(), 2u) << run.log;
+    EXPECT_GT(drifts[0].start, 12.5);
+    EXPECT_GT(drifts[0].total, 0.0) << "the first slides right";
+    EXPECT_LT(drifts[1].total, 0.0) << "the second slides left";
+    EXPECT_EQ(drifts[0].ticks, kDriftMinimumTicks);
+    EXPECT_GE(drifts[1].ticks, kDriftFullTicks);
+    std::vector<std::array<int, 3>> driftReports;
+    for (const auto& r : d.reports)
+        if (r[1] == 2)
+            driftReports.push_back(r);
+    ASSERT_EQ(driftReports.size(), 2u) << run.log;
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(driftReports[k][0], drifts[k].end) << "reported as drift " << k << " ends";
+        EXPECT_EQ(driftReports[k][2], drifts[k].ticks >= kDriftFullTicks ? 1 : 0) << "drift " << k;
+    }
+
+    // Frame by frame, from nothing before the first logged frame.
+    DriftFrame before;
+    int checked = 0, sprayed[2] = {0, 0};
+    for (const auto& [frame, f] : d.frames)
+    {
+        const auto p = d.frames.find(frame - 1);
+        const DriftFrame& last = p != d.frames.end() ? p->second : before;
+        const double a = kDriftBaseRate + f.intensity * (1.0 - kDriftBaseRate), b = kDriftBaseLife + f.intensity * (1.0 - kDriftBaseLife);
+        const double fall = f.delta / kDriftDecay;
+        const int side = !f.drifting ? -1 : f.total > 0.0 ? 0 : 1;
+        for (int s = 0; s < 2; ++s)
+        {
+            const double rate = side == s ? a : std::max(last.rate[s] - fall, 0.0), life = side == s ? b : std::max(last.life[s] - fall, 0.0);
+            EXPECT_NEAR(f.rate[s], rate, 2e-5) << "frame " << frame << " side " << s;
+            EXPECT_NEAR(f.life[s], life, 2e-5) << "frame " << frame << " side " << s;
+            const auto systems = d.bursts.find(frame);
+            ASSERT_NE(systems, d.bursts.end()) << frame;
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto b = systems->second.find({s, i});
+                ASSERT_NE(b, systems->second.end()) << frame << " " << s << " " << i;
+                EXPECT_NEAR(b->second.rate, kDriftRateFactors[i] * f.rate[s], 1e-4) << "frame " << frame << " side " << s << " system " << i;
+                EXPECT_NEAR(b->second.life, std::max(kDriftLifeFactors[i] * f.life[s], 0.0001), 1e-6)
+                    << "frame " << frame << " side " << s << " system " << i;
+                if (side == s && b->second.particles > 0)
+                    ++sprayed[s];
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(sprayed[0], 20) << "the right's sparks fly in the right slide";
+    EXPECT_GT(sprayed[1], 40) << "the left's in the left slide";
+
+    // After the full drift: both sides at nothing within the half second,
+    // no spark left a second later.
+    const double ended = d.frames.at(drifts[1].end).level;
+    int after = 0;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.level < ended + 0.55)
+            continue;
+        ++after;
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ(f.rate[s], 0.0) << f.level;
+        if (f.level > ended + 1.6)
+            for (const auto& [which, b] : d.bursts.at(frame))
+                EXPECT_EQ(b.particles, 0) << f.level << " " << which.first << " " << which.second;
+    }
+    EXPECT_GT(after, 60) << "the drift's value logged on as it fades";
+}
+
+// The full drift as a person sees and hears it: in the shot of about 15 s
+// the left side's sparks (orange, 0.2 across) and embers (yellow) spray
+// back from the back wheel where the logger placed them, seen through the
+// camera drawn in the shot's frame; and the drift loop (an 1100 Hz tone,
+// looped) plays at the drift's value: at each drift's peak value I it is
+// heard at 1100 (I + 0.1) Hz, as much louder in the full drift than in the
+// short one as its value is higher, and it is silent before them.
+TEST(GameSoundPlayer, TheGamesSeventhPagesFullDriftShowsTheBikesSparksAndIsHeardAtItsValue)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    const int shown = kSeventhSongDriftShot + 2;
+    ASSERT_EQ(d.frames.count(shown), 1u) << run.log;
+    const DriftFrame& f = d.frames.at(shown);
+    ASSERT_EQ(f.drifting, 1) << "the shot shows the full drift";
+    ASSERT_LT(f.total, 0.0);
+    ASSERT_GT(f.intensity, 0.5);
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("drift.png"));
+    ASSERT_TRUE(shot.read) << run.log;
+    levelview::Camera camera;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, shown, &camera)) << run.log;
+    const BurstFrame& sparks = d.bursts.at(shown).at({1, 0});
+    ASSERT_GT(sparks.particles, 5);
+    // Between the newest and the oldest spark, every few a frame's flight
+    // apart (3 a second at up to 60 a second): the sparks' colour.
+    int seen = 0, probed = 0;
+    for (double u : {0.1, 0.3, 0.5, 0.7})
+    {
+        double x = 0, y = 0;
+        ASSERT_TRUE(levelview::Project(camera, sparks.newest + (sparks.oldest - sparks.newest) * u, shot.width, shot.height, &x, &y));
+        ASSERT_TRUE(x >= 1 && y >= 1 && x < shot.width - 1 && y < shot.height - 1) << x << " " << y;
+        ++probed;
+        const uint8_t* px = shot.At(int(x), int(y));
+        seen += px[0] > 200 && px[1] > 90 && px[1] < 170 && px[2] < 70;
+    }
+    EXPECT_EQ(seen, probed) << "the sparks' orange along their flight";
+    // The right side sprays nothing: its sparks are spent.
+    EXPECT_EQ(d.bursts.at(shown).at({0, 0}).particles, 0);
+
+    zeruz_test::TempDir dir;
+    const std::vector<double> wav = LeftOf(run, dir);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    // Each drift's peak value and its level time.
+    std::vector<std::pair<double, double>> peaks;
+    bool was = false;
+    for (const auto& [frame, g] : d.frames)
+    {
+        if (g.drifting && !was)
+            peaks.push_back({0.0, 0.0});
+        if (!peaks.empty() && g.intensity > peaks.back().first && (g.drifting || was))
+            peaks.back() = {g.intensity, g.level};
+        was = g.drifting != 0;
+    }
+    ASSERT_EQ(peaks.size(), 2u);
+    // The quietest of the 10 ms windows over 60 ms at the peak, so a click
+    // or a judged hit's sound in one of them does not count.
+    auto heard = [&](double hz, double level) {
+        double quietest = 1e9;
+        for (double t = level - 0.03; t < level + 0.03 - 0.005; t += 0.01)
+            quietest = std::min(quietest, ToneAmplitude(wav, hz, dsp + t, dsp + t + 0.01));
+        return quietest;
+    };
+    const double loud[2] = {heard(1100.0 * (peaks[0].first + 0.1), peaks[0].second), heard(1100.0 * (peaks[1].first + 0.1), peaks[1].second)};
+    EXPECT_GT(loud[1], 0.01) << "the full drift's loop";
+    EXPECT_NEAR(loud[0] / loud[1], peaks[0].first / peaks[1].first, 0.25 * peaks[0].first / peaks[1].first);
+    EXPECT_LT(heard(1100.0 * (peaks[1].first + 0.1), peaks[0].second - 1.0), 0.2 * loud[1]) << "silent before the drifts";
+}
+
 // Page 8's level, the mounted encounter: its run from a save whose first
 // seven songs are done, played by data/events/game-eighth-song.events.
 namespace
