@@ -18,6 +18,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"

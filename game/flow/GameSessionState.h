@@ -201,14 +201,14 @@ struct GameSessionState : System::Object
     int32_t m_iNoticeCount;
     bool m_bNoticeFlag;
     bool m_bNoticeHit;
+    // The last performance report's flag (below), in the notice's padding.
+    bool m_bReportFlag;
     int32_t m_iNoticeEvent;
     float m_fNoticeLead;
     // The players' performance reports made so far in the session and the
-    // last one's kind (1 airtime, 2 drift, 4 gun burst, 8 near miss) and
-    // flag.
+    // last one's kind (1 airtime, 2 drift, 4 gun burst, 8 near miss).
     int32_t m_iReportCount;
     int32_t m_iReportKind;
-    bool m_bReportFlag;
 
     void Ctor();
 
