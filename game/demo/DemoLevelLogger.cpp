@@ -378,15 +378,20 @@ void DemoLevelLogger::LogRiderDrift(Ref<GameFlowController> flow, Ref<LevelRunne
     Ref<Player> rider = rt::Cast<Player>(flow->GetPlayer());
     if (rider == nullptr)
         return;
+    // Every frame the rider steers or slides may start a drift: those
+    // frames show too.
+    const float slide = rider->GetOffsetDelta().x;
     const bool shown = rider->m_bDrifting || rider->m_fDriftIntensity > 0.0f || rider->m_fDriftRateA > 0.0f || rider->m_fDriftLifeA > 0.0f ||
-                       rider->m_fDriftRateB > 0.0f || rider->m_fDriftLifeB > 0.0f;
+                       rider->m_fDriftRateB > 0.0f || rider->m_fDriftLifeB > 0.0f || std::fabs(slide) > 0.0f ||
+                       std::fabs(rider->GetSteerVector().x) > 0.1f;
     if (!shown)
         return;
     DemoLogF(kDemoLevelLogPrefix,
-             "rider drift frame %d level=%.9g unscaled-delta=%.9g ticks=%d drifting=%d total=%.9g intensity=%.9g rate-a=%.9g life-a=%.9g rate-b=%.9g "
-             "life-b=%.9g",
-             frame, DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(GameSessionState::GetUnscaledDeltaTime()),
-             static_cast<int>(rider->m_iDriftTicks), rider->m_bDrifting ? 1 : 0, DemoLogNumber(rider->m_fDriftTotal),
+             "rider drift frame %d level=%.9g unscaled-delta=%.9g slide=%.9g steer=%.9g gap=%.9g ticks=%d drifting=%d total=%.9g intensity=%.9g "
+             "rate-a=%.9g life-a=%.9g rate-b=%.9g life-b=%.9g",
+             frame, DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(GameSessionState::GetUnscaledDeltaTime()), DemoLogNumber(slide),
+             DemoLogNumber(rider->GetSteerVector().x), DemoLogNumber(rider->m_fDriftGapTime), static_cast<int>(rider->m_iDriftTicks),
+             rider->m_bDrifting ? 1 : 0, DemoLogNumber(rider->m_fDriftTotal),
              DemoLogNumber(rider->m_fDriftIntensity), DemoLogNumber(rider->m_fDriftRateA), DemoLogNumber(rider->m_fDriftLifeA),
              DemoLogNumber(rider->m_fDriftRateB), DemoLogNumber(rider->m_fDriftLifeB));
     // What each burst system was given (its constant rate and start

@@ -2158,7 +2158,7 @@ using zeruz_test::kSeventhSongDriftShot;
 struct DriftFrame
 {
     int frame = 0, ticks = 0, drifting = 0;
-    double level = 0, delta = 0, total = 0, intensity = 0, rate[2] = {}, life[2] = {};
+    double level = 0, delta = 0, slide = 0, steer = 0, gap = 0, total = 0, intensity = 0, rate[2] = {}, life[2] = {};
 };
 struct BurstFrame
 {
@@ -2181,10 +2181,11 @@ PackDrifts PackDriftsOf(const std::string& log)
     {
         DriftFrame f;
         EXPECT_EQ(std::sscanf(line.c_str(),
-                              "%d level=%lf unscaled-delta=%lf ticks=%d drifting=%d total=%lf intensity=%lf rate-a=%lf life-a=%lf rate-b=%lf life-b=%lf",
-                              &f.frame, &f.level, &f.delta, &f.ticks, &f.drifting, &f.total, &f.intensity, &f.rate[0], &f.life[0], &f.rate[1],
-                              &f.life[1]),
-                  11)
+                              "%d level=%lf unscaled-delta=%lf slide=%lf steer=%lf gap=%lf ticks=%d drifting=%d total=%lf intensity=%lf rate-a=%lf "
+                              "life-a=%lf rate-b=%lf life-b=%lf",
+                              &f.frame, &f.level, &f.delta, &f.slide, &f.steer, &f.gap, &f.ticks, &f.drifting, &f.total, &f.intensity, &f.rate[0],
+                              &f.life[0], &f.rate[1], &f.life[1]),
+                  14)
             << line;
         d.frames[f.frame] = f;
     }
