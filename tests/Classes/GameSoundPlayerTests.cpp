@@ -2216,7 +2216,7 @@ constexpr int kDriftMinimumTicks = 1, kDriftFullTicks = 2;
 }  // namespace
 
 // The level's stick pushes (data/events/game-seventh-song.events) steer
-// the rider into two drifts past the shoot window: right from the centre
+// the rider into two drifts before the first timed action: right from the centre
 // for one tick, a drift of the minimum, then left across the road for a
 // full one.  Each is reported to the session as it ends, in the frame it
 // ends, as a drift (kind 2), flagged full only when its ticks reached the
@@ -2254,7 +2254,7 @@ TEST(GameSoundPlayer, TheGamesSeventhPagesDriftsAreReportedAndDriveTheBikesSpark
         was = f.drifting != 0;
     }
     ASSERT_EQ(drifts.size(), 2u) << run.log;
-    EXPECT_GT(drifts[0].start, 12.5);
+    EXPECT_GT(drifts[0].start, 0.9);
     EXPECT_GT(drifts[0].total, 0.0) << "the first slides right";
     EXPECT_LT(drifts[1].total, 0.0) << "the second slides left";
     EXPECT_EQ(drifts[0].ticks, kDriftMinimumTicks);
@@ -2322,7 +2322,7 @@ TEST(GameSoundPlayer, TheGamesSeventhPagesDriftsAreReportedAndDriveTheBikesSpark
     EXPECT_GT(after, 60) << "the drift's value logged on as it fades";
 }
 
-// The full drift as a person sees and hears it: in the shot of about 15 s
+// The full drift as a person sees and hears it: in the shot of about 2.85 s
 // the left side's sparks (orange, 0.2 across) and embers (yellow) spray
 // back from the back wheel where the logger placed them, seen through the
 // camera drawn in the shot's frame; and the drift loop (an 1100 Hz tone,
