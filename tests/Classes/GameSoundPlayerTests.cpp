@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2368,6 +2369,68 @@ TEST(GameSoundPlayer, TheGamesSeventhPagesFullDriftShowsTheBikesSparksWhereTheyF
         EXPECT_EQ(d.bursts.at(shown).at({0, system}).particles, 0) << "the right side's sprays are spent";
     }
     EXPECT_GT(sparksOrange, 0) << "the sparks' orange by the back wheel";
+}
+
+// The full drift as a person hears it: the drift loop (an 1100 Hz tone)
+// plays at the drift's value I as its volume and I + 0.1 as its pitch, so
+// over each frame the logger showed from the drift's start to its fade
+// the tone at 1100 (I + 0.1) Hz is heard in proportion to I: one ratio
+// across values from a fifth to the peak.  Frames by an A press are left
+// out, where the press's own sound plays over the loop.
+TEST(GameSoundPlayer, TheGamesSeventhPagesFullDriftIsHeardAtItsValue)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    double started = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = std::atof(line.c_str() + 17);
+    ASSERT_GT(started, 0.0) << run.log;
+    // The presses' level times, from the run's events.
+    std::vector<double> presses;
+    {
+        std::istringstream events(zeruz_test::ReadFile(run.File("game-seventh-song.events")));
+        std::string line;
+        while (std::getline(events, line))
+            if (line.find(" controller-button 0 a 1") != std::string::npos)
+                presses.push_back(std::atof(line.c_str()) - started);
+    }
+    ASSERT_GT(presses.size(), 10u);
+    // The full drift: the second one, sliding left.
+    double from = -1.0, to = -1.0;
+    for (const auto& [frame, f] : d.frames)
+        if (f.drifting && f.total < 0.0)
+        {
+            if (from < 0.0)
+                from = f.level;
+            to = f.level;
+        }
+    ASSERT_GT(from, 0.0);
+    zeruz_test::TempDir dir;
+    const std::vector<double> wav = LeftOf(run, dir);
+    std::vector<double> ratios;
+    double top = 0.0;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.level < from || f.level > to + 0.3 || f.intensity < 0.2)
+            continue;
+        const double at = f.level, until = f.level + f.delta;
+        if (std::any_of(presses.begin(), presses.end(), [at, until](double p) { return until > p && at < p + 0.05; }))
+            continue;
+        ratios.push_back(ToneAmplitude(wav, 1100.0 * (f.intensity + 0.1), dsp + f.level, dsp + f.level + f.delta) / f.intensity);
+        top = std::max(top, f.intensity);
+    }
+    ASSERT_GT(ratios.size(), 10u);
+    EXPECT_GT(top, 0.8) << "up to the full drift's peak";
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_GT(median, 0.05) << "the loop is heard";
+    for (double r : ratios)
+        EXPECT_NEAR(r, median, 0.2 * median);
 }
 
 // Page 8's level, the mounted encounter: its run from a save whose first
