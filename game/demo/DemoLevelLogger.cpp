@@ -19,6 +19,9 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -61,6 +64,8 @@ void DemoLevelLogger::LateUpdate()
         LogRiderLane(flow, runner);
     if (m_bLogSkipCover)
         LogSkipCover(flow, runner);
+    if (m_bLogRiderDrift)
+        LogRiderDrift(flow, runner);
     if (flow->m_iNoticeCount != m_iLoggedNotices)
         LogObstacleNotice(flow, runner);
     if (Ref<Player> player = rt::Cast<Player>(flow->GetPlayer()); player != nullptr && player != m_hLoggedPlayer)
@@ -399,6 +404,77 @@ void DemoLevelLogger::LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner
     }
 }
 
+void DemoLevelLogger::LogRiderDrift(Ref<GameFlowController> flow, Ref<LevelRunner> runner)
+{
+    const int frame = static_cast<int>(ZeruzEngine::Time::get_frameCount());
+    if (flow->m_iReportCount != m_iLoggedReports)
+    {
+        m_iLoggedReports = flow->m_iReportCount;
+        DemoLogF(kDemoLevelLogPrefix, "performance report %d frame %d kind=%d flag=%d", static_cast<int>(m_iLoggedReports), frame,
+                 static_cast<int>(flow->m_iReportKind), flow->m_bReportFlag ? 1 : 0);
+    }
+    if (runner == nullptr || !runner->IsLevelPlaying())
+        return;
+    Ref<Player> rider = rt::Cast<Player>(flow->GetPlayer());
+    if (rider == nullptr)
+        return;
+    // Every frame the rider steers or slides may start a drift: those
+    // frames show too.
+    const float slide = rider->GetOffsetDelta().x;
+    const bool shown = rider->m_bDrifting || rider->m_fDriftIntensity > 0.0f || rider->m_fDriftRateA > 0.0f || rider->m_fDriftLifeA > 0.0f ||
+                       rider->m_fDriftRateB > 0.0f || rider->m_fDriftLifeB > 0.0f || std::fabs(slide) > 0.0f ||
+                       std::fabs(rider->GetSteerVector().x) > 0.1f;
+    if (!shown)
+        return;
+    DemoLogF(kDemoLevelLogPrefix,
+             "rider drift frame %d level=%.9g unscaled-delta=%.9g slide=%.9g steer=%.9g gap=%.9g ticks=%d drifting=%d total=%.9g intensity=%.9g "
+             "rate-a=%.9g life-a=%.9g rate-b=%.9g life-b=%.9g",
+             frame, DemoLogNumber(runner->GetLevelTime(false)), DemoLogNumber(GameSessionState::GetUnscaledDeltaTime()), DemoLogNumber(slide),
+             DemoLogNumber(rider->GetSteerVector().x), DemoLogNumber(rider->m_fDriftGapTime), static_cast<int>(rider->m_iDriftTicks),
+             rider->m_bDrifting ? 1 : 0, DemoLogNumber(rider->m_fDriftTotal),
+             DemoLogNumber(rider->m_fDriftIntensity), DemoLogNumber(rider->m_fDriftRateA), DemoLogNumber(rider->m_fDriftLifeA),
+             DemoLogNumber(rider->m_fDriftRateB), DemoLogNumber(rider->m_fDriftLifeB));
+    // What each burst system was given (its constant rate and start
+    // lifetime), how many particles it holds and where its newest and
+    // oldest stand in the world.
+    Ref<CharacterRig> rig = rider->GetRig();
+    if (rig == nullptr)
+        return;
+    int32_t set = 0;
+    for (const auto& list : {rig->m_hBurstSystemsA, rig->m_hBurstSystemsB})
+    {
+        for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
+        {
+            Ref<ZeruzEngine::ParticleSystem> system = list->get_Item(i);
+            ::ParticleSystem* particles = system != nullptr ? static_cast<::ParticleSystem*>(system->GetCachedPtr()) : nullptr;
+            if (particles == nullptr)
+                continue;
+            particles->SyncJobs();
+            ParticleSystemModules& modules = particles->GetModules();
+            const size_t count = particles->GetParticleCount();
+            ZeruzEngine::Vector3 newest, oldest;
+            if (count > 0)
+            {
+                const ParticleSystemParticles& ps = particles->GetParticles();
+                Ref<ZeruzEngine::Transform> at = system->get_transform();
+                size_t young = 0, old = 0;
+                for (size_t k = 1; k < count; ++k)
+                {
+                    young = ps.agePercent[k] < ps.agePercent[young] ? k : young;
+                    old = ps.agePercent[k] > ps.agePercent[old] ? k : old;
+                }
+                newest = at->TransformPoint(ZeruzEngine::Vector3(ps.position[0][young], ps.position[1][young], ps.position[2][young]));
+                oldest = at->TransformPoint(ZeruzEngine::Vector3(ps.position[0][old], ps.position[1][old], ps.position[2][old]));
+            }
+            DemoLogF(kDemoLevelLogPrefix, "rider burst %c %d frame %d rate=%.9g life=%.9g particles=%d newest=%.9g,%.9g,%.9g oldest=%.9g,%.9g,%.9g",
+                     set == 0 ? 'A' : 'B', static_cast<int>(i), frame, DemoLogNumber(modules.m_EmissionModule.rateOverTime.GetScalar()),
+                     DemoLogNumber(modules.m_InitialModule.startLifetime.GetScalar()), static_cast<int>(count), DemoLogNumber(newest.x),
+                     DemoLogNumber(newest.y), DemoLogNumber(newest.z), DemoLogNumber(oldest.x), DemoLogNumber(oldest.y), DemoLogNumber(oldest.z));
+        }
+        ++set;
+    }
+}
+
 void DemoLevelLogger::OnSessionEvent(int32_t grade, int32_t actionId, int32_t)
 {
     DemoLogF(kDemoLevelLogPrefix, "hit grade %d action %d frame %d", static_cast<int>(grade), static_cast<int>(actionId),
@@ -426,6 +502,8 @@ void Game::DemoLevelLogger::rt_Describe(rt::ClassBuilder<DemoLevelLogger>& b)
         .Field("m_fLoggedLane", &DemoLevelLogger::m_fLoggedLane, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLogSkipCover", &DemoLevelLogger::m_bLogSkipCover)
         .Field("m_iLoggedNotices", &DemoLevelLogger::m_iLoggedNotices, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLogRiderDrift", &DemoLevelLogger::m_bLogRiderDrift)
+        .Field("m_iLoggedReports", &DemoLevelLogger::m_iLoggedReports, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelLogger::Awake>("Awake")
         .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
 }

@@ -19,7 +19,10 @@
 // riders 4 and 5's upper-body layer each frame: whether it plays the
 // beat riders' loop and where in it they are; or the session rider's
 // lateral offset whenever it moves; or, in a section whose main actor is
-// a skippable sequence, its cover each frame.
+// a skippable sequence, its cover each frame.  It may also log the
+// session rider's drift each frame it shows one (its ticks, value and
+// particle factors, and what its burst particle systems were given and
+// hold), and every performance report the session was made.
 #pragma once
 #include <cstdint>
 
@@ -58,6 +61,9 @@ struct DemoLevelLogger : LevelActor
     bool m_bLogSkipCover;
     // The session's obstacle notices already logged.
     int32_t m_iLoggedNotices;
+    bool m_bLogRiderDrift;
+    // The session's performance reports already logged.
+    int32_t m_iLoggedReports;
     void Ctor()
     {
         m_iLoggedState = -1;
@@ -80,6 +86,7 @@ struct DemoLevelLogger : LevelActor
     void LogRiderLoop(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogRiderLane(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void LogSkipCover(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
+    void LogRiderDrift(Ref<GameFlowController> flow, Ref<LevelRunner> runner);
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     void OnSeek() override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger");

@@ -201,8 +201,14 @@ struct GameSessionState : System::Object
     int32_t m_iNoticeCount;
     bool m_bNoticeFlag;
     bool m_bNoticeHit;
+    // The last performance report's flag (below), in the notice's padding.
+    bool m_bReportFlag;
     int32_t m_iNoticeEvent;
     float m_fNoticeLead;
+    // The players' performance reports made so far in the session and the
+    // last one's kind (1 airtime, 2 drift, 4 gun burst, 8 near miss).
+    int32_t m_iReportCount;
+    int32_t m_iReportKind;
 
     void Ctor();
 
@@ -361,7 +367,7 @@ struct GameSessionState : System::Object
     virtual bool IsSectionReversed() { return m_hRunner != nullptr && m_hRunner->IsSectionReversed(); }
     virtual float GetSectionCircumference() { return m_hRunner != nullptr ? m_hRunner->GetSectionCircumference() : 0.0f; }
     virtual int32_t GetPlayPhase() { return 4; }
-    virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
+    virtual void ReportPerformance(int32_t kind, bool flag, Ref<System::Object>) { ++m_iReportCount, m_iReportKind = kind, m_bReportFlag = flag; }
     // The two states that suspend the near-miss check, and whether its
     // rays follow the camera pivot's axes.
     virtual bool SuspendsNearMissA() { return false; }

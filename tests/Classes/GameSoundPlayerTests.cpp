@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2123,6 +2124,289 @@ TEST(GameSoundPlayer, TheGamesRingSettingsDrawTheSeventhSongsRingPromptAtTheView
         ASSERT_TRUE(shot.read) << quiet;
         EXPECT_EQ(ColourPatchOf(shot, ring).pixels, 0) << quiet;
     }
+}
+
+// Page 7's drifts: the rider's drift each frame the level's logger showed
+// it, what the bike's burst particle systems held then, and the session's
+// performance reports.
+namespace
+{
+using zeruz_test::kSeventhSongDriftShot;
+struct DriftFrame
+{
+    int frame = 0, ticks = 0, drifting = 0;
+    double level = 0, delta = 0, slide = 0, steer = 0, gap = 0, total = 0, intensity = 0, rate[2] = {}, life[2] = {};
+};
+struct BurstFrame
+{
+    double rate = 0, life = 0;
+    int particles = 0;
+    levelview::V3 newest, oldest;
+};
+struct PackDrifts
+{
+    std::map<int, DriftFrame> frames;
+    // By frame: set (0 A, 1 B) and system.
+    std::map<int, std::map<std::pair<int, int>, BurstFrame>> bursts;
+    // (frame, kind, flag) in order.
+    std::vector<std::array<int, 3>> reports;
+};
+PackDrifts PackDriftsOf(const std::string& log)
+{
+    PackDrifts d;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider drift frame "))
+    {
+        DriftFrame f;
+        EXPECT_EQ(std::sscanf(line.c_str(),
+                              "%d level=%lf unscaled-delta=%lf slide=%lf steer=%lf gap=%lf ticks=%d drifting=%d total=%lf intensity=%lf rate-a=%lf "
+                              "life-a=%lf rate-b=%lf life-b=%lf",
+                              &f.frame, &f.level, &f.delta, &f.slide, &f.steer, &f.gap, &f.ticks, &f.drifting, &f.total, &f.intensity, &f.rate[0],
+                              &f.life[0], &f.rate[1], &f.life[1]),
+                  14)
+            << line;
+        d.frames[f.frame] = f;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] rider burst "))
+    {
+        char set = 0;
+        int system = 0, frame = 0;
+        BurstFrame b;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%c %d frame %d rate=%lf life=%lf particles=%d newest=%lf,%lf,%lf oldest=%lf,%lf,%lf", &set, &system, &frame,
+                              &b.rate, &b.life, &b.particles, &b.newest.x, &b.newest.y, &b.newest.z, &b.oldest.x, &b.oldest.y, &b.oldest.z),
+                  12)
+            << line;
+        d.bursts[frame][{set == 'A' ? 0 : 1, system}] = b;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, "[DemoLevel] performance report "))
+    {
+        int count = 0, frame = 0, kind = 0, flag = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d frame %d kind=%d flag=%d", &count, &frame, &kind, &flag), 4) << line;
+        d.reports.push_back({frame, kind, flag});
+    }
+    return d;
+}
+// The bike's drift settings (descriptions/character-content.txt): decay
+// time, base lifetime and emission, each system's lifetime and emission
+// factors; the game's drift rules (presentation-tunables.txt).
+constexpr double kDriftDecay = 0.5, kDriftBaseLife = 0.4, kDriftBaseRate = 0.2, kDriftLifeFactors[2] = {0.5, 0.3}, kDriftRateFactors[2] = {60.0, 40.0};
+constexpr int kDriftMinimumTicks = 1, kDriftFullTicks = 2;
+}  // namespace
+
+// The level's stick pushes (data/events/game-seventh-song.events) steer
+// the rider into two drifts before the first timed action: right from the centre
+// for one tick, a drift of the minimum, then left across the road for a
+// full one.  Each is reported to the session as it ends, in the frame it
+// ends, as a drift (kind 2), flagged full only when its ticks reached the
+// full count.  Every frame the bike's sparks follow the drift's value I:
+// the side the rider slides to (the right's pair while the slide is
+// positive) takes emission 0.2 + 0.8 I and lifetime 0.4 + 0.6 I, the other
+// falls by the frame's unscaled delta over the 0.5 s decay, never below
+// 0, and each system is given its factor times its side's: its emission
+// rate and start lifetime.  The sliding side's sparks fly; half a second
+// after the full drift both sides have fallen to nothing and a second
+// later the sparks are all gone.
+TEST(GameSoundPlayer, TheGamesSeventhPagesDriftsAreReportedAndDriveTheBikesSparksFrameByFrame)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    ASSERT_FALSE(d.frames.empty()) << run.log;
+
+    // The drifts: their frames' ticks and their slides' sides.
+    struct Drift
+    {
+        int ticks = 0, end = -1;
+        double total = 0, start = 0;
+    };
+    std::vector<Drift> drifts;
+    bool was = false;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.drifting && !was)
+            drifts.push_back({0, -1, 0.0, f.level});
+        if (f.drifting)
+            drifts.back().ticks = f.ticks, drifts.back().total = f.total;
+        if (!f.drifting && was)
+            drifts.back().end = frame;
+        was = f.drifting != 0;
+    }
+    ASSERT_EQ(drifts.size(), 2u) << run.log;
+    EXPECT_GT(drifts[0].start, 0.9);
+    EXPECT_GT(drifts[0].total, 0.0) << "the first slides right";
+    EXPECT_LT(drifts[1].total, 0.0) << "the second slides left";
+    EXPECT_EQ(drifts[0].ticks, kDriftMinimumTicks);
+    EXPECT_GE(drifts[1].ticks, kDriftFullTicks);
+    std::vector<std::array<int, 3>> driftReports;
+    for (const auto& r : d.reports)
+        if (r[1] == 2)
+            driftReports.push_back(r);
+    ASSERT_EQ(driftReports.size(), 2u) << run.log;
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(driftReports[k][0], drifts[k].end) << "reported as drift " << k << " ends";
+        EXPECT_EQ(driftReports[k][2], drifts[k].ticks >= kDriftFullTicks ? 1 : 0) << "drift " << k;
+    }
+
+    // Frame by frame, from nothing before the first logged frame.
+    DriftFrame before;
+    int checked = 0, sprayed[2] = {0, 0};
+    for (const auto& [frame, f] : d.frames)
+    {
+        const auto p = d.frames.find(frame - 1);
+        const DriftFrame& last = p != d.frames.end() ? p->second : before;
+        const double a = kDriftBaseRate + f.intensity * (1.0 - kDriftBaseRate), b = kDriftBaseLife + f.intensity * (1.0 - kDriftBaseLife);
+        const double fall = f.delta / kDriftDecay;
+        const int side = !f.drifting ? -1 : f.total > 0.0 ? 0 : 1;
+        for (int s = 0; s < 2; ++s)
+        {
+            const double rate = side == s ? a : std::max(last.rate[s] - fall, 0.0), life = side == s ? b : std::max(last.life[s] - fall, 0.0);
+            EXPECT_NEAR(f.rate[s], rate, 2e-5) << "frame " << frame << " side " << s;
+            EXPECT_NEAR(f.life[s], life, 2e-5) << "frame " << frame << " side " << s;
+            const auto systems = d.bursts.find(frame);
+            ASSERT_NE(systems, d.bursts.end()) << frame;
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto b = systems->second.find({s, i});
+                ASSERT_NE(b, systems->second.end()) << frame << " " << s << " " << i;
+                EXPECT_NEAR(b->second.rate, kDriftRateFactors[i] * f.rate[s], 1e-4) << "frame " << frame << " side " << s << " system " << i;
+                EXPECT_NEAR(b->second.life, std::max(kDriftLifeFactors[i] * f.life[s], 0.0001), 1e-6)
+                    << "frame " << frame << " side " << s << " system " << i;
+                if (side == s && b->second.particles > 0)
+                    ++sprayed[s];
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+    EXPECT_GT(sprayed[0], 0) << "the right's sparks fly in the right slide";
+    EXPECT_GT(sprayed[1], sprayed[0]) << "the left's in the longer left slide";
+
+    // After the full drift: both sides at nothing within the half second,
+    // no spark left a second later.
+    const double ended = d.frames.at(drifts[1].end).level;
+    int after = 0;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.level < ended + 0.55)
+            continue;
+        ++after;
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ(f.rate[s], 0.0) << f.level;
+        if (f.level > ended + 1.6)
+            for (const auto& [which, b] : d.bursts.at(frame))
+                EXPECT_EQ(b.particles, 0) << f.level << " " << which.first << " " << which.second;
+    }
+    EXPECT_GT(after, 60) << "the drift's value logged on as it fades";
+}
+
+// The full drift as a person sees it: the shot taken at the drift shot's
+// tick shows the logger's frame two on, where the left side's sparks
+// (orange) and embers (yellow, drawn over them) spray back from the back
+// wheel.  Each side's newest and oldest particle, projected through the
+// camera drawn in that frame, falls on the sprays' colours, with the
+// sparks' own orange among them; the right side holds none.
+TEST(GameSoundPlayer, TheGamesSeventhPagesFullDriftShowsTheBikesSparksWhereTheyFly)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    const int shown = kSeventhSongDriftShot + 2;
+    ASSERT_EQ(d.frames.count(shown), 1u) << run.log;
+    const DriftFrame& f = d.frames.at(shown);
+    ASSERT_EQ(f.drifting, 1) << "the shot shows the full drift";
+    ASSERT_LT(f.total, 0.0);
+    ASSERT_GT(f.intensity, 0.5);
+    const zeruz_test::Png shot = zeruz_test::ReadPng(run.File("drift.png"));
+    ASSERT_TRUE(shot.read) << run.log;
+    levelview::Camera camera;
+    ASSERT_TRUE(levelview::DrawnCamera(run.log, shown, &camera)) << run.log;
+    // Orange sparks (green 90..170) or yellow embers (green above), both
+    // far from the grey track, the black bike and the rider's red.
+    const auto sprayed = [](const uint8_t* px) { return px[0] > 200 && px[1] > 90 && px[2] < 100; };
+    const auto orange = [](const uint8_t* px) { return px[0] > 200 && px[1] > 90 && px[1] < 170 && px[2] < 70; };
+    int sparksOrange = 0;
+    for (int system = 0; system < 2; ++system)
+    {
+        const BurstFrame& b = d.bursts.at(shown).at({1, system});
+        ASSERT_GT(b.particles, 2) << system;
+        for (const levelview::V3& at : {b.newest, b.oldest})
+        {
+            double x = 0, y = 0;
+            ASSERT_TRUE(levelview::Project(camera, at, shot.width, shot.height, &x, &y));
+            ASSERT_TRUE(x >= 4 && y >= 4 && x < shot.width - 4 && y < shot.height - 4) << x << " " << y;
+            EXPECT_TRUE(sprayed(shot.At(int(x), int(y)))) << system << " at " << x << "," << y;
+            // A spark 0.2 across is a few pixels wide here: its orange
+            // shows within 4 pixels of where it flies, past the embers.
+            if (system == 0)
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx)
+                        sparksOrange += orange(shot.At(int(x) + dx, int(y) + dy));
+        }
+        EXPECT_EQ(d.bursts.at(shown).at({0, system}).particles, 0) << "the right side's sprays are spent";
+    }
+    EXPECT_GT(sparksOrange, 0) << "the sparks' orange by the back wheel";
+}
+
+// The full drift as a person hears it: the drift loop (an 1100 Hz tone)
+// plays at the drift's value I as its volume and I + 0.1 as its pitch, so
+// over each frame the logger showed from the drift's start to its fade
+// the tone at 1100 (I + 0.1) Hz is heard in proportion to I: one ratio
+// across values from a fifth to the peak.  Frames by an A press are left
+// out, where the press's own sound plays over the loop.
+TEST(GameSoundPlayer, TheGamesSeventhPagesFullDriftIsHeardAtItsValue)
+{
+    const zeruz_test::SharedRun& run = SeventhSongRun();
+    ASSERT_TRUE(run.Succeeded()) << run.log;
+    const PackDrifts d = PackDriftsOf(run.log);
+    const double dsp = zeruz_test::LevelStartDsp(run.log);
+    ASSERT_GT(dsp, 0.0) << run.log;
+    double started = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+        if (line.rfind("level started at ", 0) == 0)
+            started = std::atof(line.c_str() + 17);
+    ASSERT_GT(started, 0.0) << run.log;
+    // The presses' level times, from the run's events.
+    std::vector<double> presses;
+    {
+        std::istringstream events(zeruz_test::ReadFile(run.File("game-seventh-song.events")));
+        std::string line;
+        while (std::getline(events, line))
+            if (line.find(" controller-button 0 a 1") != std::string::npos)
+                presses.push_back(std::atof(line.c_str()) - started);
+    }
+    ASSERT_GT(presses.size(), 10u);
+    // The full drift: the second one, sliding left.
+    double from = -1.0, to = -1.0;
+    for (const auto& [frame, f] : d.frames)
+        if (f.drifting && f.total < 0.0)
+        {
+            if (from < 0.0)
+                from = f.level;
+            to = f.level;
+        }
+    ASSERT_GT(from, 0.0);
+    zeruz_test::TempDir dir;
+    const std::vector<double> wav = LeftOf(run, dir);
+    std::vector<double> ratios;
+    double top = 0.0;
+    for (const auto& [frame, f] : d.frames)
+    {
+        if (f.level < from || f.level > to + 0.3 || f.intensity < 0.2)
+            continue;
+        const double at = f.level, until = f.level + f.delta;
+        if (std::any_of(presses.begin(), presses.end(), [at, until](double p) { return until > p && at < p + 0.05; }))
+            continue;
+        ratios.push_back(ToneAmplitude(wav, 1100.0 * (f.intensity + 0.1), dsp + f.level, dsp + f.level + f.delta) / f.intensity);
+        top = std::max(top, f.intensity);
+    }
+    ASSERT_GT(ratios.size(), 10u);
+    EXPECT_GT(top, 0.8) << "up to the full drift's peak";
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_GT(median, 0.05) << "the loop is heard";
+    for (double r : ratios)
+        EXPECT_NEAR(r, median, 0.2 * median);
 }
 
 // Page 8's level, the mounted encounter: its run from a save whose first

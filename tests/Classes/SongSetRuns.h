@@ -92,9 +92,10 @@ inline const SharedRun& CarPlayRun()
 // picture; the wolves before the shoot window, about 8.6 s in; the leader's kill fading
 // the view (about 10.1 s in); the road once both fades are over, about
 // 11.3 s in; and the bananas once the shoot window's ring is gone, about
-// 12.3 s in.
+// 12.3 s in.  The drift shot, about 2.85 s in, in the full drift to the
+// left.
 inline constexpr int kSeventhSongWolvesShot = 1500, kSeventhSongFadeShots[2] = {1600, 1620}, kSeventhSongAfterShot = 1660,
-                     kSeventhSongBananasShot = 1720;
+                     kSeventhSongBananasShot = 1720, kSeventhSongDriftShot = 1150;
 inline const SharedRun& SeventhSongRun()
 {
     static const SharedRun run = SharedRoadRun(SongSetRunMaking("game-seventh-song.events", kSongSetPlayTicks,
@@ -103,7 +104,8 @@ inline const SharedRun& SeventhSongRun()
                                                                            {kSeventhSongFadeShots[0], "fade0.png"},
                                                                            {kSeventhSongFadeShots[1], "fade1.png"},
                                                                            {kSeventhSongAfterShot, "after.png"},
-                                                                           {kSeventhSongBananasShot, "bananas.png"}}),
+                                                                           {kSeventhSongBananasShot, "bananas.png"},
+                                                                           {kSeventhSongDriftShot, "drift.png"}}),
                                                                 7));
     return run;
 }

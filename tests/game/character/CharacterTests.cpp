@@ -1901,7 +1901,7 @@ resource prefabs/player/posesettings 1:1580
 resource input/inputkitmanager 1:2800
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
                          ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
-                         ScriptAsset(680, "BipedComponent", "IKKit") + ScriptAsset(681, "LimbAttachment") +
+                         ScriptAsset(430000, "PlayerFxSettings") + ScriptAsset(680, "BipedComponent", "IKKit") + ScriptAsset(681, "LimbAttachment") +
                          "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + text;
         CharacterWorld::SetUp();
     }
@@ -1920,7 +1920,7 @@ resource input/inputkitmanager 1:2800
         GetDirectorManager().ProcessCommands();
     }
     const char* Description() const override { return m_sDescription.c_str(); }
-    std::vector<int32_t> Scripts() const override { return {140, 141, 142, 280, 281, 282, 680, 681}; }
+    std::vector<int32_t> Scripts() const override { return {140, 141, 142, 280, 281, 282, 430000, 680, 681}; }
     static std::string ScriptAsset(int id, const char* name, const char* space = "Game")
     {
         return "object " + std::to_string(id) + " MonoScript\nname " + name + "\nclass " + name + "\nnamespace " + space + "\nassembly Game.dll\n";
@@ -2600,6 +2600,50 @@ TEST_F(RiderContent, ADefaultModelPlayerHasExactlyOneRendererEntry)
         EXPECT_EQ(p->m_hRendererEntries->get_Item(1)->m_hRenderer, model->m_hPartRenderer);
         for (int32_t i = 2; i < 2 + own; ++i)
             EXPECT_TRUE(p->m_hRendererEntries->get_Item(i)->m_bOwnBlock) << i;
+    }
+}
+
+// The player over the bundle's rider finds the drift particles' settings
+// on the model's effect child, and the bike's sparks are its rig's burst
+// systems, under the active part the character records: the right side's
+// pair (list A) and the left side's (list B), sparks then embers.
+TEST_F(RiderContent, ThePlayerFindsTheDriftSettingsOnTheRidersEffectChildAndTheBikesSparksAsItsBurstSystems)
+{
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    util->InitRoot();
+    ASSERT_TRUE(util->GetRoot() != nullptr);
+    Ref<Player> p;
+    ASSERT_EQ(Thrown([&] { p = rt::New<Player>(false, false); }), "");
+    Ref<PlayerFxSettings> fx = p->m_hFxSettings;
+    ASSERT_TRUE(fx != nullptr);
+    EXPECT_EQ(fx->get_gameObject(), p->GetModel()->m_hEffectChild);
+    EXPECT_EQ(fx->m_fDecayTime, 0.5f);
+    EXPECT_EQ(fx->m_fBaseLifetime, 0.4f);
+    EXPECT_EQ(fx->m_fBaseEmission, 0.2f);
+    ASSERT_TRUE(fx->m_hLifetimeFactors != nullptr && fx->m_hEmissionFactors != nullptr);
+    ASSERT_EQ(fx->m_hLifetimeFactors->get_Length(), 2);
+    ASSERT_EQ(fx->m_hEmissionFactors->get_Length(), 2);
+    EXPECT_EQ((*fx->m_hLifetimeFactors)[0], 0.5f);
+    EXPECT_EQ((*fx->m_hLifetimeFactors)[1], 0.3f);
+    EXPECT_EQ((*fx->m_hEmissionFactors)[0], 60.0f);
+    EXPECT_EQ((*fx->m_hEmissionFactors)[1], 40.0f);
+
+    EXPECT_TRUE(p->m_bRigPartActive);
+    Ref<CharacterRig> rig = p->GetRig();
+    const char* names[2][2] = {{"SparksRight", "EmbersRight"}, {"SparksLeft", "EmbersLeft"}};
+    int set = 0;
+    for (const auto& list : {rig->m_hBurstSystemsA, rig->m_hBurstSystemsB})
+    {
+        ASSERT_TRUE(list != nullptr) << set;
+        ASSERT_EQ(list->get_Count(), 2) << set;
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<Z::ParticleSystem> system = list->get_Item(i);
+            ASSERT_TRUE(system != nullptr) << set << " " << i;
+            EXPECT_EQ(rt::ToUtf8(system->get_gameObject()->get_name().Get()), names[set][i]);
+            EXPECT_EQ(system->get_transform()->get_parent()->get_gameObject(), rig->m_hPartObject);
+        }
+        ++set;
     }
 }
 
