@@ -14,12 +14,14 @@
 #include "tests/Classes/SongSetSave.h"
 #include "tests/support/TempDir.h"
 
+#include "game/demo/DemoLevelLogger.h"
 #include "game/frontend/TitleDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -163,6 +165,36 @@ double CarSpeedRatio(double level)
     };
     return (along(level + 0.25) - along(level)) / 0.25 / 40.0;
 }
+
+// The logger's lines of the rider's lateral offset as the stick moves it:
+// level time and offset.
+std::vector<std::pair<double, double>> CarLaneMoves(const std::string& log)
+{
+    std::vector<std::pair<double, double>> moves;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        double level = 0.0, lateral = 0.0;
+        if (std::sscanf(line.c_str(), "lane frame %*d level=%lf lateral=%lf", &level, &lateral) == 2)
+            moves.emplace_back(level, lateral);
+    }
+    return moves;
+}
+
+// The stick steers the car after the restart, past the level's speed pad
+// (about 6.9 s in): held right for half a second about 11.4 s into the
+// restarted run (the first run fails 6.2 s in, so every move after 7 s is
+// the restarted run's), it takes the rider more than a unit right of the
+// centre line it kept until then.
+void ExpectTheStickSteersAfterTheRestart(const std::string& log)
+{
+    double low = 1e9, high = -1e9;
+    for (const auto& [level, lateral] : CarLaneMoves(log))
+        if (level > 7.0)
+            low = std::min(low, lateral), high = std::max(high, lateral);
+    ASSERT_GT(high, low) << "the restarted run's steer moved nothing\n" << log;
+    EXPECT_GT(low, -0.05) << "nothing steered it left\n" << log;
+    EXPECT_GT(high, 1.0) << "the restarted run's steer right\n" << log;
+}
 }  // namespace
 
 // The car song played from its page to its result with the pad: page 5's
@@ -268,7 +300,7 @@ TEST(PlayerBinary, TheCarSongsLevelHoldsItsDataOnlyComponentsAlive)
 // fails as the action's late span runs out 6 s in, the flow restarts the
 // level at its 5 s checkpoint, where the action opens again and, pressed,
 // lets the level play out to its result, saved as song 5's best with the
-// four before it kept.  The level's reset before the restart hides the
+// four before it kept; the stick steers the car after the restart.  The level's reset before the restart hides the
 // car and the restart shows it again: 11 s into the restarted level it
 // rides on the rider as before.  No sample of its 41 s clips.
 TEST(PlayerBinary, TheCarSongFailsAtItsRequiredActionAndRestartsToASavedResult)
@@ -278,6 +310,7 @@ TEST(PlayerBinary, TheCarSongFailsAtItsRequiredActionAndRestartsToASavedResult)
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     zeruz_test::ExpectFailedAtTheRequiredActionAndRestartedAtFive(zeruz_test::ReadLevelRuns(run.log), run.log);
     ExpectCarSongSaved(run);
+    ExpectTheStickSteersAfterTheRestart(run.log);
     const zeruz_test::Png png = zeruz_test::ReadPng(run.File("restarted.png"));
     ASSERT_TRUE(png.read) << run.log;
     ExpectTheCarInTheShot(png, "restarted", true);
